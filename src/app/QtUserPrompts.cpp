@@ -1,0 +1,198 @@
+#include "app/QtUserPrompts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+
+namespace {
+
+const QString kCaption = QStringLiteral("Quillora");
+
+QMessageBox::StandardButton ToButton(CUserPrompts::Answer a)
+{
+    switch (a) {
+    case CUserPrompts::Answer::Ok:
+        return QMessageBox::Ok;
+    case CUserPrompts::Answer::Cancel:
+        return QMessageBox::Cancel;
+    case CUserPrompts::Answer::Yes:
+        return QMessageBox::Yes;
+    case CUserPrompts::Answer::No:
+        return QMessageBox::No;
+    }
+    return QMessageBox::NoButton;
+}
+
+} // namespace
+
+QWidget* QtUserPrompts::Owner() const
+{
+    if (m_owner)
+        return m_owner;
+    return QApplication::activeWindow();
+}
+
+CUserPrompts::Answer QtUserPrompts::Message(const QString& text, Icon icon, Buttons buttons, Answer defaultAnswer)
+{
+    QMessageBox box(Owner());
+    box.setWindowTitle(kCaption);
+    box.setText(text);
+    switch (icon) {
+    case Icon::None:
+        box.setIcon(QMessageBox::NoIcon);
+        break;
+    case Icon::Information:
+        box.setIcon(QMessageBox::Information);
+        break;
+    case Icon::Exclamation:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case Icon::Stop:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case Icon::Question:
+        box.setIcon(QMessageBox::Question);
+        break;
+    }
+    switch (buttons) {
+    case Buttons::Ok:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    case Buttons::OkCancel:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case Buttons::YesNo:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    case Buttons::YesNoCancel:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        break;
+    }
+    if (box.button(ToButton(defaultAnswer)))
+        box.setDefaultButton(ToButton(defaultAnswer));
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::No:
+        return Answer::No;
+    case QMessageBox::Ok:
+        return Answer::Ok;
+    default:
+        return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
+    }
+}
+
+std::optional<QString> QtUserPrompts::PromptText(const QString& caption, int maxLength, const QString& initialText)
+{
+    bool ok = false;
+    QString t = QInputDialog::getText(Owner(), caption.isEmpty() ? QStringLiteral("Enter Text") : caption, QString(),
+                                      QLineEdit::Normal, initialText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return maxLength > 0 ? t.left(maxLength) : t;
+}
+
+std::optional<QString> QtUserPrompts::PromptPassword(const QString& caption)
+{
+    bool ok = false;
+    QString t = QInputDialog::getText(Owner(), caption.isEmpty() ? QStringLiteral("Password") : caption, QString(),
+                                      QLineEdit::Password, QString(), &ok);
+    if (!ok)
+        return std::nullopt;
+    return t.left(10);
+}
+
+QString QtUserPrompts::OpenFileName(const QString& caption, const QString& directory, const QString& filter)
+{
+    return QFileDialog::getOpenFileName(Owner(), caption, directory, filter);
+}
+
+QString QtUserPrompts::SaveFileName(const QString& caption, const QString& directory, const QString& filter)
+{
+    return QFileDialog::getSaveFileName(Owner(), caption, directory, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}
+
+QString QtUserPrompts::ChooseFolder(const QString& caption, const QString& directory)
+{
+    return QFileDialog::getExistingDirectory(Owner(), caption, directory);
+}
+
+namespace {
+
+// Stand-ins until the status windows have their own widgets: they keep the owner disabled while open.
+class OwnerDisabler
+{
+public:
+    explicit OwnerDisabler(QWidget* owner) : m_owner(owner)
+    {
+        if (m_owner)
+            m_owner->setEnabled(false);
+    }
+    ~OwnerDisabler()
+    {
+        if (m_owner)
+            m_owner->setEnabled(true);
+    }
+
+private:
+    QPointer<QWidget> m_owner;
+};
+
+class PlainProgress : public CProgressWindow
+{
+public:
+    explicit PlainProgress(QWidget* owner) : m_disabler(owner) {}
+    void SetCaption(const QString&) override {}
+    void SetProgressRange(long long) override {}
+    void SetProgressPos(long long) override {}
+
+private:
+    OwnerDisabler m_disabler;
+};
+
+class PlainWait : public CWaitWindow
+{
+public:
+    explicit PlainWait(QWidget* owner) : m_disabler(owner) {}
+    void SetLine1(const QString&) override {}
+    bool UpdateWaitText(const QString&) override
+    {
+        QApplication::processEvents();
+        return false;
+    }
+
+private:
+    OwnerDisabler m_disabler;
+};
+
+class PlainPrinting : public CPrintingWindow
+{
+public:
+    explicit PlainPrinting(QWidget* owner) : m_disabler(owner) {}
+    void SetLine(int, const QString&) override {}
+    void ProcessInput() override { QApplication::processEvents(); }
+    bool Cancelled() const override { return false; }
+
+private:
+    OwnerDisabler m_disabler;
+};
+
+} // namespace
+
+std::unique_ptr<CProgressWindow> QtUserPrompts::OpenProgress(const QString&)
+{
+    return std::make_unique<PlainProgress>(Owner());
+}
+
+std::unique_ptr<CWaitWindow> QtUserPrompts::OpenWait(const QString&)
+{
+    return std::make_unique<PlainWait>(Owner());
+}
+
+std::unique_ptr<CPrintingWindow> QtUserPrompts::OpenPrinting()
+{
+    return std::make_unique<PlainPrinting>(Owner());
+}

@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+// Everything the program's logic shows the user or asks of the user goes through this interface, so that logic
+// never touches a widget. The application supplies the Qt implementation; tests supply a scripted one.
+
+// The percentage window of long operations whose total is known (creating, saving, converting, packing).
+// Destroying it closes the window and re-enables its owner.
+class CProgressWindow
+{
+public:
+    virtual ~CProgressWindow() = default;
+    virtual void SetCaption(const QString& caption) = 0;
+    virtual void SetProgressRange(long long total) = 0;
+    virtual void SetProgressPos(long long position) = 0;
+};
+
+// The "Please Wait..." window of scans whose length is not shown (Locate, import).
+class CWaitWindow
+{
+public:
+    virtual ~CWaitWindow() = default;
+    virtual void SetLine1(const QString& text) = 0;
+    // Shows the text in line 2, lets pending input through and returns true once the user has cancelled.
+    virtual bool UpdateWaitText(const QString& text) = 0;
+};
+
+// The status window of printing.
+class CPrintingWindow
+{
+public:
+    virtual ~CPrintingWindow() = default;
+    // line is 0 to 3: the lines below "Printing" and "to".
+    virtual void SetLine(int line, const QString& text) = 0;
+    // Lets one round of pending input through (the print engine does so once per entry).
+    virtual void ProcessInput() = 0;
+    virtual bool Cancelled() const = 0;
+};
+
+class CUserPrompts
+{
+public:
+    enum class Icon
+    {
+        None,
+        Information,
+        Exclamation,
+        Stop,
+        Question
+    };
+    enum class Buttons
+    {
+        Ok,
+        OkCancel,
+        YesNo,
+        YesNoCancel
+    };
+    enum class Answer
+    {
+        Ok,
+        Cancel,
+        Yes,
+        No
+    };
+
+    virtual ~CUserPrompts() = default;
+
+    // A message box with the program's caption. defaultAnswer names the default button.
+    virtual Answer Message(const QString& text, Icon icon, Buttons buttons, Answer defaultAnswer) = 0;
+
+    // One-line text prompt (CEnterTextDlg). Empty optional when cancelled.
+    virtual std::optional<QString> PromptText(const QString& caption, int maxLength, const QString& initialText) = 0;
+    // Password prompt (CPasswordDlg); caption empty keeps the dialog's own caption.
+    virtual std::optional<QString> PromptPassword(const QString& caption) = 0;
+
+    // File dialogs; an empty result means the user cancelled.
+    virtual QString OpenFileName(const QString& caption, const QString& directory, const QString& filter) = 0;
+    virtual QString SaveFileName(const QString& caption, const QString& directory, const QString& filter) = 0;
+    virtual QString ChooseFolder(const QString& caption, const QString& directory) = 0;
+
+    // Status windows; each is open for as long as the returned object lives.
+    virtual std::unique_ptr<CProgressWindow> OpenProgress(const QString& caption) = 0;
+    virtual std::unique_ptr<CWaitWindow> OpenWait(const QString& line1) = 0;
+    virtual std::unique_ptr<CPrintingWindow> OpenPrinting() = 0;
+
+    // Conveniences over Message().
+    void ShowMessage(const QString& text, Icon icon = Icon::Exclamation);
+    // Yes/No question; true for Yes.
+    bool AskYesNo(const QString& text, Icon icon = Icon::Question, Answer defaultAnswer = Answer::Yes);
+    // Yes/No question about deleting or overwriting something: No is the default button.
+    bool ConfirmYesNo(const QString& text, Icon icon = Icon::Question);
+};

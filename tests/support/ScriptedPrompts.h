@@ -1,0 +1,83 @@
+#pragma once
+
+#include "base/CUserPrompts.h"
+
+#include <QList>
+#include <QString>
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+// CUserPrompts for tests: records every message and every status window, and answers from plans queued by the
+// test. A question without a planned answer gets its default button; a prompt without a plan is cancelled.
+class ScriptedPrompts : public CUserPrompts
+{
+public:
+    struct Shown
+    {
+        QString text;
+        Icon icon;
+        Buttons buttons;
+        Answer defaultAnswer;
+    };
+
+    struct ProgressLog
+    {
+        QString caption;
+        long long total = 0;
+        std::vector<long long> positions;
+        bool closed = false;
+    };
+
+    struct WaitLog
+    {
+        QString line1;
+        QStringList texts;
+        bool closed = false;
+    };
+
+    // Planned answers, used in order.
+    void PlanAnswer(Answer answer) { m_answers.push_back(answer); }
+    void PlanText(std::optional<QString> text) { m_texts.push_back(std::move(text)); }
+    void PlanPassword(std::optional<QString> password) { m_passwords.push_back(std::move(password)); }
+    void PlanFileName(const QString& path) { m_fileNames.push_back(path); }
+    // Makes the wait window report a cancel at the given call of UpdateWaitText (1-based).
+    void PlanWaitCancelAt(int call) { m_waitCancelAt = call; }
+
+    const std::vector<Shown>& Messages() const { return m_messages; }
+    QStringList MessageTexts() const;
+    const std::vector<QString>& TextCaptions() const { return m_textCaptions; }
+    const std::vector<QString>& PasswordCaptions() const { return m_passwordCaptions; }
+    const std::vector<QString>& FileCaptions() const { return m_fileCaptions; }
+    const std::vector<std::shared_ptr<ProgressLog>>& Progress() const { return m_progress; }
+    const std::vector<std::shared_ptr<WaitLog>>& Waits() const { return m_waits; }
+    void Clear();
+
+    Answer Message(const QString& text, Icon icon, Buttons buttons, Answer defaultAnswer) override;
+    std::optional<QString> PromptText(const QString& caption, int maxLength, const QString& initialText) override;
+    std::optional<QString> PromptPassword(const QString& caption) override;
+    QString OpenFileName(const QString& caption, const QString& directory, const QString& filter) override;
+    QString SaveFileName(const QString& caption, const QString& directory, const QString& filter) override;
+    QString ChooseFolder(const QString& caption, const QString& directory) override;
+    std::unique_ptr<CProgressWindow> OpenProgress(const QString& caption) override;
+    std::unique_ptr<CWaitWindow> OpenWait(const QString& line1) override;
+    std::unique_ptr<CPrintingWindow> OpenPrinting() override;
+
+    bool printingCancelled = false;
+
+private:
+    QString NextFileName(const QString& caption);
+
+    std::deque<Answer> m_answers;
+    std::deque<std::optional<QString>> m_texts;
+    std::deque<std::optional<QString>> m_passwords;
+    std::deque<QString> m_fileNames;
+    int m_waitCancelAt = 0;
+    std::vector<Shown> m_messages;
+    std::vector<QString> m_textCaptions;
+    std::vector<QString> m_passwordCaptions;
+    std::vector<QString> m_fileCaptions;
+    std::vector<std::shared_ptr<ProgressLog>> m_progress;
+    std::vector<std::shared_ptr<WaitLog>> m_waits;
+};

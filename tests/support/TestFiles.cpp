@@ -1,0 +1,63 @@
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace testfiles {
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return f.readAll();
+}
+
+bool WriteAll(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(bytes) == bytes.size();
+}
+
+bool CorruptBytes(const QString& path, qint64 offset, qint64 n, char value)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadWrite) || !f.seek(offset))
+        return false;
+    return f.write(QByteArray(static_cast<int>(n), value)) == n;
+}
+
+bool TruncateTo(const QString& path, qint64 size)
+{
+    return QFile::resize(path, size);
+}
+
+QString SystemPython()
+{
+    return QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QString();
+}
+
+int Run(const QString& program, const QStringList& args, QByteArray* out, const QByteArray& input, QByteArray* err)
+{
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    if (!input.isEmpty())
+        p.write(input);
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        return -1;
+    }
+    if (out)
+        *out = p.readAllStandardOutput();
+    if (err)
+        *err = p.readAllStandardError();
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace testfiles
