@@ -1,0 +1,121 @@
+#pragma once
+
+#include "dates/JournalDate.h"
+#include "doc/CDocDialogs.h"
+
+#include <QObject>
+#include <QString>
+#include <QTextCharFormat>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class CJournalStore;
+class CUserPrompts;
+class QTextDocument;
+
+// What the New command gathers before a new journal's document is made.
+struct NewJournalRequest
+{
+    QString path; // the header file, extension qlb
+    QString name;
+    QString password;
+};
+
+// One open journal: its store, the day in view and the editor's text of that day. The editor's QTextDocument is
+// the entry; its modified flag is the document's modified state. Every command that reads or writes entries
+// opens the entries table itself and closes it before it returns; between commands no table is open.
+class CJournalDoc : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CJournalDoc(QObject* parent = nullptr);
+    ~CJournalDoc() override;
+
+    JournalDate CurrentDay() const { return m_currentDay; }
+    CJournalStore& Store() { return *m_store; }
+    const CJournalStore& Store() const { return *m_store; }
+    // The text of the day in view, shown by the editor view.
+    QTextDocument* Editor() const { return m_editor; }
+    // A second text for table-wide work (locate, print, export, import, conversion): the view is never touched.
+    QTextDocument* Scratch() const { return m_scratch; }
+    bool IsModified() const;
+    QString Title() const { return m_title; }
+    // The header file's path as opened or created; empty before that.
+    QString PathName() const { return m_pathName; }
+    // The header file's canonical path, by which one journal is open at most once; empty when it has no file.
+    QString CanonicalPath() const;
+
+    // The new-document step: creates the journal of request.path ("Creating Journal..." window), writes name and
+    // password, applies the journal font and titles the document. Returns false when the journal could not be made.
+    [[nodiscard]] bool OnNewDocument(const NewJournalRequest& request, CUserPrompts& prompts);
+    // The open-document step: "File not found", password and version gate, conversion of an old journal, journal
+    // font, the current day's entry, title. Returns false, with the store unchanged, when it does not open.
+    [[nodiscard]] bool OnOpenDocument(const QString& path, CUserPrompts& prompts);
+    // Save (57603): writes the entry in view if it changed.
+    bool OnSaveDocument(CUserPrompts& prompts);
+    // Close (57602) and every other way out: saves the entry in view without a question (nothing when the journal
+    // was deleted), then emits CloseRequested so that the window goes away.
+    void OnCloseDocument(CUserPrompts& prompts);
+    // Name and password (32795).
+    void OnNameAndPassword(CUserPrompts& prompts, CDocDialogs& dialogs);
+    // Delete journal (32775): on Yes the files are removed and the document closes without saving.
+    void OnDeleteJournal(CUserPrompts& prompts);
+    // Information (32793): the values, and the command that shows them.
+    [[nodiscard]] JournalInfo CollectJournalInfo();
+    void ShowJournalInformation(CDocDialogs& dialogs);
+    // Undo all changes to this entry (32851) and its menu state.
+    void UndoAllChanges();
+    bool CanUndoAllChanges() const { return IsModified(); }
+
+    // Writes the editor's entry for the current day when it is modified: an empty entry deletes the day's record
+    // (and stays modified); anything else is appended or rewritten. With reopen the entries table is opened and
+    // closed here; otherwise the caller holds it open. progress, when given, shows "Saving current entry...".
+    // Returns false only when the engine failed; the modified flag is then left set.
+    bool SaveEntry(bool reopen, CUserPrompts* progress);
+    // Fills the editor from the current day's record (empty with the journal font when there is none). Loading is
+    // no edit: the undo history is empty afterwards and the modified flag is clear.
+    bool LoadEntry(bool reopen);
+    // The journal font as the format typing starts with in an empty entry; leaves the modified flag alone.
+    void ApplyJournalFont();
+    // The header's journal font as a character format (face, size, colour and effects).
+    QTextCharFormat JournalCharFormat() const;
+    // Saves the day shown, moves to day, loads it and renews the title. A day that is invalid or outside
+    // 1 January 100 to 31 December 9999 is never made current: nothing happens and false is returned.
+    bool GoToDay(const JournalDate& day, CUserPrompts& prompts);
+    // Composes the title: "<name> (<day in display format 0>)", and emits TitleChanged when it changed.
+    void UpdateTitle();
+
+    // For the calendar: which of the days have an entry (open the table, one seek each, close).
+    [[nodiscard]] std::vector<bool> DaysWithEntries(const std::vector<JournalDate>& days);
+    std::function<std::vector<bool>(const std::vector<JournalDate>&)> EntryMarksCallback();
+
+    // Brings a journal of an earlier format to the current one; part of opening. Writes into fresh table files
+    // beside the journal and puts them in place with the new header only when every record is done, so a stop
+    // at any point leaves either the old journal or the converted one. Returns false when it did not complete.
+    [[nodiscard]] bool ConvertOldJournal(CUserPrompts& prompts);
+    // Test seam: called after each converted record with its ordinal (1-based) and before each step of putting
+    // the new files in place (as -1, -2, ...); returning false stops the conversion there as a crash would.
+    std::function<bool(int)> conversionCheckpoint;
+
+signals:
+    void TitleChanged(const QString& title);
+    // The document has closed; its window should go and the document be deleted.
+    void CloseRequested();
+
+private:
+    bool WriteEntry(QTextDocument& text, const QString& key, CUserPrompts* progress);
+    bool ReadEntry(QTextDocument& text, const QString& key, bool oldForm);
+    void ResetText(QTextDocument& text);
+    bool FinishConversion();
+
+    JournalDate m_currentDay;
+    std::unique_ptr<CJournalStore> m_store;
+    QTextDocument* m_editor;
+    QTextDocument* m_scratch;
+    QString m_title;
+    QString m_pathName;
+    bool m_closed = false;
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "doc/CDocDialogs.h"
+
+#include <QPointer>
+#include <QWidget>
+
+// CDocDialogs shown as the real dialogs over an owner window.
+class QtDocDialogs : public CDocDialogs
+{
+public:
+    explicit QtDocDialogs(QWidget* owner = nullptr) : m_owner(owner) {}
+    void SetOwner(QWidget* owner) { m_owner = owner; }
+
+    std::optional<JournalNameValues> EditJournalName(const QString& caption, const JournalNameValues& initial,
+                                                     CUserPrompts& prompts) override;
+    void ShowJournalInfo(const JournalInfo& info) override;
+
+private:
+    QPointer<QWidget> m_owner;
+};
