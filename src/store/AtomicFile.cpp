@@ -1,0 +1,89 @@
+#include "store/AtomicFile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool WriteAllFd(int fd, const QByteArray& data)
+{
+    const char* p = data.constData();
+    qsizetype left = data.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        p += n;
+        left -= n;
+    }
+    return true;
+}
+
+void SetError(QString* error, const QString& text)
+{
+    if (error)
+        *error = text + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error, const AtomicWriteHook& hook)
+{
+    QString target = path;
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        target = info.symLinkTarget();
+    const QFileInfo targetInfo(target);
+    const QByteArray targetName = QFile::encodeName(target);
+
+    mode_t mode = S_IRUSR | S_IWUSR;
+    struct stat st = {};
+    if (::stat(targetName.constData(), &st) == 0)
+        mode = st.st_mode & 07777;
+
+    QByteArray tempName =
+        QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() + ".XXXXXX");
+    const int fd = ::mkstemp(tempName.data());
+    if (fd < 0) {
+        SetError(error, QStringLiteral("cannot create a temporary file beside %1").arg(target));
+        return false;
+    }
+    bool ok = hook ? hook(fd, data) : WriteAllFd(fd, data);
+    if (!ok)
+        SetError(error, QStringLiteral("cannot write %1").arg(target));
+    if (ok && ::fchmod(fd, mode) != 0) {
+        SetError(error, QStringLiteral("cannot set the permissions of %1").arg(target));
+        ok = false;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        SetError(error, QStringLiteral("cannot flush %1").arg(target));
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        SetError(error, QStringLiteral("cannot close %1").arg(target));
+        ok = false;
+    }
+    if (ok && ::rename(tempName.constData(), targetName.constData()) != 0) {
+        SetError(error, QStringLiteral("cannot replace %1").arg(target));
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(tempName.constData());
+        return false;
+    }
+    // Make the rename itself durable.
+    const int dir = ::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "store/AtomicFile.h"
+#include "store/EntriesTable.h"
+#include "store/JournalHeader.h"
+
+#include <QString>
+
+#include <memory>
+
+class CProgressWindow;
+class CUserPrompts;
+
+// One journal's files as a document holds them: the base path (folder and base name, no extension), the header
+// record in memory and, during one operation only, the open entries table. Messages go through the prompts given
+// at construction.
+//
+// The password: the header file keeps only an Argon2id hash of it (older journals a scrambled copy, which is read
+// but never written). In memory the store keeps the password as the user typed it on opening, or as it was last
+// set, so that the name and password dialog can show it; it is never logged or written to disk.
+class CJournalStore
+{
+public:
+    enum class OpenResult
+    {
+        Refused,         // the journal was not opened; the store is as it was before the call
+        Opened,          // a journal of the current format
+        NeedsConversion, // an older journal the user agreed to convert: the caller converts it before using it
+    };
+
+    enum class HeaderStatus
+    {
+        Ok,
+        Missing,    // no header file under the base path
+        Unreadable, // the file exists but cannot be read
+        TooShort,   // shorter than a header record
+    };
+
+    // Extensions of the journal's files, as created.
+    static constexpr const char* kHeaderExtension = ".QLB";
+    static constexpr const char* kTableExtension = ".DBF";
+    static constexpr const char* kIndexExtension = ".CDX";
+    static constexpr const char* kMemoExtension = ".FPT";
+    static constexpr const char* kTopicExtension = ".TPC";
+    static constexpr const char* kBookmarkExtension = ".BMK";
+
+    explicit CJournalStore(CUserPrompts& prompts);
+    CJournalStore(const CJournalStore&) = delete;
+    CJournalStore& operator=(const CJournalStore&) = delete;
+    ~CJournalStore();
+
+    // Forms the base path from any path of the journal: its folder and its file name without the extension.
+    void SetBasePath(const QString& path);
+    const QString& BasePath() const { return m_basePath; }
+    // The existing file of the base path with that extension, found without regard to its case; the base path
+    // and the extension as given when there is none.
+    QString JournalFilePath(const char* extension) const;
+    QString HeaderFilePath() const { return JournalFilePath(kHeaderExtension); }
+
+    // Reads the header file of the base path into the header record; anything else leaves the record as it was.
+    // Shows nothing. A legacy password becomes the store's password; a hashed one is known only after opening.
+    [[nodiscard]] HeaderStatus ReadHeader();
+    // Replaces the header file of the base path with the record, atomically. On failure the old file stays as it
+    // was and the user is told.
+    [[nodiscard]] bool WriteHeader();
+
+    // Makes a new journal under the base path formed from path: the header record of a new journal (no name, no
+    // password) and an empty entries table. Progress, when given, sees the two steps (range 2). Refuses with
+    // "A file with that name already exists." and writes nothing when a table file of that name exists; on any
+    // refusal the store is as before.
+    [[nodiscard]] bool CreateJournal(const QString& path, CProgressWindow* progress = nullptr);
+
+    // Reads the journal of path, asks for its password when it has one, then checks its format version. Every
+    // refusal (cancelled or wrong password, newer version, older version not to be converted, unreadable header)
+    // is told to the user, except a cancel, and leaves the store exactly as it was.
+    [[nodiscard]] OpenResult OpenJournal(const QString& path);
+
+    // Removes the journal's six files (those that exist; others are passed over silently) and empties the store.
+    void DeleteJournalFiles();
+
+    JournalHeader& Header() { return m_header; }
+    const JournalHeader& Header() const { return m_header; }
+
+    // The password as typed on opening or as set; empty when the journal has none.
+    const QString& Password() const { return m_password; }
+    // Whether the header record protects the journal with a password (hashed or legacy).
+    bool HasPassword() const;
+    // Sets the password in memory and in the header record (written by the next WriteHeader). Only a changed
+    // password is hashed; an empty one removes the protection. False, with nothing changed, when hashing fails.
+    [[nodiscard]] bool SetPassword(const QString& password);
+
+    // Opens the entries table of the base path for the length of one operation; false (and no table) when it
+    // cannot be opened. Opening an open table keeps it.
+    [[nodiscard]] bool OpenEntriesTable();
+    // Writes back and closes the table; what the engine reports about its last writes. No table is then open.
+    [[nodiscard]] bool CloseEntriesTable();
+    bool IsEntriesTableOpen() const { return m_entries != nullptr; }
+    // The open table, or nullptr.
+    EntriesTable* Entries() { return m_entries.get(); }
+    // Why the last OpenEntriesTable or CloseEntriesTable failed, for messages that name the cause.
+    const xbase::Status& LastTableStatus() const { return m_tableStatus; }
+
+    // Tests stand in for the write of the header file with this (to fail it, or to stop midway).
+    void SetHeaderWriteHookForTesting(AtomicWriteHook hook) { m_writeHook = std::move(hook); }
+
+private:
+    struct Saved;
+
+    Saved Save() const;
+    void Restore(Saved saved);
+    bool VerifyTypedPassword(const QString& typed);
+
+    CUserPrompts& m_prompts;
+    std::unique_ptr<EntriesTable> m_entries;
+    QString m_basePath;
+    JournalHeader m_header;
+    QString m_password;
+    xbase::Status m_tableStatus;
+    AtomicWriteHook m_writeHook;
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <optional>
+
+class QLineEdit;
+
+// The password prompt: one masked field of at most ten characters, OK and Cancel. A caption given before the
+// dialog opens replaces its own, "Re-enter password to verify...".
+class CPasswordDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kMaxPasswordChars = 10;
+
+    explicit CPasswordDlg(QWidget* parent = nullptr);
+
+    // Empty keeps the dialog's own caption.
+    void SetCaption(const QString& caption);
+    QString Password() const;
+    QLineEdit* PasswordEdit() const { return m_password; }
+
+    // Shows the dialog modally; the typed password, or nothing when cancelled.
+    static std::optional<QString> Ask(const QString& caption, QWidget* parent = nullptr);
+
+private:
+    QLineEdit* m_password;
+};

@@ -1,0 +1,236 @@
+#include "store/EntriesTable.h"
+
+#include "base/CUserPrompts.h"
+#include "store/MemoScramble.h"
+
+#include <algorithm>
+
+namespace {
+
+std::string KeyBytes(const QString& key)
+{
+    return key.toLatin1().toStdString();
+}
+
+xbase::Status Failed(xbase::StatusCode code, const char* message)
+{
+    return xbase::Status::Error(code, message);
+}
+
+} // namespace
+
+bool IsEntryKey(const QString& key)
+{
+    if (key.size() != 8)
+        return false;
+    for (QChar c : key) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    // Journals hold days from 1 January 100 on.
+    return key.left(4).toInt() >= 100 && xbase::DateKey(KeyBytes(key)).has_value();
+}
+
+xbase::Status EntriesTable::Create(const QString& basePath)
+{
+    const std::vector<xbase::FieldSpec> fields = {{"DATE", xbase::FieldType::Date, 8, 0},
+                                                  {"ENTRY", xbase::FieldType::Memo, 10, 0}};
+    const std::vector<xbase::TagSpec> tags = {{"DATE", "DATE", ".NOT. DELETED()"}};
+    auto table = xbase::Table::Create(basePath.toStdString(), fields, tags, xbase::Overwrite::Refuse);
+    if (!table)
+        return table.status();
+    return (*table)->Close();
+}
+
+xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::Open(const QString& basePath, xbase::Access access)
+{
+    auto opened = xbase::Table::Open(basePath.toStdString(), access);
+    if (!opened)
+        return opened.status();
+    std::unique_ptr<xbase::Table> table = std::move(opened).value();
+    const auto date = table->FieldByName("DATE");
+    const auto entry = table->FieldByName("ENTRY");
+    const auto tag = table->TagByName("DATE");
+    if (!date || !entry || !tag || table->FieldInfoOf(*entry).type != xbase::FieldType::Memo)
+        return Failed(xbase::StatusCode::InvalidArgument, "not an entries table (DATE, ENTRY or tag DATE missing)");
+    if (auto st = table->SelectTag(*tag); !st)
+        return st;
+    return std::unique_ptr<EntriesTable>(new EntriesTable(std::move(table), *date, *entry));
+}
+
+EntriesTable::EntriesTable(std::unique_ptr<xbase::Table> table, xbase::Field date, xbase::Field entry)
+    : m_table(std::move(table)), m_date(date), m_entry(entry)
+{}
+
+EntriesTable::~EntriesTable() = default;
+
+xbase::Status EntriesTable::Close()
+{
+    return m_table->Close();
+}
+
+xbase::Result<bool> EntriesTable::Seek(const QString& key)
+{
+    if (!IsEntryKey(key))
+        return Failed(xbase::StatusCode::InvalidArgument, "not a date key");
+    auto found = m_table->Seek(KeyBytes(key));
+    if (!found)
+        return found.status();
+    return *found == xbase::SeekResult::Exact;
+}
+
+xbase::Result<bool> EntriesTable::ReadEntry(const QString& key, const PieceSink& sink, qsizetype pieceSize)
+{
+    auto found = Seek(key);
+    if (!found || !*found)
+        return found;
+    auto memo = CurrentEntry();
+    if (!memo)
+        return memo.status();
+    const QByteArray& bytes = *memo;
+    pieceSize = std::max<qsizetype>(pieceSize, 1);
+    for (qsizetype at = 0; at < bytes.size(); at += pieceSize) {
+        if (!sink(QByteArrayView(bytes).sliced(at, std::min(pieceSize, bytes.size() - at))))
+            break;
+    }
+    return true;
+}
+
+xbase::Result<std::optional<QByteArray>> EntriesTable::ReadEntry(const QString& key)
+{
+    auto found = Seek(key);
+    if (!found)
+        return found.status();
+    if (!*found)
+        return std::optional<QByteArray>();
+    auto memo = CurrentEntry();
+    if (!memo)
+        return memo.status();
+    return std::optional<QByteArray>(std::move(memo).value());
+}
+
+xbase::Status EntriesTable::BeginEntry(const QString& key)
+{
+    auto found = Seek(key);
+    if (!found)
+        return found.status();
+    if (!*found) {
+        xbase::Status st = m_table->AppendStart();
+        if (st)
+            st = m_table->Blank();
+        if (st)
+            st = m_table->AssignText(m_date, KeyBytes(key));
+        if (st)
+            st = m_table->Append();
+        if (!st)
+            return st;
+    }
+    return m_table->MemoAssign(m_entry, {});
+}
+
+xbase::Status EntriesTable::AppendEntryPiece(QByteArrayView piece)
+{
+    QByteArray scrambled;
+    for (qsizetype at = 0; at < piece.size(); at += kPieceSize) {
+        const QByteArrayView part = piece.sliced(at, std::min(kPieceSize, piece.size() - at));
+        scrambled = ScrambleMemo(part.toByteArray());
+        if (auto st = m_table->MemoAppend(
+                m_entry, std::string_view(scrambled.constData(), static_cast<std::size_t>(scrambled.size())));
+            !st)
+            return st;
+    }
+    return {};
+}
+
+xbase::Status EntriesTable::WriteEntry(const QString& key, QByteArrayView bytes)
+{
+    if (auto st = BeginEntry(key); !st)
+        return st;
+    return AppendEntryPiece(bytes);
+}
+
+xbase::Result<bool> EntriesTable::DeleteEntry(const QString& key)
+{
+    auto found = Seek(key);
+    if (!found || !*found)
+        return found;
+    if (auto st = m_table->Delete(); !st)
+        return st;
+    return true;
+}
+
+xbase::Status EntriesTable::Walk(const Visitor& visit, const QString& from, const QString& to)
+{
+    bool onRecord = false;
+    if (from.isEmpty()) {
+        auto top = m_table->Top();
+        if (!top)
+            return top.status();
+        onRecord = *top;
+    } else {
+        if (!IsEntryKey(from))
+            return Failed(xbase::StatusCode::InvalidArgument, "not a date key");
+        auto found = m_table->Seek(KeyBytes(from));
+        if (!found)
+            return found.status();
+        onRecord = *found != xbase::SeekResult::Eof;
+    }
+    while (onRecord) {
+        const QString key = CurrentKey();
+        if (!to.isEmpty() && key > to)
+            break;
+        if (!visit(key))
+            break;
+        auto moved = m_table->Skip(1);
+        if (!moved)
+            return moved.status();
+        onRecord = *moved == xbase::SkipResult::Moved;
+    }
+    return {};
+}
+
+QString EntriesTable::CurrentKey() const
+{
+    return QString::fromLatin1(m_table->FieldText(m_date));
+}
+
+xbase::Result<QByteArray> EntriesTable::CurrentEntry(MemoForm form)
+{
+    auto memo = m_table->MemoRead(m_entry);
+    if (!memo)
+        return memo.status();
+    QByteArray bytes(memo->data(), static_cast<qsizetype>(memo->size()));
+    return form == MemoForm::Current ? ScrambleMemo(std::move(bytes)) : UnscrambleOldMemo(std::move(bytes));
+}
+
+xbase::Result<EntriesTable::Summary> EntriesTable::Summarize()
+{
+    Summary summary;
+    summary.recordCount = m_table->RecordCount();
+    auto top = m_table->Top();
+    if (!top)
+        return top.status();
+    if (*top)
+        summary.firstKey = CurrentKey();
+    auto bottom = m_table->Bottom();
+    if (!bottom)
+        return bottom.status();
+    if (*bottom)
+        summary.lastKey = CurrentKey();
+    return summary;
+}
+
+xbase::Status EntriesTable::PackAndCompress(CProgressWindow* progress)
+{
+    if (progress)
+        progress->SetProgressRange(2);
+    if (auto st = m_table->Pack(); !st)
+        return st;
+    if (progress)
+        progress->SetProgressPos(1);
+    if (auto st = m_table->MemoCompress(); !st)
+        return st;
+    if (progress)
+        progress->SetProgressPos(2);
+    return {};
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "xbase/Table.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CProgressWindow;
+
+// A journal's entries table (B.DBF with B.FPT and B.CDX) while it is open: one record per filled day, DATE (the
+// day's 8-character key) and ENTRY (the entry's rich text under the memo scramble), moves in the order of tag DATE,
+// which hides deleted records. Theme tables have the same layout and are opened the same way.
+//
+// Days are named by their key "YYYYMMDD". Every operation finds its record by seeking the key; none keeps a
+// position between calls, except the walk and the Current* functions used inside it.
+class EntriesTable
+{
+public:
+    // Memo pieces are written at most this long, as the editor hands them over.
+    static constexpr qsizetype kPieceSize = 4500;
+
+    enum class MemoForm
+    {
+        Current, // the memo scramble of format version 3
+        Old,     // the addend of journals below version 3 (conversion only)
+    };
+
+    // Receives the unscrambled memo in pieces; returning false stops the reading.
+    using PieceSink = std::function<bool(QByteArrayView piece)>;
+    // Called for each record of a walk with its key; returning false stops the walk. It must not move the table.
+    using Visitor = std::function<bool(const QString& key)>;
+
+    struct Summary
+    {
+        std::uint32_t recordCount = 0; // records in the file, deleted ones included
+        QString firstKey;              // empty when the journal has no entry
+        QString lastKey;
+    };
+
+    // Creates the three files under basePath (capital extensions) with the entries layout and closes them.
+    // Fails with AlreadyExists when any of them exists.
+    static xbase::Status Create(const QString& basePath);
+    // Opens the table of basePath (extensions found in any case), binds DATE and ENTRY and selects tag DATE.
+    // InvalidArgument when the table lacks that field, memo field or tag.
+    static xbase::Result<std::unique_ptr<EntriesTable>> Open(const QString& basePath,
+                                                             xbase::Access access = xbase::Access::ReadWrite);
+
+    EntriesTable(const EntriesTable&) = delete;
+    EntriesTable& operator=(const EntriesTable&) = delete;
+    ~EntriesTable();
+
+    // Writes a changed record back and closes the files; what the engine reports about the last writes.
+    xbase::Status Close();
+
+    xbase::Table& Table() { return *m_table; }
+    xbase::Field DateField() const { return m_date; }
+    xbase::Field EntryField() const { return m_entry; }
+
+    // Seeks the day's key: true when a record of that day exists (it is then current).
+    xbase::Result<bool> Seek(const QString& key);
+
+    // Hands the day's memo to sink, unscrambled, in pieces of at most pieceSize bytes. False when the day has no
+    // record (sink is not called).
+    xbase::Result<bool> ReadEntry(const QString& key, const PieceSink& sink, qsizetype pieceSize = kPieceSize);
+    // The whole unscrambled memo of the day; nullopt when the day has no record.
+    xbase::Result<std::optional<QByteArray>> ReadEntry(const QString& key);
+
+    // Makes the day's memo empty, appending the day's record first when the day has none; the record is current.
+    // A key that is no date is refused (InvalidArgument) before anything changes.
+    xbase::Status BeginEntry(const QString& key);
+    // Scrambles the piece and appends it to the memo of the current record, kPieceSize bytes at a time.
+    xbase::Status AppendEntryPiece(QByteArrayView piece);
+    // BeginEntry, then the bytes in pieces.
+    xbase::Status WriteEntry(const QString& key, QByteArrayView bytes);
+    // Marks the day's record deleted; false when the day had none.
+    xbase::Result<bool> DeleteEntry(const QString& key);
+
+    // Visits the days in date order, from the first key at or after from to the last key at or before to (an
+    // empty bound is open). Inside the visitor the visited record is current.
+    xbase::Status Walk(const Visitor& visit, const QString& from = {}, const QString& to = {});
+    // The key and the memo of the current record (inside a walk or after a seek).
+    QString CurrentKey() const;
+    xbase::Result<QByteArray> CurrentEntry(MemoForm form = MemoForm::Current);
+
+    // Record count and the first and last day in date order.
+    xbase::Result<Summary> Summarize();
+
+    // Packs the table (drops deleted records, rebuilds the index) and compacts the memo file, reporting the two
+    // steps to progress when given (range 2).
+    xbase::Status PackAndCompress(CProgressWindow* progress = nullptr);
+
+private:
+    EntriesTable(std::unique_ptr<xbase::Table> table, xbase::Field date, xbase::Field entry);
+
+    std::unique_ptr<xbase::Table> m_table;
+    xbase::Field m_date;
+    xbase::Field m_entry;
+};
+
+// True for an 8-character key that names a real day ("YYYYMMDD").
+bool IsEntryKey(const QString& key);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// Argon2id hashes of journal passwords (libsodium's crypto_pwhash_str form). The password is hashed as UTF-8;
+// comparison is exact, so letter case matters.
+
+// Empty when hashing fails (out of memory); the caller must not then drop the old protection.
+QByteArray HashPassword(const QString& password);
+bool VerifyPassword(const QByteArray& hash, const QString& password);
