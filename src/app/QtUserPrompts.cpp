@@ -1,5 +1,7 @@
 #include "app/QtUserPrompts.h"
 
+#include "print/StatusWindows.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -120,79 +122,17 @@ QString QtUserPrompts::ChooseFolder(const QString& caption, const QString& direc
     return QFileDialog::getExistingDirectory(Owner(), caption, directory);
 }
 
-namespace {
-
-// Stand-ins until the status windows have their own widgets: they keep the owner disabled while open.
-class OwnerDisabler
+std::unique_ptr<CProgressWindow> QtUserPrompts::OpenProgress(const QString& caption)
 {
-public:
-    explicit OwnerDisabler(QWidget* owner) : m_owner(owner)
-    {
-        if (m_owner)
-            m_owner->setEnabled(false);
-    }
-    ~OwnerDisabler()
-    {
-        if (m_owner)
-            m_owner->setEnabled(true);
-    }
-
-private:
-    QPointer<QWidget> m_owner;
-};
-
-class PlainProgress : public CProgressWindow
-{
-public:
-    explicit PlainProgress(QWidget* owner) : m_disabler(owner) {}
-    void SetCaption(const QString&) override {}
-    void SetProgressRange(long long) override {}
-    void SetProgressPos(long long) override {}
-
-private:
-    OwnerDisabler m_disabler;
-};
-
-class PlainWait : public CWaitWindow
-{
-public:
-    explicit PlainWait(QWidget* owner) : m_disabler(owner) {}
-    void SetLine1(const QString&) override {}
-    bool UpdateWaitText(const QString&) override
-    {
-        QApplication::processEvents();
-        return false;
-    }
-
-private:
-    OwnerDisabler m_disabler;
-};
-
-class PlainPrinting : public CPrintingWindow
-{
-public:
-    explicit PlainPrinting(QWidget* owner) : m_disabler(owner) {}
-    void SetLine(int, const QString&) override {}
-    void ProcessInput() override { QApplication::processEvents(); }
-    bool Cancelled() const override { return false; }
-
-private:
-    OwnerDisabler m_disabler;
-};
-
-} // namespace
-
-std::unique_ptr<CProgressWindow> QtUserPrompts::OpenProgress(const QString&)
-{
-    return std::make_unique<PlainProgress>(Owner());
+    return std::make_unique<QtProgressWindow>(StatusWindowOwner(Owner()), caption);
 }
 
-std::unique_ptr<CWaitWindow> QtUserPrompts::OpenWait(const QString&)
+std::unique_ptr<CWaitWindow> QtUserPrompts::OpenWait(const QString& line1)
 {
-    return std::make_unique<PlainWait>(Owner());
+    return std::make_unique<QtWaitWindow>(StatusWindowOwner(Owner()), line1, this);
 }
 
 std::unique_ptr<CPrintingWindow> QtUserPrompts::OpenPrinting()
 {
-    return std::make_unique<PlainPrinting>(Owner());
+    return std::make_unique<QtPrintingWindow>(StatusWindowOwner(Owner()));
 }
