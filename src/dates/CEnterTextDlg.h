@@ -35,7 +35,8 @@ public:
     QPushButton* OkButton() const { return m_ok; }
     QPushButton* CancelButton() const { return m_cancel; }
 
-    void accept() override;
+    // OK stores the edit line's text; Cancel (or closing the window) stores nothing.
+    void done(int result) override;
 
 protected:
     void showEvent(QShowEvent* event) override;

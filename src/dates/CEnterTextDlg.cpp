@@ -1,0 +1,91 @@
+#include "dates/CEnterTextDlg.h"
+
+#include <QDialogButtonBox>
+#include <QFontMetrics>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The dialog template's size in dialog units: a horizontal unit is a quarter of the average character width,
+// a vertical one an eighth of the character height.
+constexpr int kWidthUnits = 186;
+constexpr int kHeightUnits = 42;
+// A QLineEdit's own limit.
+constexpr int kDefaultMaxLength = 32767;
+
+} // namespace
+
+CEnterTextDlg::CEnterTextDlg(QWidget* owner) : QDialog(owner)
+{
+    setObjectName(QStringLiteral("CEnterTextDlg"));
+    setWindowTitle(QStringLiteral("Enter Text"));
+
+    m_edit = new QLineEdit(this);
+    m_edit->setObjectName(QStringLiteral("edit"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_cancel = buttons->button(QDialogButtonBox::Cancel);
+    m_ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_edit);
+    layout->addStretch();
+    layout->addWidget(buttons, 0, Qt::AlignRight);
+
+    const QFontMetrics metrics(font());
+    resize(std::max(kWidthUnits * metrics.averageCharWidth() / 4, sizeHint().width()),
+           std::max(kHeightUnits * metrics.height() / 8, sizeHint().height()));
+}
+
+void CEnterTextDlg::SetCaption(const QString& caption)
+{
+    setWindowTitle(caption.isEmpty() ? QStringLiteral("Enter Text") : caption);
+}
+
+void CEnterTextDlg::SetMaxLength(int maxLength)
+{
+    m_edit->setMaxLength(maxLength > 0 ? maxLength : kDefaultMaxLength);
+}
+
+void CEnterTextDlg::SetInitialText(const QString& text)
+{
+    m_edit->setText(text);
+}
+
+std::optional<QString> CEnterTextDlg::Ask(QWidget* owner, const QString& caption, int maxLength,
+                                          const QString& initialText)
+{
+    CEnterTextDlg dialog(owner);
+    dialog.SetCaption(caption);
+    dialog.SetMaxLength(maxLength);
+    dialog.SetInitialText(initialText);
+    dialog.exec();
+    return dialog.EnteredText();
+}
+
+void CEnterTextDlg::done(int result)
+{
+    if (result == QDialog::Accepted)
+        m_entered = m_edit->text();
+    else
+        m_entered.reset();
+    QDialog::done(result);
+}
+
+void CEnterTextDlg::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    m_entered.reset();
+    if (QWidget* owner = parentWidget()) {
+        const QRect ownerFrame = owner->window()->frameGeometry();
+        QRect frame = frameGeometry();
+        frame.moveCenter(ownerFrame.center());
+        move(frame.topLeft());
+    }
+    m_edit->setFocus(Qt::OtherFocusReason);
+    m_edit->selectAll();
+}
