@@ -65,8 +65,11 @@ void CPleaseWaitDlg::reject()
 
 void CPleaseWaitDlg::ReportCancel()
 {
+    // The message wants a click: a plain pointer over it, the hourglass again after.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
     if (m_prompts)
         m_prompts->ShowMessage(kCancelled, CUserPrompts::Icon::Information);
     else
         QMessageBox::information(this, QStringLiteral("Quillora"), kCancelled, QMessageBox::Ok);
+    QApplication::restoreOverrideCursor();
 }

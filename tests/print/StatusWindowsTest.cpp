@@ -58,7 +58,9 @@ public:
             for (QWidget* w : QApplication::topLevelWidgets()) {
                 auto* box = qobject_cast<QMessageBox*>(w);
                 if (box && box->isVisible()) {
-                    shown.push_back({box->windowTitle(), box->text(), box->icon()});
+                    const QCursor* cursor = QGuiApplication::overrideCursor();
+                    shown.push_back(
+                        {box->windowTitle(), box->text(), box->icon(), cursor ? cursor->shape() : Qt::ArrowCursor});
                     box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
                 }
             }
@@ -70,12 +72,20 @@ public:
     {
         QString title, text;
         QMessageBox::Icon icon;
+        Qt::CursorShape cursor;
     };
     std::vector<Box> shown;
 
 private:
     QTimer m_timer;
 };
+
+// With QUILLORA_SCREENSHOT_DIR set, the tests leave pictures of the windows there for a look by eye.
+void SaveScreenshot(const QImage& image, const QString& name)
+{
+    if (const QByteArray dir = qgetenv("QUILLORA_SCREENSHOT_DIR"); !dir.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name));
+}
 
 bool IsBlueish(QRgb c)
 {
@@ -131,8 +141,7 @@ TEST_F(StatusWindows, ProgressAtHalfSplitsBarAndLabelAtTheBarsEnd)
     EXPECT_EQ(ProgressLabel(dlg->State().Percentage()), QStringLiteral(" 50%"));
 
     const QImage image = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (const QByteArray dir = qgetenv("QUILLORA_SCREENSHOT_DIR"); !dir.isEmpty())
-        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("progress-50.png")));
+    SaveScreenshot(image, QStringLiteral("progress-50.png"));
 
     const QRect bar = dlg->Bar();
     ASSERT_GT(bar.width(), 100);
@@ -268,6 +277,7 @@ TEST_F(StatusWindows, PleaseWaitReportsTwoCancelsOnce)
     EXPECT_FALSE(window.UpdateWaitText(QStringLiteral("Entries searched: 10")));
     EXPECT_EQ(dlg->Line2(), QStringLiteral("Entries searched: 10"));
     EXPECT_TRUE(prompts.Messages().empty());
+    SaveScreenshot(dlg->grab().toImage(), QStringLiteral("please-wait.png"));
 
     // The press waits in the event queue until UpdateWaitText lets input through, and counts at once.
     QTimer::singleShot(0, dlg->CancelButton(), [dlg] { QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton); });
@@ -307,6 +317,9 @@ TEST_F(StatusWindows, PleaseWaitEscapeCancelsAndTheQtPromptsShowTheCancelInAMess
     EXPECT_EQ(closer.shown[0].title, QStringLiteral("Quillora"));
     EXPECT_EQ(closer.shown[0].text, QStringLiteral("Operation cancelled."));
     EXPECT_EQ(closer.shown[0].icon, QMessageBox::Information);
+    EXPECT_EQ(closer.shown[0].cursor, Qt::ArrowCursor);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 
     wait.reset();
     EXPECT_TRUE(main.isEnabled());
@@ -335,6 +348,7 @@ TEST_F(StatusWindows, PrintingShowsItsSixLinesAndOnlyRecordsTheCancel)
     }
     EXPECT_EQ(lines, (QStringList{"Printing", "Journal", "to", "DIARY.TXT", "", "Wednesday March 4, 1998"}));
     EXPECT_GT(dlg->CancelButton()->y(), labels.back()->y());
+    SaveScreenshot(dlg->grab().toImage(), QStringLiteral("printing.png"));
 
     // Input gets through only when the print engine lets it.
     QTimer::singleShot(0, dlg->CancelButton(), [dlg] { QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton); });
