@@ -13,6 +13,7 @@
 
 class CJournalStore;
 class CUserPrompts;
+class EntriesTable;
 class QTextDocument;
 
 // What the New command gathers before a new journal's document is made.
@@ -31,7 +32,8 @@ class CJournalDoc : public QObject
     Q_OBJECT
 
 public:
-    explicit CJournalDoc(QObject* parent = nullptr);
+    // prompts is where the store asks for the password and tells of its refusals; it must outlive the document.
+    explicit CJournalDoc(CUserPrompts& prompts, QObject* parent = nullptr);
     ~CJournalDoc() override;
 
     JournalDate CurrentDay() const { return m_currentDay; }
@@ -104,11 +106,16 @@ signals:
     void TitleChanged(const QString& title);
     // The document has closed; its window should go and the document be deleted.
     void CloseRequested();
+    // The editor was filled from the table (a move, Undo all changes): the view resets its cursor.
+    void EntryLoaded();
+    // The journal font became the format typing starts with.
+    void JournalFontApplied();
 
 private:
-    bool WriteEntry(QTextDocument& text, const QString& key, CUserPrompts* progress);
-    bool ReadEntry(QTextDocument& text, const QString& key, bool oldForm);
+    bool WriteEntry(EntriesTable& table, QTextDocument& text, const QString& key, CUserPrompts* progress);
+    bool ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key);
     void ResetText(QTextDocument& text);
+    bool Checkpoint(int step);
     bool FinishConversion();
 
     JournalDate m_currentDay;

@@ -1,0 +1,97 @@
+#include "doc/CJournalDocManager.h"
+
+#include "base/CUserPrompts.h"
+#include "dates/TextHelpers.h"
+#include "doc/CDocDialogs.h"
+#include "doc/CJournalDoc.h"
+#include "xbase/FileNames.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// The canonical path of a journal's existing header file, from any path of it; empty when there is none.
+QString CanonicalHeaderPath(const QString& path)
+{
+    const QString qlb = ChangeExtension(path, u"qlb");
+    const std::optional<std::string> found = xbase::FindExistingFile(qlb.toStdString());
+    return found ? QFileInfo(QString::fromStdString(*found)).canonicalFilePath() : QString();
+}
+
+} // namespace
+
+CJournalDocManager::CJournalDocManager(CUserPrompts& prompts, QObject* parent) : QObject(parent), m_prompts(prompts) {}
+
+CJournalDocManager::~CJournalDocManager() = default;
+
+CJournalDoc* CJournalDocManager::NewJournal(CDocDialogs& dialogs)
+{
+    const std::optional<JournalNameValues> values =
+        dialogs.EditJournalName(QStringLiteral("Create a New Journal"), JournalNameValues{}, m_prompts);
+    if (!values)
+        return nullptr;
+    QString path;
+    for (;;) {
+        path = m_prompts.SaveFileName(QStringLiteral("Enter filename for new journal"), QString(),
+                                      QStringLiteral("Quillora file (*.qlb *.QLB)"));
+        if (path.isEmpty())
+            return nullptr;
+        path = ChangeExtension(path, u"qlb");
+        if (!xbase::FindExistingFile(path.toStdString()))
+            break;
+        m_prompts.ShowMessage(QStringLiteral("A journal with that filename already exists."));
+    }
+    auto* doc = new CJournalDoc(m_prompts, this);
+    if (!doc->OnNewDocument(NewJournalRequest{path, values->name, values->password}, m_prompts)) {
+        delete doc;
+        return nullptr;
+    }
+    Adopt(doc);
+    return doc;
+}
+
+CJournalDoc* CJournalDocManager::FindOpen(const QString& path) const
+{
+    const QString canonical = CanonicalHeaderPath(path);
+    if (canonical.isEmpty())
+        return nullptr;
+    const auto it =
+        std::find_if(m_docs.begin(), m_docs.end(), [&](CJournalDoc* doc) { return doc->CanonicalPath() == canonical; });
+    return it == m_docs.end() ? nullptr : *it;
+}
+
+CJournalDoc* CJournalDocManager::OpenJournal(const QString& path)
+{
+    if (CJournalDoc* open = FindOpen(path)) {
+        emit ActivateRequested(open);
+        return open;
+    }
+    auto* doc = new CJournalDoc(m_prompts, this);
+    if (!doc->OnOpenDocument(path, m_prompts)) {
+        delete doc;
+        return nullptr;
+    }
+    Adopt(doc);
+    return doc;
+}
+
+void CJournalDocManager::Adopt(CJournalDoc* doc)
+{
+    m_docs.push_back(doc);
+    connect(doc, &CJournalDoc::CloseRequested, this, [this, doc] {
+        m_docs.erase(std::remove(m_docs.begin(), m_docs.end(), doc), m_docs.end());
+        emit DocumentClosing(doc);
+        doc->deleteLater();
+    });
+    emit RecentFileAdded(doc->PathName());
+    emit DocumentAdded(doc);
+}
+
+void CJournalDocManager::CloseAll()
+{
+    const std::vector<CJournalDoc*> docs = m_docs;
+    for (CJournalDoc* doc : docs)
+        doc->OnCloseDocument(m_prompts);
+}

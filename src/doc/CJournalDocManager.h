@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <vector>
+
+class CDocDialogs;
+class CJournalDoc;
+class CUserPrompts;
+
+// The open journals of the application: the New and Open commands, and the rule that one journal is open at most
+// once (by the canonical path of its header file). The application makes a window for each document added and
+// takes it away when the document asks to close.
+class CJournalDocManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    // prompts is handed to every document's store; it must outlive the manager.
+    explicit CJournalDocManager(CUserPrompts& prompts, QObject* parent = nullptr);
+    ~CJournalDocManager() override;
+
+    // New (57600): name and password, then the file name (again while a journal of that name exists). Returns
+    // the new document, or nullptr when cancelled or when the journal could not be made.
+    CJournalDoc* NewJournal(CDocDialogs& dialogs);
+    // Open (57601 and every other way a path comes in). A journal that is open already is only activated
+    // (ActivateRequested) and returned. nullptr when it does not open; its messages have been shown.
+    CJournalDoc* OpenJournal(const QString& path);
+    // The document of an open journal, given any path of it; nullptr when it is not open.
+    CJournalDoc* FindOpen(const QString& path) const;
+
+    const std::vector<CJournalDoc*>& Documents() const { return m_docs; }
+    // Closes every document (each saves its entry), as Close All and Exit do.
+    void CloseAll();
+
+signals:
+    // A document was made or opened: give it a window, then arrange the windows.
+    void DocumentAdded(CJournalDoc* doc);
+    // The document's window should come to the front.
+    void ActivateRequested(CJournalDoc* doc);
+    // The journal's header file goes to the top of the recent-file list.
+    void RecentFileAdded(const QString& path);
+    // The document is closing; its window goes and the document is deleted later.
+    void DocumentClosing(CJournalDoc* doc);
+
+private:
+    void Adopt(CJournalDoc* doc);
+
+    CUserPrompts& m_prompts;
+    std::vector<CJournalDoc*> m_docs;
+};
