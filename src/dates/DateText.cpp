@@ -1,9 +1,5 @@
 #include "dates/DateText.h"
 
-#include <QChar>
-#include <QSet>
-#include <QStringList>
-
 #include <array>
 
 namespace {

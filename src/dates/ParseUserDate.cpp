@@ -6,7 +6,6 @@
 #include "dates/DateText.h"
 
 #include <QSet>
-#include <QStringList>
 
 #include <algorithm>
 #include <vector>
@@ -57,47 +56,45 @@ struct FormatFacts
 
 void ReadFormat(const QString& format, std::vector<Field>& order, FormatFacts& facts)
 {
-    bool quoted = false;
-    QString quotedText;
-    for (QChar c : format) {
-        if (c == QLatin1Char('\'')) {
-            if (quoted) {
-                QString word;
-                for (QChar q : quotedText + QLatin1Char(' ')) {
-                    if (q.isLetter()) {
-                        word += q;
-                        continue;
-                    }
-                    if (!word.isEmpty())
-                        facts.literalWords.insert(Fold(word));
-                    word.clear();
-                    if (!q.isSpace())
-                        facts.separators.insert(q);
-                }
-                quotedText.clear();
+    // Quoted text gives words to pass over and separators.
+    auto addQuoted = [&](QStringView literal) {
+        QString word;
+        for (QChar q : literal.toString() + QLatin1Char(' ')) {
+            if (q.isLetter()) {
+                word += q;
+                continue;
             }
-            quoted = !quoted;
+            if (!word.isEmpty())
+                facts.literalWords.insert(Fold(word));
+            word.clear();
+            if (!q.isSpace())
+                facts.separators.insert(q);
+        }
+    };
+    for (qsizetype i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            const qsizetype close = format.indexOf(QLatin1Char('\''), i + 1);
+            const qsizetype end = close < 0 ? format.size() : close;
+            addQuoted(QStringView(format).mid(i + 1, end - i - 1));
+            i = end + 1;
             continue;
         }
-        if (quoted) {
-            quotedText += c;
-            continue;
-        }
-        Field field;
-        if (c == QLatin1Char('d'))
+        qsizetype run = 1;
+        while (i + run < format.size() && format[i + run] == c)
+            ++run;
+        i += run;
+        std::optional<Field> field;
+        if (c == QLatin1Char('d') && run <= 2) // "ddd" and "dddd" are the weekday's name
             field = Field::Day;
         else if (c == QLatin1Char('M'))
             field = Field::Month;
         else if (c == QLatin1Char('y'))
             field = Field::Year;
-        else {
-            if (!c.isSpace())
-                facts.separators.insert(c);
-            continue;
-        }
-        // "dddd" is the weekday name, not the day.
-        if (std::find(order.begin(), order.end(), field) == order.end())
-            order.push_back(field);
+        else if (c != QLatin1Char('d') && !c.isSpace())
+            facts.separators.insert(c);
+        if (field && std::find(order.begin(), order.end(), *field) == order.end())
+            order.push_back(*field);
     }
 }
 

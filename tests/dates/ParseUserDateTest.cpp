@@ -113,13 +113,18 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"de_DE", "04.03.30", JournalDate(1930, 3, 4)},
                       ParseCase{"de_DE", "32.03.1998", kRefused}, ParseCase{"de_DE", "Mittwoch", kRefused}));
 
-INSTANTIATE_TEST_SUITE_P(OtherLocales, ParseUserDateTable,
-                         ::testing::Values(ParseCase{"ja_JP", "1998/03/04", k19980304},
-                                           ParseCase{"ja_JP", "1998年3月4日水曜日", k19980304},
-                                           ParseCase{"es_ES", "miércoles, 4 de marzo de 1998", k19980304},
-                                           ParseCase{"es_ES", "4/3/98", k19980304},
-                                           ParseCase{"fr_FR", "4 mars 1998", k19980304},
-                                           ParseCase{"fr_FR", "04/03/1998", k19980304}));
+INSTANTIATE_TEST_SUITE_P(
+    OtherLocales, ParseUserDateTable,
+    ::testing::Values(ParseCase{"ja_JP", "1998/03/04", k19980304}, ParseCase{"ja_JP", "1998年3月4日水曜日", k19980304},
+                      ParseCase{"es_ES", "miércoles, 4 de marzo de 1998", k19980304},
+                      ParseCase{"es_ES", "4/3/98", k19980304}, ParseCase{"fr_FR", "4 mars 1998", k19980304},
+                      ParseCase{"fr_FR", "04/03/1998", k19980304},
+                      // Year first in the long form: two short numbers beside a month name are year and day.
+                      ParseCase{"hu_HU", "1998. március 4., szerda", k19980304},
+                      ParseCase{"hu_HU", "98. március 4.", k19980304}, ParseCase{"hu_HU", "1998. 03. 04.", k19980304},
+                      ParseCase{"ko_KR", "98. 3. 4.", k19980304},
+                      ParseCase{"ko_KR", "1998년 3월 4일 수요일", k19980304},
+                      ParseCase{"lt_LT", "1998 m. kovo 4 d., trečiadienis", k19980304}));
 
 TEST(ParseUserDate, DayAndMonthAloneMeanTheCurrentYear)
 {
