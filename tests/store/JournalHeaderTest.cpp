@@ -1,4 +1,5 @@
 #include "store/JournalHeader.h"
+#include "store/ExpectedRecord.h"
 #include "store/HeaderText.h"
 #include "store/MemoScramble.h"
 #include "store/PasswordHash.h"
@@ -23,38 +24,6 @@ QByteArray LE(std::uint32_t v, int width)
 }
 
 } // namespace
-
-// The record of a new journal, written out from the field table rather than from the code under test.
-QByteArray ExpectedNewJournalRecord()
-{
-    QByteArray b(5914, '\0');
-    Put(b, 92, LE(200, 2));
-    Put(b, 98, "Times New Roman");
-    Put(b, 202, LE(1080, 4));
-    Put(b, 206, LE(720, 4));
-    Put(b, 210, LE(720, 4));
-    Put(b, 214, LE(720, 4));
-    Put(b, 218, "\x01\x01");
-    Put(b, 223, "Journal of ^N");
-    Put(b, 324, "|Page ^P");
-    Put(b, 425, "\x01");
-    const struct
-    {
-        int offset;
-        int points;
-    } printFonts[] = {{428, 14}, {552, 10}, {676, 12}};
-    for (const auto& f : printFonts) {
-        Put(b, f.offset, "Arial");
-        Put(b, f.offset + 100, LE(static_cast<std::uint32_t>(f.points), 4));
-        Put(b, f.offset + 104, LE(34, 4));
-    }
-    Put(b, 800, LE(200, 2));
-    Put(b, 806, "Times New Roman");
-    Put(b, 906, "\x01");
-    Put(b, 923, LE(3, 2));
-    Put(b, 925, LE(50, 2));
-    return b;
-}
 
 TEST(JournalHeader, NewJournalRecordHasEveryFieldAtItsOffset)
 {

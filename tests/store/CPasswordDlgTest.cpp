@@ -1,0 +1,38 @@
+#include "store/CPasswordDlg.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+TEST(CPasswordDlg, TakesTenMaskedCharactersUnderTheGivenCaption)
+{
+    CPasswordDlg dlg;
+    EXPECT_EQ(dlg.windowTitle(), "Re-enter password to verify...");
+    dlg.SetCaption(QString());
+    EXPECT_EQ(dlg.windowTitle(), "Re-enter password to verify...");
+    dlg.SetCaption(QStringLiteral("Enter password for FAMILY.QLB"));
+    EXPECT_EQ(dlg.windowTitle(), "Enter password for FAMILY.QLB");
+    EXPECT_EQ(dlg.PasswordEdit()->echoMode(), QLineEdit::Password);
+    QTest::keyClicks(dlg.PasswordEdit(), QStringLiteral("TwelveChars!"));
+    EXPECT_EQ(dlg.Password(), "TwelveChar");
+}
+
+TEST(CPasswordDlg, AskGivesTheTypedPasswordOrNothingOnCancel)
+{
+    for (bool ok : {true, false}) {
+        QTimer::singleShot(0, [ok] {
+            auto* dlg = qobject_cast<CPasswordDlg*>(QApplication::activeModalWidget());
+            ASSERT_NE(dlg, nullptr);
+            QTest::keyClicks(dlg->PasswordEdit(), QStringLiteral("Secret"));
+            QTest::keyClick(dlg->PasswordEdit(), ok ? Qt::Key_Return : Qt::Key_Escape);
+        });
+        const auto typed = CPasswordDlg::Ask(QStringLiteral("Enter password for X.QLB"));
+        if (ok)
+            EXPECT_EQ(typed, QStringLiteral("Secret"));
+        else
+            EXPECT_EQ(typed, std::nullopt);
+    }
+}
