@@ -264,7 +264,8 @@ TEST(CalendarPaint, MarksTodayAndSelectionInTheirColours)
     EXPECT_EQ(seen[41], wnd.FirstCell().AddDays(41));
 
     const QImage image = wnd.grab().toImage();
-    image.save("/tmp/quillora-calendar.png");
+    if (!qEnvironmentVariableIsEmpty("QUILLORA_SCREENSHOTS"))
+        image.save(qEnvironmentVariable("QUILLORA_SCREENSHOTS") + "/calendar-colours.png");
     auto countColour = [&](const QRect& rect, QColor colour) {
         int n = 0;
         for (int y = rect.top(); y <= rect.bottom(); ++y)
