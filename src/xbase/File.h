@@ -1,0 +1,60 @@
+#pragma once
+
+// A file of the engine: positioned reads and writes with every return value checked, open-file-description
+// locks, fsync. All writes of the engine go through File::Write.
+
+#include "xbase/Status.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace xbase {
+
+class File {
+public:
+    File() = default;
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+    ~File();
+
+    // Opens an existing file; NotFound when it does not exist.
+    static Result<File> Open(const std::string& path, bool writable);
+    // Creates a new file (fails with AlreadyExists if one exists) with the given mode (0600 by default).
+    static Result<File> Create(const std::string& path, unsigned mode = 0600);
+
+    bool isOpen() const { return m_fd >= 0; }
+    const std::string& path() const { return m_path; }
+    std::uint64_t size() const { return m_size; } // as known to this handle (updated by its writes)
+    Status RefreshSize();
+
+    // Reads exactly n bytes at off; Corrupt ("truncated") when the file ends before.
+    Status ReadExact(std::uint64_t off, void* buf, std::size_t n) const;
+    // Reads up to n bytes at off; returns the count read (less at the end of the file).
+    Result<std::size_t> ReadSome(std::uint64_t off, void* buf, std::size_t n) const;
+    // Writes n bytes at off: DiskFull on ENOSPC/EDQUOT/EFBIG, IoError otherwise.
+    Status Write(std::uint64_t off, const void* buf, std::size_t n);
+    Status Truncate(std::uint64_t size);
+    Status Sync();
+    // Whole-file lock of this open file description: exclusive (write) or shared (read); Locked if another open
+    // file description (this process or another) holds a conflicting one.
+    Status Lock(bool exclusive);
+    void Close();
+
+private:
+    int m_fd = -1;
+    std::string m_path;
+    std::uint64_t m_size = 0;
+};
+
+// fsync of the folder holding path (after renames).
+Status SyncFolderOf(const std::string& path);
+// rename(2) with a checked result.
+Status RenameFile(const std::string& from, const std::string& to);
+// unlink(2); a missing file is no error.
+Status RemoveFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+} // namespace xbase

@@ -1,0 +1,51 @@
+#pragma once
+
+// The FoxPro memo file (.FPT): a 512-byte header (next free block and block size, big-endian), then blocks; a
+// memo starts at a block with its type (1 = text) and length, big-endian, followed by its bytes. Layout in
+// docs/formats/fpt.md.
+
+#include "xbase/File.h"
+#include "xbase/Status.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace xbase::fpt {
+
+constexpr std::uint32_t kHeaderSize = 512;     // next free block 4, unused 2, block size 2, unused 504
+constexpr std::uint32_t kBlockHeaderSize = 8;  // type 4, length 4
+constexpr std::uint32_t kDefaultBlockSize = 64;
+constexpr std::uint32_t kTypeText = 1;
+
+class MemoFile {
+public:
+    static Result<MemoFile> Open(const std::string& path, bool writable);
+    // Writes the header of a new, empty memo file into file (which must be empty).
+    static Result<MemoFile> Create(File file, std::uint32_t blockSize = kDefaultBlockSize);
+
+    File& file() { return m_file; }
+    std::uint32_t blockSize() const { return m_blockSize; }
+
+    // The memo at block; Corrupt when the block or its length lies outside the file.
+    Status Read(std::uint32_t block, std::string& out) const;
+    Result<std::uint32_t> Length(std::uint32_t block) const;
+    // Stores bytes as a memo replacing the one at oldBlock (0: none); returns its block (0 for empty bytes).
+    // The old blocks are reused when the new memo fits them (or when they are the last in the file); otherwise
+    // the memo goes to fresh blocks at the end, written before the header's next free block moves past them.
+    Result<std::uint32_t> Write(std::uint32_t oldBlock, std::string_view bytes);
+    // Appends a memo at the end (for rewriting a memo file); returns its block.
+    Result<std::uint32_t> Append(std::string_view bytes);
+
+private:
+    Status CheckBlock(std::uint32_t block, std::uint32_t& length) const;
+    Status WriteAt(std::uint32_t block, std::string_view bytes, bool headerLast);
+    Status SetNextFree(std::uint32_t next);
+    std::uint32_t BlocksFor(std::uint64_t bytes) const;
+
+    File m_file;
+    std::uint32_t m_blockSize = kDefaultBlockSize;
+    std::uint32_t m_nextFree = 0;
+};
+
+} // namespace xbase::fpt
