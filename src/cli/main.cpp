@@ -1,36 +1,39 @@
+#include "cli/Cli.h"
+
+#include <QFile>
+#include <QGuiApplication>
+
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
-void PrintUsage(std::FILE* to)
+// Every failure is one line of our own on standard error; Qt's remarks about the session would only add noise.
+void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
-    std::fputs("Usage: quillora-cli COMMAND [OPTIONS] PATH ...\n"
-               "Works on Quillora journals from the command line.\n"
-               "\n"
-               "Options:\n"
-               "  --help      show this help\n"
-               "  --version   show the program's version\n",
-               to);
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "quillora-cli: %s\n", message.toLocal8Bit().constData());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 2) {
-        PrintUsage(stderr);
-        return 2;
-    }
-    const char* command = argv[1];
-    if (std::strcmp(command, "--help") == 0 || std::strcmp(command, "-h") == 0 || std::strcmp(command, "help") == 0) {
-        PrintUsage(stdout);
-        return 0;
-    }
-    if (std::strcmp(command, "--version") == 0) {
-        std::printf("quillora-cli %s\n", QUILLORA_VERSION_TEXT);
-        return 0;
-    }
-    std::fprintf(stderr, "quillora-cli: unknown command '%s' (see 'quillora-cli --help')\n", command);
-    return 2;
+    qInstallMessageHandler(QuietMessages);
+    // Entries are converted through QTextDocument, which needs a GUI application but never a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+
+    QFile in;
+    QFile out;
+    QFile err;
+    if (!in.open(stdin, QIODevice::ReadOnly) || !out.open(stdout, QIODevice::WriteOnly) ||
+        !err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return 1;
+    CliIo io{&in, &out, &err, AskPasswordOnTerminal};
+    QStringList args = QCoreApplication::arguments();
+    args.removeFirst();
+    const int code = RunCli(args, io);
+    out.flush();
+    return code;
 }

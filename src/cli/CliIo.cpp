@@ -1,0 +1,61 @@
+#include "cli/CliIo.h"
+
+#include <QFile>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+void CliIo::Print(const QString& text) const
+{
+    out->write((text + QLatin1Char('\n')).toUtf8());
+}
+
+void CliIo::PrintError(const QString& text) const
+{
+    // One line each: a message with line breaks is joined.
+    QString line = text;
+    line.replace(QStringLiteral("\n\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    err->write((QStringLiteral("quillora-cli: ") + line + QLatin1Char('\n')).toUtf8());
+}
+
+void CliIo::Write(const QByteArray& bytes) const
+{
+    out->write(bytes);
+}
+
+std::optional<QString> AskPasswordOnTerminal(const QString& prompt)
+{
+    const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    const QByteArray text = (prompt + QStringLiteral(": ")).toUtf8();
+    (void)::write(fd, text.constData(), static_cast<std::size_t>(text.size()));
+    termios saved = {};
+    const bool isTerminal = ::tcgetattr(fd, &saved) == 0;
+    if (isTerminal) {
+        termios quiet = saved;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        ::tcsetattr(fd, TCSAFLUSH, &quiet);
+    }
+    QByteArray line;
+    bool ended = false;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1) {
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        line.append(c);
+    }
+    if (isTerminal)
+        ::tcsetattr(fd, TCSAFLUSH, &saved);
+    (void)::write(fd, "\n", 1);
+    ::close(fd);
+    if (!ended && line.isEmpty())
+        return std::nullopt;
+    if (line.endsWith('\r'))
+        line.chop(1);
+    return QString::fromUtf8(line);
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "cli/CliCommand.h"
+
+// create PATH --name NAME [--password-stdin]
+class CreateCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("create"); }
+    QString Summary() const override { return QStringLiteral("Create a new, empty journal."); }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("PATH"); }
+    std::vector<Option> Options() const override;
+    int MinArguments() const override { return 1; }
+    int MaxArguments() const override { return 1; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
+
+// info PATH: the journal information, one label and value a line.
+class InfoCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("info"); }
+    QString Summary() const override { return QStringLiteral("Show the journal's name, entry count and date range."); }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("PATH"); }
+    std::vector<Option> Options() const override { return {PasswordStdinOption()}; }
+    int MinArguments() const override { return 1; }
+    int MaxArguments() const override { return 1; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
+
+// list PATH [--from DATE] [--to DATE]: one line per filled day, its key and the first line of its text.
+class ListCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("list"); }
+    QString Summary() const override
+    {
+        return QStringLiteral("List the days that have an entry, with the first line of each.");
+    }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("PATH"); }
+    std::vector<Option> Options() const override;
+    int MinArguments() const override { return 1; }
+    int MaxArguments() const override { return 1; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
+
+// read PATH DATE [--rtf|--text]
+class ReadCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("read"); }
+    QString Summary() const override { return QStringLiteral("Write the entry of a day to standard output."); }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("PATH DATE"); }
+    std::vector<Option> Options() const override;
+    int MinArguments() const override { return 2; }
+    int MaxArguments() const override { return 2; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
+
+// write PATH DATE [--rtf|--text] [FILE]
+class WriteCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("write"); }
+    QString Summary() const override
+    {
+        return QStringLiteral("Replace the entry of a day with a file or standard input; empty text deletes it.");
+    }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("PATH DATE [FILE]"); }
+    std::vector<Option> Options() const override;
+    int MinArguments() const override { return 2; }
+    int MaxArguments() const override { return 3; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
+
+// rebuild PATH: pack the entries table and compact its memo file.
+class RebuildCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("rebuild"); }
+    QString Summary() const override
+    {
+        return QStringLiteral("Remove deleted entries, rebuild the index and compact the memo file.");
+    }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("PATH"); }
+    std::vector<Option> Options() const override { return {PasswordStdinOption()}; }
+    int MinArguments() const override { return 1; }
+    int MaxArguments() const override { return 1; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
+
+// The text of a stored entry: RTF as its plain text, anything else as a text file.
+QString EntryTextOf(const QByteArray& memo);

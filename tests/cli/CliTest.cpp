@@ -1,0 +1,227 @@
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString CliPath()
+{
+    return QStringLiteral(QUILLORA_BINARY_DIR "/src/cli/quillora-cli");
+}
+
+struct Outcome
+{
+    int code = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Outcome Cli(const QStringList& args, const QByteArray& input = {})
+{
+    Outcome o;
+    o.code = testfiles::Run(CliPath(), args, &o.out, input, &o.err);
+    return o;
+}
+
+QMap<QString, QByteArray> Snapshot(const QString& dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        files[f] = testfiles::ReadAll(QDir(dir).filePath(f));
+    return files;
+}
+
+QStringList Lines(const QByteArray& out)
+{
+    return QString::fromUtf8(out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+class CliTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(QFile::exists(CliPath())); }
+    QString Journal() const { return m_dir.filePath("diary.qlb"); }
+    QString File(const char* name, const QByteArray& content) const
+    {
+        const QString path = m_files.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(testfiles::WriteAll(path, content));
+        return path;
+    }
+
+    QTemporaryDir m_dir;
+    QTemporaryDir m_files;
+};
+
+const QByteArray kRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 {\\b Bold} day\\par Second\\par}";
+
+} // namespace
+
+TEST_F(CliTest, CreateWriteListReadDeleteAndRebuild)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Family"}).code, 0);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files),
+              (QStringList{"diary.CDX", "diary.DBF", "diary.FPT", "diary.QLB"}));
+
+    EXPECT_EQ(Cli({"write", Journal(), "2024-01-05", "--text", File("one.txt", "First day\nsecond line\n")}).code, 0);
+    EXPECT_EQ(Cli({"write", Journal(), "20240106", "--rtf", File("two.rtf", kRtf)}).code, 0);
+    EXPECT_EQ(Cli({"write", Journal(), "20240107"}, "From standard input").code, 0);
+
+    Outcome listed = Cli({"list", Journal()});
+    EXPECT_EQ(listed.code, 0) << listed.err.constData();
+    EXPECT_EQ(Lines(listed.out),
+              (QStringList{"20240105 First day", "20240106 Bold day", "20240107 From standard input"}));
+    EXPECT_EQ(Lines(Cli({"list", Journal(), "--from", "20240106", "--to", "2024-01-06"}).out),
+              QStringList{"20240106 Bold day"});
+
+    EXPECT_EQ(Cli({"read", Journal(), "20240105"}).out, "First day\nsecond line\n");
+    EXPECT_EQ(Cli({"read", Journal(), "2024-01-06", "--rtf"}).out, kRtf);
+    EXPECT_EQ(Cli({"read", Journal(), "20240106"}).out, "Bold day\nSecond\n");
+
+    const QStringList info = {"Journal file name: " + m_dir.filePath("diary"), "Name of journal: Family",
+                              "Number of entries: 3", "Earliest entry in journal: Friday January 5, 2024",
+                              "Last entry in journal: Sunday January 7, 2024"};
+    EXPECT_EQ(Lines(Cli({"info", Journal()}).out), info);
+
+    // An emptied entry is deleted; its record stays counted until the journal is rebuilt.
+    EXPECT_EQ(Cli({"write", Journal(), "20240107", "--text"}, "").code, 0);
+    EXPECT_EQ(Lines(Cli({"list", Journal()}).out), (QStringList{"20240105 First day", "20240106 Bold day"}));
+    Outcome missing = Cli({"read", Journal(), "20240107"});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_EQ(Lines(missing.err), QStringList{"quillora-cli: There is no entry on Sunday January 7, 2024."});
+    EXPECT_EQ(Lines(Cli({"info", Journal()}).out).value(2), "Number of entries: 3");
+    EXPECT_EQ(Cli({"rebuild", Journal()}).code, 0);
+    QStringList after = info;
+    after[2] = "Number of entries: 2";
+    after[4] = "Last entry in journal: Saturday January 6, 2024";
+    EXPECT_EQ(Lines(Cli({"info", Journal()}).out), after);
+    EXPECT_EQ(Cli({"read", Journal(), "2024-01-06", "--rtf"}).out, kRtf);
+}
+
+// An independent xBase reader sees the table the command line wrote: the days, and the memos under the scramble.
+TEST_F(CliTest, TableIsReadableByDbfread)
+{
+    const QString python = testfiles::SystemPython();
+    if (python.isEmpty() || testfiles::Run(python, {"-c", "import dbfread"}) != 0)
+        GTEST_SKIP() << "python3-dbfread is not installed";
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Family"}).code, 0);
+    ASSERT_EQ(Cli({"write", Journal(), "20240302", "--rtf", File("a.rtf", kRtf)}).code, 0);
+    ASSERT_EQ(Cli({"write", Journal(), "19991231"}, "Last day of the year").code, 0);
+    const char* script = R"(
+import sys
+from dbfread import DBF
+t = DBF(sys.argv[1], encoding='latin-1', char_decode_errors='strict')
+for r in t:
+    memo = bytes(b ^ 0xA5 for b in r['ENTRY'].encode('latin-1'))
+    print(r['DATE'].isoformat(), memo[:5].decode('ascii'), len(memo))
+)";
+    QByteArray out;
+    QByteArray err;
+    ASSERT_EQ(testfiles::Run(python, {"-c", script, m_dir.filePath("diary.DBF")}, &out, {}, &err), 0)
+        << err.constData();
+    const QStringList rows = Lines(out);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0], QStringLiteral("2024-03-02 {\\rtf %1").arg(kRtf.size()));
+    EXPECT_TRUE(rows[1].startsWith("1999-12-31 {\\rtf")) << rows[1].toStdString();
+}
+
+TEST_F(CliTest, PasswordFromStandardInput)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Locked", "--password-stdin"}, "Secret\n").code, 0);
+    EXPECT_FALSE(testfiles::ReadAll(m_dir.filePath("diary.QLB")).contains("Secret"));
+    EXPECT_EQ(Cli({"write", Journal(), "20240105", "--password-stdin"}, "Secret\nHidden text").code, 0);
+    EXPECT_EQ(Cli({"read", Journal(), "20240105", "--password-stdin"}, "Secret\n").out, "Hidden text\n");
+
+    const auto before = Snapshot(m_dir.path());
+    Outcome wrong = Cli({"read", Journal(), "20240105", "--password-stdin"}, "secret\n");
+    EXPECT_EQ(wrong.code, 1);
+    EXPECT_EQ(wrong.out, "");
+    EXPECT_EQ(Lines(wrong.err), QStringList{"quillora-cli: Invalid Password!"});
+    EXPECT_EQ(Snapshot(m_dir.path()), before);
+}
+
+// Every bad input gives one line on standard error, a non-zero exit and leaves the journal's files as they were.
+TEST_F(CliTest, BadInputFailsWithOneLineAndWritesNothing)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Family"}).code, 0);
+    ASSERT_EQ(Cli({"write", Journal(), "20240105"}, "kept").code, 0);
+
+    struct Case
+    {
+        const char* what;
+        std::function<void(const QString& dir)> damage;
+        QStringList args;
+        int code;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"truncated header",
+         [](const QString& d) { testfiles::TruncateTo(d + "/diary.QLB", 3000); },
+         {"list", "@"},
+         1,
+         "incomplete or damaged"},
+        {"missing table",
+         [](const QString& d) { QFile::remove(d + "/diary.DBF"); },
+         {"write", "@", "20240106"},
+         1,
+         "entries table"},
+        {"missing journal", nullptr, {"info", "%/nowhere.qlb"}, 1, "File not found"},
+        {"no date", nullptr, {"write", "@", "20240230"}, 2, "'20240230' is not a date"},
+        {"no date in range", nullptr, {"list", "@", "--from", "yesterday"}, 2, "is not a date"},
+        {"year before 100", nullptr, {"read", "@", "0099-01-01"}, 2, "is not a date"},
+        {"older version",
+         [](const QString& d) { testfiles::CorruptBytes(d + "/diary.QLB", 923, 1, '\x02'); },
+         {"write", "@", "20240106"},
+         1,
+         "earlier version of Quillora"},
+        {"newer version",
+         [](const QString& d) { testfiles::CorruptBytes(d + "/diary.QLB", 923, 1, '\x04'); },
+         {"read", "@", "20240105"},
+         1,
+         "newer version of Quillora"},
+        {"existing journal", nullptr, {"create", "@", "--name", "Again"}, 1, "already exists"},
+        {"name too long", nullptr, {"create", "%/other", "--name", QString(81, 'n')}, 2, "80 characters"},
+        {"unknown option", nullptr, {"read", "@", "20240105", "--html"}, 2, "Unknown option 'html'"},
+        {"unknown command", nullptr, {"erase", "@"}, 2, "unknown command 'erase'"},
+        {"RTF that is none", nullptr, {"write", "@", "20240106", "--rtf", "%/plain.txt"}, 1, "not sound RTF"},
+    };
+    ASSERT_TRUE(testfiles::WriteAll(m_dir.filePath("plain.txt"), "just text"));
+    const QByteArray header = testfiles::ReadAll(m_dir.filePath("diary.QLB"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTemporaryDir dir;
+        for (const QString& f : QDir(m_dir.path()).entryList(QDir::Files))
+            ASSERT_TRUE(QFile::copy(m_dir.filePath(f), dir.filePath(f)));
+        if (c.damage)
+            c.damage(dir.path());
+        const auto before = Snapshot(dir.path());
+        QStringList args = c.args;
+        args.replaceInStrings("@", dir.filePath("diary.qlb"));
+        args.replaceInStrings("%", dir.path());
+        const Outcome o = Cli(args);
+        EXPECT_EQ(o.code, c.code);
+        const QStringList err = Lines(o.err);
+        ASSERT_EQ(err.size(), 1) << o.err.constData();
+        EXPECT_TRUE(err[0].contains(QString::fromUtf8(c.message))) << err[0].toStdString();
+        EXPECT_EQ(Snapshot(dir.path()), before);
+    }
+    EXPECT_EQ(testfiles::ReadAll(m_dir.filePath("diary.QLB")), header);
+}
+
+TEST_F(CliTest, HelpAndVersion)
+{
+    Outcome help = Cli({"--help"});
+    EXPECT_EQ(help.code, 0);
+    for (const char* command : {"create", "info", "list", "read", "write", "rebuild"})
+        EXPECT_TRUE(help.out.contains(QByteArray("  ") + command)) << command;
+    Outcome readHelp = Cli({"read", "--help"});
+    EXPECT_EQ(readHelp.code, 0);
+    EXPECT_TRUE(readHelp.out.startsWith("Usage: quillora-cli read [options] PATH DATE"));
+    EXPECT_TRUE(readHelp.out.contains("--rtf"));
+    EXPECT_EQ(Cli({"--version"}).out, "quillora-cli 3.01\n");
+    EXPECT_EQ(Cli({}).code, 2);
+}

@@ -1,0 +1,377 @@
+#include "store/CJournalStore.h"
+#include "store/ExpectedRecord.h"
+#include "store/MemoScramble.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using Answer = CUserPrompts::Answer;
+using OpenResult = CJournalStore::OpenResult;
+
+namespace {
+
+const char kNewer[] = "This journal was created with a newer version of Quillora and cannot be opened by this version.";
+const char kConvert[] = "Convert this journal to the new format?\n\nThis journal was created by an earlier version of "
+                        "Quillora and must be converted to use with this version.";
+
+class JournalStoreTest : public ::testing::Test
+{
+protected:
+    QString Base(const char* name = "diary") const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    // A journal on disk with the given version and password, made through a store of its own.
+    void MakeJournal(const QString& base, std::int16_t version, const QString& password)
+    {
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        ASSERT_TRUE(store.CreateJournal(base + ".qlb"));
+        ASSERT_TRUE(store.Header().SetName(QStringLiteral("Family")));
+        ASSERT_TRUE(store.SetPassword(password));
+        store.Header().version = version;
+        ASSERT_TRUE(store.WriteHeader());
+    }
+
+    QStringList Files() const { return QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name); }
+
+    QTemporaryDir m_dir;
+};
+
+mode_t ModeOf(const QString& path)
+{
+    struct stat st = {};
+    EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST_F(JournalStoreTest, CreateWritesTheNewJournalRecordAndAPrivateTable)
+{
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    auto progress = prompts.OpenProgress(QStringLiteral("Creating Journal..."));
+    ASSERT_TRUE(store.CreateJournal(Base() + ".txt", progress.get()));
+    progress.reset();
+    EXPECT_EQ(store.BasePath(), Base());
+    EXPECT_EQ(Files(), (QStringList{"diary.CDX", "diary.DBF", "diary.FPT", "diary.QLB"}));
+    for (const QString& f : Files())
+        EXPECT_EQ(ModeOf(m_dir.filePath(f)), 0600u) << f.toStdString();
+    EXPECT_EQ(testfiles::ReadAll(Base() + ".QLB"), ExpectedNewJournalRecord());
+    EXPECT_EQ(prompts.Progress()[0]->total, 2);
+    EXPECT_EQ(prompts.Progress()[0]->positions.back(), 2);
+    EXPECT_TRUE(prompts.Messages().empty());
+
+    CJournalStore again(prompts);
+    again.SetBasePath(Base() + ".QLB");
+    ASSERT_EQ(again.ReadHeader(), CJournalStore::HeaderStatus::Ok);
+    ASSERT_TRUE(again.WriteHeader());
+    EXPECT_EQ(testfiles::ReadAll(Base() + ".QLB"), ExpectedNewJournalRecord());
+}
+
+TEST_F(JournalStoreTest, CreateOverAnExistingTableWritesNothing)
+{
+    for (const char* existing : {"diary.DBF", "diary.dbf", "diary.fpt"}) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(testfiles::WriteAll(dir.filePath(existing), "x"));
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        EXPECT_FALSE(store.CreateJournal(dir.filePath("diary.qlb")));
+        EXPECT_EQ(prompts.MessageTexts(), QStringList{"A file with that name already exists."});
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{existing});
+        EXPECT_TRUE(store.BasePath().isEmpty());
+    }
+}
+
+// Every way of being refused leaves a store that held another journal exactly as it was.
+TEST_F(JournalStoreTest, OpeningAsksThePasswordThenGatesTheVersion)
+{
+    struct Case
+    {
+        std::int16_t version;
+        const char* password;
+        std::optional<QString> typed;
+        std::optional<Answer> answer;
+        OpenResult result;
+        QStringList messages;
+    };
+    const Case cases[] = {
+        {3, "", std::nullopt, std::nullopt, OpenResult::Opened, {}},
+        {3, "Secret", QStringLiteral("Secret"), std::nullopt, OpenResult::Opened, {}},
+        {3, "Secret", QStringLiteral("secret"), std::nullopt, OpenResult::Refused, {"Invalid Password!"}},
+        {3, "Secret", std::nullopt, std::nullopt, OpenResult::Refused, {}},
+        {4, "", std::nullopt, std::nullopt, OpenResult::Refused, {kNewer}},
+        {4, "Secret", QStringLiteral("nope"), std::nullopt, OpenResult::Refused, {"Invalid Password!"}},
+        {7, "Secret", QStringLiteral("Secret"), std::nullopt, OpenResult::Refused, {kNewer}},
+        {0, "", std::nullopt, Answer::No, OpenResult::Refused, {kConvert}},
+        {1, "", std::nullopt, Answer::Yes, OpenResult::NeedsConversion, {kConvert}},
+        {2, "Secret", QStringLiteral("Secret"), Answer::Yes, OpenResult::NeedsConversion, {kConvert}},
+    };
+    MakeJournal(Base("other"), 3, QStringLiteral("Other1"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "version " << c.version << " password " << c.password);
+        QTemporaryDir dir;
+        MakeJournal(dir.filePath("FAMILY"), c.version, QString::fromLatin1(c.password));
+
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        prompts.PlanPassword(QStringLiteral("Other1"));
+        ASSERT_EQ(store.OpenJournal(Base("other") + ".qlb"), OpenResult::Opened);
+        const JournalHeader before = store.Header();
+        prompts.Clear();
+
+        prompts.PlanPassword(c.typed);
+        if (c.answer)
+            prompts.PlanAnswer(*c.answer);
+        EXPECT_EQ(store.OpenJournal(dir.filePath("FAMILY.qlb")), c.result);
+        EXPECT_EQ(prompts.MessageTexts(), c.messages);
+        if (*c.password)
+            EXPECT_EQ(prompts.PasswordCaptions(), std::vector<QString>{"Enter password for FAMILY.QLB"});
+        else
+            EXPECT_TRUE(prompts.PasswordCaptions().empty());
+        if (!prompts.Messages().empty()) {
+            const auto icon =
+                c.messages[0] == kConvert ? CUserPrompts::Icon::Question : CUserPrompts::Icon::Exclamation;
+            EXPECT_EQ(prompts.Messages()[0].icon, icon);
+        }
+        if (c.result == OpenResult::Refused) {
+            EXPECT_EQ(store.BasePath(), Base("other"));
+            EXPECT_EQ(store.Header(), before);
+            EXPECT_EQ(store.Password(), "Other1");
+        } else {
+            EXPECT_EQ(store.BasePath(), dir.filePath("FAMILY"));
+            EXPECT_EQ(store.Header().Name(), "Family");
+            EXPECT_EQ(store.Password(), QString::fromLatin1(c.password));
+        }
+    }
+}
+
+TEST_F(JournalStoreTest, LegacyScrambledPasswordOpensAndIsReplacedByTheHashOnTheNextWrite)
+{
+    MakeJournal(Base(), 3, QString());
+    QByteArray bytes = testfiles::ReadAll(Base() + ".QLB");
+    const QByteArray plain = "Pass10";
+    for (int i = 0; i < plain.size(); ++i)
+        bytes[81 + i] = static_cast<char>(static_cast<std::uint8_t>(plain[i]) - kPasswordAddend);
+    ASSERT_TRUE(testfiles::WriteAll(Base() + ".QLB", bytes));
+
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    prompts.PlanPassword(QStringLiteral("pass10"));
+    EXPECT_EQ(store.OpenJournal(Base()), OpenResult::Refused);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"Invalid Password!"});
+    EXPECT_EQ(testfiles::ReadAll(Base() + ".QLB"), bytes); // opening writes nothing
+
+    prompts.PlanPassword(QStringLiteral("Pass10"));
+    ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+    EXPECT_EQ(store.Password(), "Pass10");
+    ASSERT_TRUE(store.WriteHeader());
+    const QByteArray written = testfiles::ReadAll(Base() + ".QLB");
+    EXPECT_EQ(written.mid(81, 11), QByteArray(11, '\0'));
+    EXPECT_EQ(JournalHeader::FromBytes(written)->PasswordBlockKind(), JournalHeader::PasswordBlock::Hash);
+
+    CJournalStore again(prompts);
+    prompts.PlanPassword(QStringLiteral("Pass10"));
+    EXPECT_EQ(again.OpenJournal(Base()), OpenResult::Opened);
+}
+
+TEST_F(JournalStoreTest, NoFileHoldsThePasswordInAnyForm)
+{
+    const QString password = QStringLiteral("Zebra42!xy");
+    MakeJournal(Base(), 3, password);
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    prompts.PlanPassword(password);
+    ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+    ASSERT_TRUE(store.OpenEntriesTable());
+    ASSERT_TRUE(store.Entries()->WriteEntry("20240102", "{\\rtf1 entry}").ok());
+    ASSERT_TRUE(store.CloseEntriesTable());
+    ASSERT_TRUE(store.WriteHeader());
+
+    QByteArray scrambled = password.toLatin1();
+    for (char& c : scrambled)
+        c = static_cast<char>(static_cast<std::uint8_t>(c) - kPasswordAddend);
+    for (const QString& f : Files()) {
+        const QByteArray content = testfiles::ReadAll(m_dir.filePath(f));
+        EXPECT_FALSE(content.contains(password.toLatin1())) << f.toStdString();
+        EXPECT_FALSE(content.contains(scrambled)) << f.toStdString();
+        EXPECT_FALSE(content.contains(ScrambleMemo(password.toLatin1()))) << f.toStdString();
+    }
+    // Clearing the password brings back the zero reserved area of a journal without one.
+    ASSERT_TRUE(store.SetPassword(QString()));
+    EXPECT_FALSE(store.HasPassword());
+    ASSERT_TRUE(store.WriteHeader());
+    const QByteArray bytes = testfiles::ReadAll(Base() + ".QLB");
+    EXPECT_EQ(bytes.mid(927), QByteArray(4987, '\0'));
+}
+
+TEST_F(JournalStoreTest, DamagedOrMissingHeaderRefusesAndIsNotRewritten)
+{
+    MakeJournal(Base(), 3, QString());
+    ASSERT_TRUE(testfiles::TruncateTo(Base() + ".QLB", 5913));
+    const QByteArray damaged = testfiles::ReadAll(Base() + ".QLB");
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    EXPECT_EQ(store.OpenJournal(Base()), OpenResult::Refused);
+    ASSERT_EQ(prompts.MessageTexts().size(), 1);
+    EXPECT_TRUE(prompts.MessageTexts()[0].contains("incomplete or damaged"));
+    EXPECT_EQ(testfiles::ReadAll(Base() + ".QLB"), damaged);
+    EXPECT_TRUE(store.BasePath().isEmpty());
+
+    prompts.Clear();
+    EXPECT_EQ(store.OpenJournal(Base("absent")), OpenResult::Refused);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found"});
+}
+
+TEST_F(JournalStoreTest, FailedHeaderWriteKeepsTheOldHeaderAndSaysSo)
+{
+    MakeJournal(Base(), 3, QString());
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+    ASSERT_TRUE(store.Header().SetName(QStringLiteral("Renamed")));
+    store.SetHeaderWriteHookForTesting(
+        [](int fd, const QByteArray& data) { return ::write(fd, data.constData(), 100) == 100 && false; });
+    EXPECT_FALSE(store.WriteHeader());
+    ASSERT_EQ(prompts.MessageTexts().size(), 1);
+    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith("The journal file " + Base() + ".QLB could not be written"));
+    EXPECT_EQ(JournalHeader::FromBytes(testfiles::ReadAll(Base() + ".QLB"))->Name(), "Family");
+    EXPECT_EQ(Files(), (QStringList{"diary.CDX", "diary.DBF", "diary.FPT", "diary.QLB"}));
+}
+
+TEST_F(JournalStoreTest, RewritesGoToTheFileNamesThatExist)
+{
+    MakeJournal(Base(), 3, QString());
+    for (const char* ext : {"QLB", "DBF", "FPT", "CDX"})
+        ASSERT_TRUE(QFile::rename(Base() + "." + ext, Base() + "." + QString::fromLatin1(ext).toLower()));
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    ASSERT_EQ(store.OpenJournal(Base() + ".qlb"), OpenResult::Opened);
+    ASSERT_TRUE(store.Header().SetName(QStringLiteral("Lower")));
+    ASSERT_TRUE(store.WriteHeader());
+    ASSERT_TRUE(store.OpenEntriesTable());
+    ASSERT_TRUE(store.Entries()->WriteEntry("20200101", "text").ok());
+    ASSERT_TRUE(store.CloseEntriesTable());
+    EXPECT_EQ(Files(), (QStringList{"diary.cdx", "diary.dbf", "diary.fpt", "diary.qlb"}));
+    EXPECT_EQ(JournalHeader::FromBytes(testfiles::ReadAll(Base() + ".qlb"))->Name(), "Lower");
+}
+
+TEST_F(JournalStoreTest, DeleteRemovesWhatExistsSilently)
+{
+    MakeJournal(Base(), 3, QString());
+    ASSERT_TRUE(testfiles::WriteAll(Base() + ".bmk", "bookmarks"));
+    ASSERT_TRUE(testfiles::WriteAll(Base("other") + ".QLB", "other journal"));
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+    store.DeleteJournalFiles();
+    EXPECT_EQ(Files(), QStringList{"other.QLB"});
+    EXPECT_TRUE(prompts.Messages().empty());
+    EXPECT_TRUE(store.BasePath().isEmpty());
+    EXPECT_EQ(store.Header(), JournalHeader());
+}
+
+class EntriesTest : public JournalStoreTest
+{
+protected:
+    void SetUp() override
+    {
+        MakeJournal(Base(), 3, QString());
+        m_store = std::make_unique<CJournalStore>(m_prompts);
+        ASSERT_EQ(m_store->OpenJournal(Base()), OpenResult::Opened);
+        ASSERT_TRUE(m_store->OpenEntriesTable());
+    }
+    void TearDown() override { EXPECT_TRUE(m_store->CloseEntriesTable()); }
+
+    EntriesTable& Table() { return *m_store->Entries(); }
+    QStringList Keys(const QString& from = {}, const QString& to = {})
+    {
+        QStringList keys;
+        EXPECT_TRUE(Table().Walk([&](const QString& key) { return keys.append(key), true; }, from, to).ok());
+        return keys;
+    }
+
+    ScriptedPrompts m_prompts;
+    std::unique_ptr<CJournalStore> m_store;
+};
+
+TEST_F(EntriesTest, MemoIsStoredScrambledAndReadsBackInPieces)
+{
+    // Several hundred kilobytes holding every byte value, written in uneven pieces as an editor hands them over.
+    QByteArray entry;
+    for (int i = 0; i < 300 * 1024; ++i)
+        entry.append(static_cast<char>((i * 7 + i / 256) & 0xFF));
+    ASSERT_TRUE(Table().BeginEntry("20240229").ok());
+    for (qsizetype at = 0; at < entry.size(); at += 6000)
+        ASSERT_TRUE(
+            Table()
+                .AppendEntryPiece(QByteArrayView(entry).sliced(at, std::min<qsizetype>(6000, entry.size() - at)))
+                .ok());
+    ASSERT_TRUE(m_store->CloseEntriesTable());
+    ASSERT_TRUE(m_store->OpenEntriesTable());
+
+    ASSERT_TRUE(Table().Seek("20240229").value());
+    auto raw = Table().Table().MemoRead(Table().EntryField());
+    ASSERT_TRUE(raw.ok());
+    ASSERT_EQ(static_cast<qsizetype>(raw->size()), entry.size());
+    for (qsizetype i = 0; i < entry.size(); ++i)
+        ASSERT_NE((*raw)[static_cast<std::size_t>(i)], entry[i]) << "byte " << i;
+
+    QByteArray back;
+    qsizetype largest = 0;
+    auto found = Table().ReadEntry("20240229", [&](QByteArrayView piece) {
+        largest = std::max(largest, piece.size());
+        back.append(piece);
+        return true;
+    });
+    ASSERT_TRUE(found.ok() && *found);
+    EXPECT_EQ(largest, EntriesTable::kPieceSize);
+    EXPECT_EQ(back, entry);
+    EXPECT_EQ(Table().ReadEntry("20240301").value(), std::nullopt);
+}
+
+TEST_F(EntriesTest, DeletedDaysAreHiddenUntilPackedAndNewTextAppends)
+{
+    for (const char* key : {"20240310", "20240101", "20240215"})
+        ASSERT_TRUE(Table().WriteEntry(key, QByteArray("text of ") + key).ok());
+    ASSERT_TRUE(Table().WriteEntry("20240101", "rewritten").ok());
+    EXPECT_EQ(Keys(), (QStringList{"20240101", "20240215", "20240310"}));
+    EXPECT_EQ(Keys("20240102", "20240310"), (QStringList{"20240215", "20240310"}));
+    EXPECT_EQ(Keys({}, "20240214"), QStringList{"20240101"});
+    EXPECT_EQ(Table().ReadEntry("20240101").value(), QByteArray("rewritten"));
+
+    EXPECT_TRUE(Table().DeleteEntry("20240215").value());
+    EXPECT_FALSE(Table().DeleteEntry("20240216").value());
+    EXPECT_EQ(Table().ReadEntry("20240215").value(), std::nullopt);
+    auto summary = Table().Summarize();
+    ASSERT_TRUE(summary.ok());
+    EXPECT_EQ(summary->recordCount, 3u);
+    EXPECT_EQ(summary->firstKey, "20240101");
+    EXPECT_EQ(summary->lastKey, "20240310");
+
+    ASSERT_TRUE(Table().WriteEntry("20240215", "again").ok());
+    EXPECT_EQ(Table().Table().RecordCount(), 4u);
+    ASSERT_TRUE(Table().PackAndCompress().ok());
+    EXPECT_EQ(Table().Table().RecordCount(), 3u);
+    EXPECT_EQ(Table().ReadEntry("20240215").value(), QByteArray("again"));
+    EXPECT_EQ(Keys(), (QStringList{"20240101", "20240215", "20240310"}));
+}
+
+TEST_F(EntriesTest, KeysThatAreNoDatesAreRefusedBeforeAnythingChanges)
+{
+    for (const char* key : {"", "2024013", "20240230", "00991231", "2024-01-01", "abcdefgh"}) {
+        EXPECT_FALSE(IsEntryKey(key)) << key;
+        EXPECT_EQ(Table().WriteEntry(key, "x").code(), xbase::StatusCode::InvalidArgument) << key;
+    }
+    EXPECT_TRUE(IsEntryKey("01000101"));
+    EXPECT_EQ(Table().Table().RecordCount(), 0u);
+    auto summary = Table().Summarize();
+    ASSERT_TRUE(summary.ok());
+    EXPECT_TRUE(summary->firstKey.isEmpty());
+}
