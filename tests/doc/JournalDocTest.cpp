@@ -180,7 +180,7 @@ TEST_F(JournalDocTest, ReopeningAsksForThePasswordAndOpensOnce)
 
     // Any spelling of the same journal only activates the open one.
     QSignalSpy activate(&manager, &CJournalDocManager::ActivateRequested);
-    EXPECT_EQ(manager.OpenJournal(Path("sub/../diary.txt")), reopened);
+    EXPECT_EQ(manager.OpenJournal(m_dir.path() + "/./diary.txt"), reopened);
     EXPECT_EQ(manager.OpenJournal(Path("diary.qlb")), reopened);
     EXPECT_EQ(activate.size(), 2);
     EXPECT_EQ(manager.Documents().size(), 1u);
@@ -207,7 +207,7 @@ TEST_F(JournalDocTest, ClosingUnchangedWritesNothingAndOpensNoTable)
     const auto before = Snapshot(m_dir.path());
     {
         // While another handle holds the table, any open of it would fail: saving must not try.
-        auto holder = EntriesTable::Open(Path("diary"));
+        auto holder = EntriesTable::Open(Path("diary"), xbase::Access::ReadOnly);
         ASSERT_TRUE(holder.ok());
         EXPECT_TRUE(doc->OnSaveDocument(prompts));
         EXPECT_TRUE(doc->GoToDay(kMay7, prompts)); // the load cannot read, but the move is made
@@ -292,7 +292,7 @@ TEST_F(JournalDocTest, LargeEntryLoadsBackIdentical)
     QTextCursor cursor(doc->Editor());
     QTextCharFormat bold;
     bold.setFontWeight(QFont::Bold);
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 6000; ++i) {
         cursor.insertText(QStringLiteral("Line %1 of a long entry, with \u00e9 and \u65e5. ").arg(i),
                           i % 3 ? QTextCharFormat() : bold);
         if (i % 10 == 9)
