@@ -1,11 +1,27 @@
 #include "rtf/EntryText.h"
 
+#include "rtf/CodePages.h"
+
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
 QString EntryPlainText(const QTextDocument& document)
 {
-    return document.toPlainText();
+    QString out;
+    out.reserve(document.characterCount() + document.blockCount());
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        if (block != document.begin())
+            out.append(QLatin1String("\r\n"));
+        const QString text = block.text();
+        for (const QChar c : text) {
+            if (c == QChar::LineSeparator)
+                out.append(QLatin1String("\r\n"));
+            else if (c != QChar::ObjectReplacementCharacter)
+                out.append(c);
+        }
+    }
+    return out;
 }
 
 qsizetype EntryTextLength(const QTextDocument& document)
@@ -15,15 +31,114 @@ qsizetype EntryTextLength(const QTextDocument& document)
 
 QString DecodeTextFileBytes(QByteArrayView bytes)
 {
-    return QString::fromUtf8(bytes);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const qsizetype n = bytes.size();
+    qsizetype i = 0;
+    if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
+        i = 3;
+    const char16_t* cp1252 = rtfcp::HighHalf(1252);
+    QString out;
+    out.reserve(n - i);
+    while (i < n) {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            out.append(QChar(b));
+            ++i;
+            continue;
+        }
+        // One well-formed UTF-8 sequence (no overlong forms, no surrogates, at most U+10FFFF), else one byte of
+        // Windows-1252.
+        int len = 0;
+        char32_t c = 0;
+        char32_t min = 0;
+        if (b >= 0xC2 && b <= 0xDF) {
+            len = 2;
+            c = b & 0x1F;
+            min = 0x80;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+            len = 3;
+            c = b & 0x0F;
+            min = 0x800;
+        } else if (b >= 0xF0 && b <= 0xF4) {
+            len = 4;
+            c = b & 0x07;
+            min = 0x10000;
+        }
+        bool ok = len > 0 && i + len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (p[i + k] & 0x3F);
+        }
+        if (ok && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)))
+            ok = false;
+        if (!ok) {
+            out.append(QChar(cp1252[b - 0x80]));
+            ++i;
+            continue;
+        }
+        if (c > 0xFFFF) {
+            out.append(QChar(QChar::highSurrogate(c)));
+            out.append(QChar(QChar::lowSurrogate(c)));
+        } else {
+            out.append(QChar(char16_t(c)));
+        }
+        i += len;
+    }
+    return out;
 }
+
+namespace {
+
+// Inserts lines as paragraphs; new paragraphs take the format of the one they split from.
+void InsertLines(QTextCursor& cursor, const QString& text, const QTextCharFormat& format)
+{
+    QString line;
+    auto flush = [&] {
+        if (!line.isEmpty())
+            cursor.insertText(line, format);
+        line.clear();
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator) {
+            if (c == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+            flush();
+            cursor.insertBlock(cursor.blockFormat(), format);
+            continue;
+        }
+        // Characters a QTextDocument reserves for its own structure are no text.
+        if (c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1 || c == QChar::ObjectReplacementCharacter ||
+            c == QChar::Null)
+            continue;
+        line.append(c);
+    }
+    flush();
+}
+
+} // namespace
 
 void ReadPlainText(QTextDocument& document, QByteArrayView bytes)
 {
-    document.setPlainText(DecodeTextFileBytes(bytes));
+    const QTextCharFormat format = QTextCursor(&document).blockCharFormat();
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    document.clear();
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    cursor.setBlockCharFormat(format);
+    InsertLines(cursor, DecodeTextFileBytes(bytes), format);
+    cursor.endEditBlock();
+    document.setUndoRedoEnabled(undo);
 }
 
 void InsertPlainText(QTextCursor& cursor, QByteArrayView bytes)
 {
-    cursor.insertText(DecodeTextFileBytes(bytes));
+    cursor.beginEditBlock();
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    InsertLines(cursor, DecodeTextFileBytes(bytes), cursor.charFormat());
+    cursor.endEditBlock();
 }

@@ -1,45 +1,360 @@
 #include "rtf/RtfReader.h"
 
-#include <QTextDocument>
+#include "rtf/EntryObjects.h"
+#include "rtf/RtfParser.h"
 
-// First commit: the interface only; the reader lands next.
+#include <QHash>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <map>
+#include <optional>
+#include <tuple>
+
+using rtfparse::CharState;
+using rtfparse::ListInfo;
+using rtfparse::ParaState;
+using rtfparse::Picture;
+using rtfparse::PictureKind;
+
+namespace {
+
+// Builds the document at a cursor.
+class DocumentSink final : public rtfparse::Sink
+{
+public:
+    DocumentSink(const QTextCursor& cursor, bool wholeDocument) : m_cursor(cursor), m_whole(wholeDocument)
+    {
+        m_indentWidth = m_cursor.document()->indentWidth();
+    }
+    void SetParser(const rtfparse::Parser* parser) { m_parser = parser; }
+    const QTextCursor& Cursor() const { return m_cursor; }
+
+    // Insert mode: what the block at the insertion point had, for the paragraph that ends the insertion.
+    void RememberInsertionBlock()
+    {
+        m_origBlockFormat = m_cursor.blockFormat();
+        m_origBlockCharFormat = m_cursor.blockCharFormat();
+        m_origList = m_cursor.currentList();
+    }
+
+    bool WantsPictures() const override { return true; }
+
+    void Text(const QString& text, const CharState& state) override { m_cursor.insertText(text, CharFormat(state)); }
+
+    void ParagraphEnd(const ParaState& para, const CharState& mark) override
+    {
+        ApplyParagraph(para, mark);
+        m_cursor.insertBlock(QTextBlockFormat(), CharFormat(mark));
+        m_paragraphs = true;
+    }
+
+    void PictureGroup(const Picture& picture, const QByteArray& group) override
+    {
+        QImage image;
+        if (picture.kind != PictureKind::Other && image.loadFromData(picture.data)) {
+            const EntryObjectKind kind = picture.kind == PictureKind::Png ? EntryObjectKind::Png : EntryObjectKind::Jpeg;
+            qreal w = picture.width, h = picture.height;
+            if (w <= 0 && picture.scaleX != 100)
+                w = image.width() * picture.scaleX / 100.0;
+            if (h <= 0 && picture.scaleY != 100)
+                h = image.height() * picture.scaleY / 100.0;
+            Insert(rtfobj::AddObject(Document(), kind, picture.data, image, w, h));
+            return;
+        }
+        Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group, rtfobj::Placeholder(),
+                                 picture.width > 0 ? picture.width : 48, picture.height > 0 ? picture.height : 48));
+    }
+
+    void ObjectGroup(const QByteArray& group, const Picture* result, qreal width, qreal height) override
+    {
+        QImage image;
+        if (result && result->kind != PictureKind::Other && image.loadFromData(result->data)) {
+            // shown as its \result picture
+        } else {
+            image = rtfobj::Placeholder();
+        }
+        if (width <= 0)
+            width = result && result->width > 0 ? result->width : (image.isNull() ? 48 : image.width());
+        if (height <= 0)
+            height = result && result->height > 0 ? result->height : (image.isNull() ? 48 : image.height());
+        Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group, image, width, height));
+    }
+
+    void ObjectChar() override {}
+
+    void End(const ParaState& para, const CharState& mark, bool lastParaEmpty) override
+    {
+        if (m_whole) {
+            if (lastParaEmpty && m_paragraphs) {
+                m_cursor.deletePreviousChar(); // the empty paragraph after the final \par
+            } else {
+                ApplyParagraph(para, mark);
+            }
+        } else if (m_paragraphs) {
+            // The last inserted paragraph goes on with the text after the insertion point: it keeps that
+            // paragraph's format.
+            m_cursor.setBlockFormat(m_origBlockFormat);
+            m_cursor.setBlockCharFormat(m_origBlockCharFormat);
+            if (m_origList)
+                m_origList->add(m_cursor.block());
+        }
+    }
+
+private:
+    QTextDocument& Document() { return *m_cursor.document(); }
+
+    void Insert(const QTextImageFormat& format) { m_cursor.insertImage(format); }
+
+    const QTextCharFormat& CharFormat(const CharState& s)
+    {
+        if (m_lastFormat && s == m_lastState)
+            return *m_lastFormat;
+        auto it = m_formats.find(s);
+        if (it == m_formats.end())
+            it = m_formats.insert(s, MakeCharFormat(s));
+        m_lastState = s;
+        m_lastFormat = &*it;
+        return *it;
+    }
+
+    QTextCharFormat MakeCharFormat(const CharState& s) const
+    {
+        QTextCharFormat f;
+        if (const rtfparse::Font* font = m_parser->FontAt(s.font); font && !font->name.isEmpty()) {
+            f.setFontFamilies(QStringList{font->name});
+            if (font->family >= 0)
+                f.setFontStyleHint(QFont::StyleHint(font->family));
+        }
+        f.setFontPointSize(s.halfPoints / 2.0);
+        if (s.bold)
+            f.setFontWeight(QFont::Bold);
+        if (s.italic)
+            f.setFontItalic(true);
+        if (s.underline)
+            f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(s.underline));
+        if (s.strike)
+            f.setFontStrikeOut(true);
+        if (const QColor fg = m_parser->ColorAt(s.fg); fg.isValid())
+            f.setForeground(fg);
+        if (const QColor bg = m_parser->ColorAt(s.bg); bg.isValid())
+            f.setBackground(bg);
+        if (s.vertical)
+            f.setVerticalAlignment(s.vertical == 1 ? QTextCharFormat::AlignSuperScript
+                                                   : QTextCharFormat::AlignSubScript);
+        return f;
+    }
+
+    void ApplyParagraph(const ParaState& p, const CharState& mark)
+    {
+        const ListInfo list = m_parser->ResolveList(p);
+        QTextBlockFormat b;
+        static constexpr Qt::Alignment kAlign[] = {Qt::AlignLeft, Qt::AlignRight, Qt::AlignHCenter, Qt::AlignJustify};
+        b.setAlignment(kAlign[p.align & 3]);
+        qreal left = p.li / 15.0;
+        qreal indent = p.fi / 15.0;
+        if (list.valid) {
+            // The list's own indent takes the place of the left indent; the writer's hanging indent of a
+            // quarter inch is the list mark's.
+            left = std::max<qreal>(0, left - list.level * m_indentWidth);
+            indent = (p.fi + 360) / 15.0;
+        }
+        if (left != 0)
+            b.setLeftMargin(left);
+        if (p.ri != 0)
+            b.setRightMargin(p.ri / 15.0);
+        if (indent != 0)
+            b.setTextIndent(indent);
+        if (p.sb != 0)
+            b.setTopMargin(p.sb / 15.0);
+        if (p.sa != 0)
+            b.setBottomMargin(p.sa / 15.0);
+        if (p.sl != 0) {
+            if (p.slMult && p.sl > 0)
+                b.setLineHeight(p.sl * 100.0 / 240.0, QTextBlockFormat::ProportionalHeight);
+            else if (p.sl < 0)
+                b.setLineHeight(-p.sl / 15.0, QTextBlockFormat::FixedHeight);
+            else if (!p.slMult)
+                b.setLineHeight(p.sl / 15.0, QTextBlockFormat::MinimumHeight);
+        }
+        m_cursor.setBlockFormat(b);
+        m_cursor.setBlockCharFormat(CharFormat(mark));
+        ApplyList(list);
+    }
+
+    void ApplyList(const ListInfo& info)
+    {
+        const QTextBlock block = m_cursor.block();
+        if (!info.valid) {
+            if (QTextList* current = block.textList())
+                current->remove(block);
+            m_pnList.clear();
+            return;
+        }
+        QPointer<QTextList>* slot = nullptr;
+        if (info.wordList) {
+            slot = &m_wordLists[{info.ls, info.level}];
+            m_pnList.clear();
+        } else {
+            const auto key = std::make_tuple(int(info.style), info.level, info.prefix, info.suffix);
+            if (!m_pnList || key != m_pnKey)
+                m_pnList.clear();
+            m_pnKey = key;
+            slot = &m_pnList;
+        }
+        if (*slot) {
+            if (block.textList() != *slot)
+                (*slot)->add(block);
+            return;
+        }
+        QTextListFormat lf;
+        lf.setStyle(info.style);
+        lf.setIndent(info.level);
+        if (!info.prefix.isEmpty())
+            lf.setNumberPrefix(info.prefix);
+        if (info.suffix != QLatin1String("."))
+            lf.setNumberSuffix(info.suffix);
+        if (QTextList* current = block.textList())
+            current->remove(block);
+        *slot = m_cursor.createList(lf);
+    }
+
+    QTextCursor m_cursor;
+    const bool m_whole;
+    const rtfparse::Parser* m_parser = nullptr;
+    qreal m_indentWidth = 40;
+    bool m_paragraphs = false;
+    QHash<CharState, QTextCharFormat> m_formats;
+    CharState m_lastState;
+    const QTextCharFormat* m_lastFormat = nullptr;
+    std::map<std::pair<int, int>, QPointer<QTextList>> m_wordLists;
+    QPointer<QTextList> m_pnList;
+    std::tuple<int, int, QString, QString> m_pnKey;
+    QTextBlockFormat m_origBlockFormat;
+    QTextCharFormat m_origBlockCharFormat;
+    QPointer<QTextList> m_origList;
+};
+
+// Collects only the plain text, as EntryPlainText would give it of the document DocumentSink builds.
+class PlainTextSink final : public rtfparse::Sink
+{
+public:
+    QString text;
+
+    bool WantsPictures() const override { return false; }
+    void Text(const QString& run, const CharState&) override
+    {
+        const qsizetype start = text.size();
+        text.append(run);
+        for (qsizetype i = text.indexOf(QChar::LineSeparator, start); i >= 0;
+             i = text.indexOf(QChar::LineSeparator, i + 2)) {
+            text[i] = u'\r';
+            text.insert(i + 1, u'\n');
+        }
+    }
+    void ParagraphEnd(const ParaState&, const CharState&) override { text.append(QLatin1String("\r\n")); }
+    void PictureGroup(const Picture&, const QByteArray&) override {}
+    void ObjectGroup(const QByteArray&, const Picture*, qreal, qreal) override {}
+    void ObjectChar() override {}
+    void End(const ParaState&, const CharState&, bool lastParaEmpty) override
+    {
+        if (lastParaEmpty)
+            text.chop(2);
+    }
+};
+
+} // namespace
+
 class RtfReaderPrivate
 {
 public:
-    QTextCursor cursor;
+    RtfReaderPrivate(const QTextCursor& cursor, bool whole, const RtfLimits& limits)
+        : sink(cursor, whole), parser(sink, limits)
+    {
+        sink.SetParser(&parser);
+    }
+    DocumentSink sink;
+    rtfparse::Parser parser;
+    QTextDocument* document = nullptr;
+    std::optional<bool> undoWas; // whole-document mode: undo state to restore
+    QTextCursor editCursor;
+    bool finished = false;
+    bool ok = false;
+
+    bool Complete()
+    {
+        if (finished)
+            return ok;
+        finished = true;
+        ok = parser.Finish();
+        editCursor.endEditBlock();
+        if (undoWas)
+            document->setUndoRedoEnabled(*undoWas);
+        return ok;
+    }
 };
 
-RtfReader::RtfReader(QTextDocument& document, const RtfLimits&) : d(std::make_unique<RtfReaderPrivate>())
+namespace {
+
+QTextCursor ClearedDocumentCursor(QTextDocument& document)
 {
     document.clear();
-    d->cursor = QTextCursor(&document);
+    return QTextCursor(&document);
 }
 
-RtfReader::RtfReader(const QTextCursor& cursor, const RtfLimits&) : d(std::make_unique<RtfReaderPrivate>())
+} // namespace
+
+RtfReader::RtfReader(QTextDocument& document, const RtfLimits& limits)
 {
-    d->cursor = cursor;
+    const bool undo = document.isUndoRedoEnabled();
+    document.setUndoRedoEnabled(false);
+    d = std::make_unique<RtfReaderPrivate>(ClearedDocumentCursor(document), true, limits);
+    d->document = &document;
+    d->undoWas = undo;
+    d->editCursor = d->sink.Cursor();
+    d->editCursor.beginEditBlock();
 }
 
-RtfReader::~RtfReader() = default;
-
-bool RtfReader::Feed(QByteArrayView)
+RtfReader::RtfReader(const QTextCursor& cursor, const RtfLimits& limits)
 {
-    return false;
+    QTextCursor c = cursor;
+    c.beginEditBlock();
+    if (c.hasSelection())
+        c.removeSelectedText();
+    d = std::make_unique<RtfReaderPrivate>(c, false, limits);
+    d->document = c.document();
+    d->editCursor = c;
+    d->sink.RememberInsertionBlock();
+}
+
+RtfReader::~RtfReader()
+{
+    if (d)
+        (void)d->Complete();
+}
+
+bool RtfReader::Feed(QByteArrayView piece)
+{
+    if (d->finished)
+        return false;
+    return d->parser.Feed(piece);
 }
 
 bool RtfReader::Finish()
 {
-    return false;
+    return d->Complete();
 }
 
 QString RtfReader::ErrorString() const
 {
-    return QStringLiteral("not implemented");
+    return d->parser.Error();
 }
 
 QTextCursor RtfReader::Cursor() const
 {
-    return d->cursor;
+    return d->sink.Cursor();
 }
 
 bool ReadRtf(QTextDocument& document, QByteArrayView rtf, QString* error)
@@ -63,11 +378,15 @@ bool InsertRtf(QTextCursor& cursor, QByteArrayView rtf, QString* error)
     return ok;
 }
 
-QString RtfToPlainText(QByteArrayView, bool* ok)
+QString RtfToPlainText(QByteArrayView rtf, bool* ok)
 {
+    PlainTextSink sink;
+    rtfparse::Parser parser(sink, RtfLimits{});
+    parser.Feed(rtf);
+    const bool sound = parser.Finish();
     if (ok)
-        *ok = false;
-    return {};
+        *ok = sound;
+    return sink.text;
 }
 
 bool LooksLikeRtf(QByteArrayView bytes)

@@ -1,8 +1,714 @@
 #include "rtf/RtfWriter.h"
 
-#include <QTextDocument>
+#include "rtf/CodePages.h"
+#include "rtf/EntryObjects.h"
 
-RtfWriter::RtfWriter(const QTextDocument&) : m_rtf("{\\rtf1\\ansi\\ansicpg1252\\deff0}")
+#include <QBuffer>
+#include <QHash>
+#include <QImageReader>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+#include <QUrl>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct RunProps
+{
+    int font = -1;
+    int halfPoints = -1;
+    int underline = 0;
+    int fg = 0;
+    int bg = 0;
+    int vertical = 0;
+    bool bold = false;
+    bool italic = false;
+    bool strike = false;
+    bool operator==(const RunProps&) const = default;
+};
+
+struct ParaProps
+{
+    int align = 0;
+    int li = 0, ri = 0, fi = 0, sb = 0, sa = 0, sl = 0;
+    bool slMult = false;
+    int list = 0; // 1-based list number, 0 for none
+    int level = 0;
+    bool operator==(const ParaProps&) const = default;
+};
+
+struct FontEntry
+{
+    QString name;
+    int hint = -1; // QFont::StyleHint, -1 for none
+    bool symbol = false;
+};
+
+struct ListEntry
+{
+    const QTextList* list = nullptr;
+    QTextListFormat::Style style = QTextListFormat::ListDisc;
+    int indent = 1;
+    QString prefix, suffix;
+};
+
+bool IsSymbolFont(const QString& name)
+{
+    return name.compare(QLatin1String("Symbol"), Qt::CaseInsensitive) == 0 ||
+           name.startsWith(QLatin1String("Wingdings"), Qt::CaseInsensitive) ||
+           name.compare(QLatin1String("Webdings"), Qt::CaseInsensitive) == 0 ||
+           name.compare(QLatin1String("Marlett"), Qt::CaseInsensitive) == 0;
+}
+
+int Twips(qreal pixels)
+{
+    return int(std::lround(std::clamp<qreal>(pixels * 15.0, -1e8, 1e8)));
+}
+
+bool IsBullet(QTextListFormat::Style s)
+{
+    return s == QTextListFormat::ListDisc || s == QTextListFormat::ListCircle || s == QTextListFormat::ListSquare;
+}
+
+class Writer
+{
+public:
+    explicit Writer(const QTextDocument& document) : m_doc(document)
+    {
+        m_defaultFamily = document.defaultFont().family();
+        const QFont f = document.defaultFont();
+        m_defaultPoints = f.pointSizeF() > 0 ? f.pointSizeF() : (f.pixelSize() > 0 ? f.pixelSize() * 0.75 : 12.0);
+        m_indentWidth = document.indentWidth();
+    }
+
+    QByteArray Run()
+    {
+        m_out.reserve(m_doc.characterCount() + 1024);
+        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next())
+            WriteBlock(block);
+        QByteArray body;
+        body.swap(m_out);
+        WriteHeader();
+        m_out.append(body);
+        m_out.append('}');
+        return m_out;
+    }
+
+private:
+    // --- low-level output
+    void Word(const char* w)
+    {
+        m_out.append('\\');
+        m_out.append(w);
+        m_pendingSpace = true;
+    }
+    void Word(const char* w, qint64 n)
+    {
+        m_out.append('\\');
+        m_out.append(w);
+        m_out.append(QByteArray::number(n));
+        m_pendingSpace = true;
+    }
+    void Raw(const char* s)
+    {
+        m_out.append(s);
+        m_pendingSpace = false;
+    }
+    void Literal(char c)
+    {
+        if (m_pendingSpace) {
+            m_out.append(' ');
+            m_pendingSpace = false;
+        }
+        m_out.append(c);
+    }
+    void Hex(int byte)
+    {
+        static const char digits[] = "0123456789abcdef";
+        const char e[4] = {'\\', '\'', digits[(byte >> 4) & 15], digits[byte & 15]};
+        m_out.append(e, 4);
+        m_pendingSpace = false;
+    }
+    void Unicode(char16_t u)
+    {
+        Word("u", u > 32767 ? int(u) - 65536 : int(u));
+        m_out.append('?');
+        m_pendingSpace = false;
+    }
+
+    // Text in the current font; symbol fonts take their bytes as Latin-1.
+    void Text(QStringView text, bool symbol)
+    {
+        for (const QChar qc : text) {
+            const char16_t c = qc.unicode();
+            if (c >= 0x20 && c < 0x7F) {
+                if (c == '\\' || c == '{' || c == '}') {
+                    m_out.append('\\');
+                    m_out.append(char(c));
+                    m_pendingSpace = false;
+                } else {
+                    Literal(char(c));
+                }
+                continue;
+            }
+            switch (c) {
+            case u'\t': Word("tab"); continue;
+            case 0x2028: Word("line"); continue;
+            case 0x00A0: Raw("\\~"); continue;
+            case 0x00AD: Raw("\\-"); continue;
+            case 0x2011: Raw("\\_"); continue;
+            default: break;
+            }
+            if (c < 0x20 || c == 0xFFFC || c == 0x2029)
+                continue;
+            if (symbol) {
+                if (c <= 0xFF)
+                    Hex(c);
+                else
+                    Unicode(c);
+                continue;
+            }
+            const int b = c >= 0x80 ? rtfcp::Cp1252Byte(c) : -1;
+            if (b >= 0)
+                Hex(b);
+            else
+                Unicode(c);
+        }
+    }
+
+    // --- tables
+    int FontIndex(const QString& name, int hint)
+    {
+        for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+            if (m_fonts[i].name == name && m_fonts[i].hint == hint)
+                return int(i);
+        }
+        m_fonts.push_back(FontEntry{name, hint, IsSymbolFont(name)});
+        return int(m_fonts.size() - 1);
+    }
+    int ColorIndex(const QColor& c)
+    {
+        const QRgb rgb = c.rgb() & 0xFFFFFF;
+        const int i = int(m_colors.indexOf(rgb));
+        if (i >= 0)
+            return i + 1;
+        m_colors.push_back(rgb);
+        return int(m_colors.size());
+    }
+
+    RunProps PropsOf(int formatIndex, const QTextCharFormat& f)
+    {
+        const auto it = m_propsCache.constFind(formatIndex);
+        if (it != m_propsCache.constEnd())
+            return *it;
+        RunProps r;
+        QString family = f.property(QTextFormat::FontFamilies).toStringList().value(0);
+        if (family.isEmpty())
+            family = f.stringProperty(QTextFormat::FontFamily);
+        if (family.isEmpty())
+            family = m_defaultFamily;
+        const int hint = f.hasProperty(QTextFormat::FontStyleHint) ? f.intProperty(QTextFormat::FontStyleHint) : -1;
+        r.font = FontIndex(family, hint);
+        qreal points = m_defaultPoints;
+        if (f.hasProperty(QTextFormat::FontPointSize) && f.fontPointSize() > 0)
+            points = f.fontPointSize();
+        else if (f.hasProperty(QTextFormat::FontPixelSize) && f.intProperty(QTextFormat::FontPixelSize) > 0)
+            points = f.intProperty(QTextFormat::FontPixelSize) * 0.75;
+        r.halfPoints = std::clamp(int(std::lround(points * 2)), 1, 3276);
+        r.bold = f.fontWeight() >= QFont::Bold;
+        r.italic = f.fontItalic();
+        r.strike = f.fontStrikeOut();
+        int ul = f.underlineStyle();
+        if (ul == QTextCharFormat::NoUnderline && f.fontUnderline())
+            ul = QTextCharFormat::SingleUnderline;
+        if (ul == QTextCharFormat::SpellCheckUnderline)
+            ul = QTextCharFormat::NoUnderline;
+        r.underline = ul;
+        if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+            r.fg = ColorIndex(f.foreground().color());
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+            r.bg = ColorIndex(f.background().color());
+        if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+            r.vertical = 1;
+        else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+            r.vertical = 2;
+        m_propsCache.insert(formatIndex, r);
+        return r;
+    }
+
+    void SetProps(const RunProps& n)
+    {
+        RunProps& c = m_cur;
+        if (n.font != c.font)
+            Word("f", n.font);
+        if (n.halfPoints != c.halfPoints)
+            Word("fs", n.halfPoints);
+        if (n.bold != c.bold)
+            Word(n.bold ? "b" : "b0");
+        if (n.italic != c.italic)
+            Word(n.italic ? "i" : "i0");
+        if (n.underline != c.underline) {
+            switch (n.underline) {
+            case QTextCharFormat::NoUnderline: Word("ulnone"); break;
+            case QTextCharFormat::DotLine: Word("uld"); break;
+            case QTextCharFormat::DashUnderline: Word("uldash"); break;
+            case QTextCharFormat::DashDotLine: Word("uldashd"); break;
+            case QTextCharFormat::DashDotDotLine: Word("uldashdd"); break;
+            case QTextCharFormat::WaveUnderline: Word("ulwave"); break;
+            default: Word("ul"); break;
+            }
+        }
+        if (n.strike != c.strike)
+            Word(n.strike ? "strike" : "strike0");
+        if (n.fg != c.fg)
+            Word("cf", n.fg);
+        if (n.bg != c.bg)
+            Word("highlight", n.bg);
+        if (n.vertical != c.vertical)
+            Word(n.vertical == 1 ? "super" : n.vertical == 2 ? "sub" : "nosupersub");
+        c = n;
+    }
+
+    // --- lists
+    int ListNumber(const QTextList* list)
+    {
+        for (qsizetype i = 0; i < m_lists.size(); ++i) {
+            if (m_lists[i].list == list)
+                return int(i + 1);
+        }
+        const QTextListFormat f = list->format();
+        ListEntry e;
+        e.list = list;
+        e.style = f.style();
+        e.indent = std::clamp(f.indent(), 1, 9);
+        e.prefix = f.numberPrefix();
+        e.suffix = f.hasProperty(QTextFormat::ListNumberSuffix) ? f.numberSuffix() : QStringLiteral(".");
+        if (e.style >= 0 || e.style < QTextListFormat::ListUpperRoman)
+            e.style = QTextListFormat::ListDisc;
+        m_lists.push_back(e);
+        return int(m_lists.size());
+    }
+
+    // The font and character that show a bullet: Symbol's bullet, Courier New's o, Wingdings' square.
+    void BulletFont(QTextListFormat::Style style, int* font, char* ch)
+    {
+        switch (style) {
+        case QTextListFormat::ListCircle:
+            *font = FontIndex(QStringLiteral("Courier New"), QFont::TypeWriter);
+            *ch = 'o';
+            break;
+        case QTextListFormat::ListSquare:
+            *font = FontIndex(QStringLiteral("Wingdings"), -1);
+            *ch = char(0xA7);
+            break;
+        default:
+            *font = FontIndex(QStringLiteral("Symbol"), QFont::Serif);
+            *ch = char(0xB7);
+            break;
+        }
+    }
+
+    // --- blocks
+    ParaProps ParaOf(const QTextBlock& block)
+    {
+        const QTextBlockFormat b = block.blockFormat();
+        ParaProps p;
+        const Qt::Alignment a = b.alignment() & Qt::AlignHorizontal_Mask;
+        if (a & Qt::AlignRight)
+            p.align = 1;
+        else if (a & Qt::AlignHCenter)
+            p.align = 2;
+        else if (a & Qt::AlignJustify)
+            p.align = 3;
+        qreal left = b.leftMargin();
+        qreal indent = b.textIndent();
+        if (const QTextList* list = block.textList()) {
+            p.list = ListNumber(list);
+            p.level = m_lists[p.list - 1].indent;
+            left += p.level * m_indentWidth;
+            indent -= 24; // the quarter inch of the list mark
+        }
+        p.li = Twips(left);
+        p.ri = Twips(b.rightMargin());
+        p.fi = Twips(indent);
+        p.sb = std::max(0, Twips(b.topMargin()));
+        p.sa = std::max(0, Twips(b.bottomMargin()));
+        switch (b.lineHeightType()) {
+        case QTextBlockFormat::ProportionalHeight:
+            if (b.lineHeight() != 100) {
+                p.sl = int(std::lround(b.lineHeight() * 240.0 / 100.0));
+                p.slMult = true;
+            }
+            break;
+        case QTextBlockFormat::FixedHeight: p.sl = -Twips(b.lineHeight()); break;
+        case QTextBlockFormat::MinimumHeight: p.sl = Twips(b.lineHeight()); break;
+        default: break;
+        }
+        p.sl = std::clamp(p.sl, -63360, 63360);
+        p.li = std::clamp(p.li, -63360, 63360);
+        p.ri = std::clamp(p.ri, -63360, 63360);
+        p.fi = std::clamp(p.fi, -63360, 63360);
+        p.sb = std::min(p.sb, 63360);
+        p.sa = std::min(p.sa, 63360);
+        return p;
+    }
+
+    void WriteParaProps(const ParaProps& p)
+    {
+        Word("pard");
+        if (p.list) {
+            Word("ls", p.list);
+            Word("ilvl", p.level - 1);
+        }
+        static const char* const kAlign[] = {nullptr, "qr", "qc", "qj"};
+        if (p.align)
+            Word(kAlign[p.align]);
+        if (p.fi)
+            Word("fi", p.fi);
+        if (p.li)
+            Word("li", p.li);
+        if (p.ri)
+            Word("ri", p.ri);
+        if (p.sb)
+            Word("sb", p.sb);
+        if (p.sa)
+            Word("sa", p.sa);
+        if (p.sl) {
+            Word("sl", p.sl);
+            Word("slmult", p.slMult ? 1 : 0);
+        }
+    }
+
+    void WriteListMark(const QTextBlock& block, const ParaProps& p, bool withPn)
+    {
+        const ListEntry& e = m_lists[p.list - 1];
+        if (IsBullet(e.style)) {
+            int font = 0;
+            char ch = 0;
+            BulletFont(e.style, &font, &ch);
+            Raw("{");
+            Word("pntext");
+            Word("f", font);
+            if (ch == 'o')
+                Literal('o');
+            else
+                Hex(static_cast<unsigned char>(ch));
+            Word("tab");
+            Raw("}");
+            if (withPn) {
+                Raw("{\\*");
+                Word("pn");
+                Word("pnlvlblt");
+                Word("pnf", font);
+                Word("pnindent", 0);
+                Raw("{");
+                Word("pntxtb");
+                if (ch == 'o')
+                    Literal('o');
+                else
+                    Hex(static_cast<unsigned char>(ch));
+                Raw("}}");
+            }
+            return;
+        }
+        Raw("{");
+        Word("pntext");
+        Text(e.list->itemText(block), false);
+        Word("tab");
+        Raw("}");
+        if (withPn) {
+            Raw("{\\*");
+            Word("pn");
+            Word("pnlvlbody");
+            Word("pnindent", 0);
+            Word("pnstart", e.list->itemNumber(block) + 1);
+            switch (e.style) {
+            case QTextListFormat::ListLowerAlpha: Word("pnlcltr"); break;
+            case QTextListFormat::ListUpperAlpha: Word("pnucltr"); break;
+            case QTextListFormat::ListLowerRoman: Word("pnlcrm"); break;
+            case QTextListFormat::ListUpperRoman: Word("pnucrm"); break;
+            default: Word("pndec"); break;
+            }
+            if (!e.prefix.isEmpty()) {
+                Raw("{");
+                Word("pntxtb");
+                Text(e.prefix, false);
+                Raw("}");
+            }
+            if (!e.suffix.isEmpty()) {
+                Raw("{");
+                Word("pntxta");
+                Text(e.suffix, false);
+                Raw("}");
+            }
+            Raw("}");
+        }
+    }
+
+    void WriteBlock(const QTextBlock& block)
+    {
+        const ParaProps p = ParaOf(block);
+        const bool newProps = !m_havePara || !(p == m_para);
+        if (newProps) {
+            WriteParaProps(p);
+            m_para = p;
+            m_havePara = true;
+        }
+        if (p.list)
+            WriteListMark(block, p, newProps);
+        bool empty = true;
+        for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment frag = it.fragment();
+            if (!frag.isValid())
+                continue;
+            const QTextCharFormat cf = frag.charFormat();
+            const QString text = frag.text();
+            if (cf.isImageFormat()) {
+                const QTextImageFormat img = cf.toImageFormat();
+                for (const QChar c : text) {
+                    if (c.unicode() == 0xFFFC) {
+                        WriteImage(img);
+                        empty = false;
+                    }
+                }
+                continue;
+            }
+            SetProps(PropsOf(frag.charFormatIndex(), cf));
+            Text(text, m_fonts[m_cur.font].symbol);
+            empty = empty && text.isEmpty();
+        }
+        if (empty) // the paragraph mark's format gives an empty paragraph its height
+            SetProps(PropsOf(block.charFormatIndex(), block.charFormat()));
+        Word("par");
+        Raw("\r\n");
+    }
+
+    void WriteImage(const QTextImageFormat& format)
+    {
+        const EntryObjectKind kind = EntryObjectKindOf(m_doc, format);
+        if (kind == EntryObjectKind::KeptGroup) {
+            m_out.append(EntryObjectBytes(m_doc, format));
+            m_pendingSpace = false;
+            return;
+        }
+        QByteArray bytes;
+        QImage image;
+        const QVariant shown = m_doc.resource(QTextDocument::ImageResource, QUrl(format.name()));
+        if (shown.userType() == QMetaType::QImage || shown.userType() == QMetaType::QPixmap)
+            image = shown.value<QImage>();
+        EntryObjectKind blip = kind;
+        if (kind == EntryObjectKind::Png || kind == EntryObjectKind::Jpeg) {
+            bytes = EntryObjectBytes(m_doc, format);
+        } else if (shown.userType() == QMetaType::QByteArray) {
+            bytes = shown.toByteArray();
+            blip = rtfobj::SniffPicture(bytes);
+            if (blip == EntryObjectKind::None) {
+                image.loadFromData(bytes);
+                bytes.clear();
+            }
+        }
+        if (bytes.isEmpty()) {
+            if (image.isNull())
+                return;
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::WriteOnly);
+            image.save(&buffer, "PNG");
+            blip = EntryObjectKind::Png;
+        }
+        QSize natural = image.size();
+        if (natural.isEmpty()) {
+            QBuffer buffer(&bytes);
+            buffer.open(QIODevice::ReadOnly);
+            natural = QImageReader(&buffer).size();
+        }
+        qreal w = format.hasProperty(QTextFormat::ImageWidth) ? format.width() : 0;
+        qreal h = format.hasProperty(QTextFormat::ImageHeight) ? format.height() : 0;
+        if (natural.width() > 0 && natural.height() > 0) {
+            if (w <= 0 && h > 0)
+                w = h * natural.width() / natural.height();
+            else if (h <= 0 && w > 0)
+                h = w * natural.height() / natural.width();
+        }
+        if (w <= 0)
+            w = natural.width();
+        if (h <= 0)
+            h = natural.height();
+        Raw("{");
+        Word("pict");
+        Word(blip == EntryObjectKind::Jpeg ? "jpegblip" : "pngblip");
+        Word("picw", std::max(0, natural.width()));
+        Word("pich", std::max(0, natural.height()));
+        Word("picwgoal", std::max(0, Twips(w)));
+        Word("pichgoal", std::max(0, Twips(h)));
+        m_out.append("\r\n");
+        static const char digits[] = "0123456789abcdef";
+        const qsizetype start = m_out.size();
+        const qsizetype lines = (bytes.size() + 63) / 64;
+        m_out.resize(start + bytes.size() * 2 + lines * 2);
+        char* o = m_out.data() + start;
+        for (qsizetype i = 0; i < bytes.size(); ++i) {
+            const unsigned char b = static_cast<unsigned char>(bytes[i]);
+            *o++ = digits[b >> 4];
+            *o++ = digits[b & 15];
+            if (i % 64 == 63 || i + 1 == bytes.size()) {
+                *o++ = '\r';
+                *o++ = '\n';
+            }
+        }
+        m_out.resize(o - m_out.data());
+        Raw("}");
+    }
+
+    // --- header
+    void WriteHeader()
+    {
+        Raw("{");
+        Word("rtf1");
+        Word("ansi");
+        Word("ansicpg", 1252);
+        Word("deff", 0);
+        Word("nouicompat");
+        Word("deflang", 1033);
+        if (m_fonts.isEmpty())
+            FontIndex(m_defaultFamily, -1);
+        Raw("{");
+        Word("fonttbl");
+        for (qsizetype i = 0; i < m_fonts.size(); ++i) {
+            const FontEntry& f = m_fonts[i];
+            Raw("{");
+            Word("f", i);
+            switch (f.hint) {
+            case QFont::Serif: Word("froman"); break;
+            case QFont::SansSerif: Word("fswiss"); break;
+            case QFont::TypeWriter: case QFont::Monospace: Word("fmodern"); break;
+            case QFont::Cursive: Word("fscript"); break;
+            case QFont::Decorative: case QFont::Fantasy: Word("fdecor"); break;
+            default: Word("fnil"); break;
+            }
+            Word("fcharset", f.symbol ? 2 : 0);
+            Text(f.name, false);
+            Raw(";}");
+        }
+        Raw("}\r\n");
+        if (!m_colors.isEmpty()) {
+            Raw("{");
+            Word("colortbl");
+            Raw(" ;");
+            for (const QRgb c : std::as_const(m_colors)) {
+                Word("red", qRed(c));
+                Word("green", qGreen(c));
+                Word("blue", qBlue(c));
+                Raw(";");
+            }
+            Raw("}\r\n");
+        }
+        if (!m_lists.isEmpty())
+            WriteListTables();
+        Raw("{\\*\\generator Quillora;}");
+        Word("viewkind", 4);
+        Word("uc", 1);
+        Raw("\r\n");
+    }
+
+    void WriteListTables()
+    {
+        Raw("{\\*");
+        Word("listtable");
+        for (qsizetype n = 0; n < m_lists.size(); ++n) {
+            const ListEntry& e = m_lists[n];
+            Raw("\r\n{");
+            Word("list");
+            Word("listtemplateid", 1000 + n + 1);
+            for (int level = 0; level < e.indent; ++level) {
+                Raw("{");
+                Word("listlevel");
+                int nfc = 0;
+                switch (e.style) {
+                case QTextListFormat::ListUpperRoman: nfc = 1; break;
+                case QTextListFormat::ListLowerRoman: nfc = 2; break;
+                case QTextListFormat::ListUpperAlpha: nfc = 3; break;
+                case QTextListFormat::ListLowerAlpha: nfc = 4; break;
+                case QTextListFormat::ListDecimal: nfc = 0; break;
+                default: nfc = 23; break;
+                }
+                Word("levelnfc", nfc);
+                Word("levelnfcn", nfc);
+                Word("leveljc", 0);
+                Word("leveljcn", 0);
+                Word("levelfollow", 0);
+                Word("levelstartat", 1);
+                Word("levelspace", 0);
+                Word("levelindent", 0);
+                Raw("{");
+                Word("leveltext");
+                int bulletFont = -1;
+                int placeholder = -1;
+                if (nfc == 23) {
+                    char ch = 0;
+                    BulletFont(e.style, &bulletFont, &ch);
+                    Hex(1);
+                    if (ch == 'o')
+                        Literal('o');
+                    else
+                        Unicode(char16_t(0xF000 + static_cast<unsigned char>(ch)));
+                } else {
+                    Hex(int(std::min<qsizetype>(e.prefix.size() + 1 + e.suffix.size(), 255)));
+                    Text(e.prefix, false);
+                    Hex(level);
+                    Text(e.suffix, false);
+                    placeholder = int(e.prefix.size()) + 1;
+                }
+                Raw(";}{");
+                Word("levelnumbers");
+                if (placeholder > 0)
+                    Hex(std::min(placeholder, 255));
+                Raw(";}");
+                if (bulletFont >= 0)
+                    Word("f", bulletFont);
+                Word("fi", -360);
+                Word("li", Twips((level + 1) * m_indentWidth));
+                Raw("}");
+            }
+            Raw("{");
+            Word("listname");
+            Raw(" ;}");
+            Word("listid", 1000 + n + 1);
+            Raw("}");
+        }
+        Raw("}\r\n{\\*");
+        Word("listoverridetable");
+        for (qsizetype n = 0; n < m_lists.size(); ++n) {
+            Raw("{");
+            Word("listoverride");
+            Word("listid", 1000 + n + 1);
+            Word("listoverridecount", 0);
+            Word("ls", n + 1);
+            Raw("}");
+        }
+        Raw("}\r\n");
+    }
+
+    const QTextDocument& m_doc;
+    QString m_defaultFamily;
+    qreal m_defaultPoints = 12;
+    qreal m_indentWidth = 40;
+    QByteArray m_out;
+    bool m_pendingSpace = false;
+    QList<FontEntry> m_fonts;
+    QList<QRgb> m_colors;
+    QList<ListEntry> m_lists;
+    QHash<int, RunProps> m_propsCache;
+    RunProps m_cur; // font -1: nothing written yet, so the first run writes its font and size
+    ParaProps m_para;
+    bool m_havePara = false;
+};
+
+} // namespace
+
+RtfWriter::RtfWriter(const QTextDocument& document) : m_rtf(Writer(document).Run())
 {
 }
 
@@ -11,7 +717,7 @@ bool RtfWriter::NextPiece(QByteArray& piece, qsizetype maxBytes)
     piece.clear();
     if (m_pos >= m_rtf.size() || maxBytes < 1)
         return false;
-    const qsizetype n = qMin(maxBytes, m_rtf.size() - m_pos);
+    const qsizetype n = std::min(maxBytes, m_rtf.size() - m_pos);
     piece = m_rtf.mid(m_pos, n);
     m_pos += n;
     return true;

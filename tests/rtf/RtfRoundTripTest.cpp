@@ -1,0 +1,177 @@
+#include "RtfTestUtil.h"
+
+#include "rtf/EntryPictures.h"
+#include "rtf/EntryText.h"
+#include "rtf/RtfReader.h"
+#include "rtf/RtfWriter.h"
+
+#include <QTextBlock>
+#include <QTextCursor>
+
+#include <gtest/gtest.h>
+
+using namespace rtftest;
+
+namespace {
+
+// The image formats of a document in order.
+std::vector<QTextImageFormat> Images(const QTextDocument& doc)
+{
+    std::vector<QTextImageFormat> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                out.push_back(it.fragment().charFormat().toImageFormat());
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(RtfRoundTrip, EveryFormatComesBackAtEveryCharacter)
+{
+    const auto original = MakeRichDocument();
+    const QByteArray rtf = WriteRtf(*original);
+    bool ok = false;
+    QString error;
+    const auto back = Read(rtf, &ok, &error);
+    ASSERT_TRUE(ok) << error.toStdString();
+    EXPECT_EQ(EntryPlainText(*back), EntryPlainText(*original));
+    EXPECT_EQ(CompareDocuments(*original, *back), QString()) << rtf.left(4000).toStdString();
+}
+
+TEST(RtfRoundTrip, SecondWriteIsTheSameAsTheFirst)
+{
+    const auto original = MakeRichDocument();
+    const QByteArray first = WriteRtf(*original);
+    const auto back = Read(first);
+    const QByteArray second = WriteRtf(*back);
+    EXPECT_EQ(second, first);
+}
+
+TEST(RtfRoundTrip, WrittenRtfIsAnsiWithUnicodeEscapes)
+{
+    const auto original = MakeRichDocument();
+    const QByteArray rtf = WriteRtf(*original);
+    EXPECT_TRUE(rtf.startsWith("{\\rtf1\\ansi\\ansicpg1252\\deff0"));
+    for (const char c : rtf)
+        ASSERT_LT(static_cast<unsigned char>(c), 0x80) << "RTF must be 7-bit";
+    EXPECT_TRUE(rtf.contains("caf\\'e9")) << "Windows-1252 characters as \\'hh";
+    EXPECT_TRUE(rtf.contains("\\u1055?")) << "characters outside Windows-1252 as \\uN";
+    EXPECT_TRUE(rtf.contains("\\u-10179?\\u-8704?")) << "a character outside the BMP as its surrogates";
+    EXPECT_TRUE(rtf.contains("\\pngblip"));
+    EXPECT_TRUE(rtf.contains("\\jpegblip"));
+    EXPECT_TRUE(rtf.contains("{\\*\\pn"));
+    EXPECT_TRUE(rtf.contains("{\\*\\listtable"));
+    EXPECT_TRUE(rtf.contains("{\\pntext"));
+    EXPECT_TRUE(rtf.endsWith("}"));
+}
+
+TEST(RtfRoundTrip, PicturesKeepTheirBytes)
+{
+    const QByteArray jpeg = JpegBytes(33, 21, qRgb(10, 200, 30));
+    const QByteArray png = PngBytes(17, 9, qRgb(200, 10, 30));
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    c.insertText(QStringLiteral("a"));
+    ASSERT_TRUE(InsertPicture(c, jpeg));
+    ASSERT_TRUE(InsertPicture(c, png, 34, 18));
+    c.insertText(QStringLiteral("b"));
+    const QByteArray rtf = WriteRtf(doc);
+    const auto back = Read(rtf);
+    const auto images = Images(*back);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(EntryObjectKindOf(*back, images[0]), EntryObjectKind::Jpeg);
+    EXPECT_EQ(EntryObjectBytes(*back, images[0]), jpeg);
+    EXPECT_EQ(EntryObjectKindOf(*back, images[1]), EntryObjectKind::Png);
+    EXPECT_EQ(EntryObjectBytes(*back, images[1]), png);
+    EXPECT_DOUBLE_EQ(images[0].width(), 33);
+    EXPECT_DOUBLE_EQ(images[0].height(), 21);
+    EXPECT_DOUBLE_EQ(images[1].width(), 34);
+    EXPECT_DOUBLE_EQ(images[1].height(), 18);
+    // And again: written a second time, the JPEG bytes are still the same.
+    const auto again = Read(WriteRtf(*back));
+    EXPECT_EQ(EntryObjectBytes(*again, Images(*again)[0]), jpeg);
+}
+
+TEST(RtfRoundTrip, OtherPicturesAndObjectsAreKeptByteForByte)
+{
+    const QByteArray rtf = Fixture(QStringLiteral("kept-groups.rtf"));
+    ASSERT_FALSE(rtf.isEmpty());
+    const QByteArray wmf = rtf.mid(rtf.indexOf("{\\pict\\wmetafile8"));
+    const QByteArray wmfGroup = wmf.left(wmf.indexOf('}') + 1);
+    const qsizetype objStart = rtf.indexOf("{\\object");
+    ASSERT_GE(objStart, 0);
+    // The object group ends at its matching brace.
+    qsizetype depth = 0, objEnd = objStart;
+    for (; objEnd < rtf.size(); ++objEnd) {
+        if (rtf[objEnd] == '\\') {
+            ++objEnd;
+            continue;
+        }
+        if (rtf[objEnd] == '{')
+            ++depth;
+        else if (rtf[objEnd] == '}' && --depth == 0)
+            break;
+    }
+    const QByteArray objectGroup = rtf.mid(objStart, objEnd - objStart + 1);
+
+    bool ok = false;
+    const auto doc = Read(rtf, &ok);
+    ASSERT_TRUE(ok);
+    const auto images = Images(*doc);
+    ASSERT_EQ(images.size(), 2u);
+    EXPECT_EQ(EntryObjectKindOf(*doc, images[0]), EntryObjectKind::KeptGroup);
+    EXPECT_EQ(EntryObjectBytes(*doc, images[0]), wmfGroup);
+    EXPECT_EQ(EntryObjectBytes(*doc, images[1]), objectGroup);
+    EXPECT_EQ(EntryPlainText(*doc), QStringLiteral("Before the metafile  and after.\r\nAn object:  end."));
+    EXPECT_EQ(EntryTextLength(*doc), EntryPlainText(*doc).size() - 1 + 2);
+
+    const QByteArray written = WriteRtf(*doc);
+    EXPECT_TRUE(written.contains(wmfGroup));
+    EXPECT_TRUE(written.contains(objectGroup));
+    const QByteArray again = WriteRtf(*Read(written));
+    EXPECT_TRUE(again.contains(wmfGroup));
+    EXPECT_TRUE(again.contains(objectGroup));
+}
+
+TEST(RtfRoundTrip, WriterHandsOutPiecesThatAddUpToTheWhole)
+{
+    const auto doc = MakeRichDocument();
+    RtfWriter writer(*doc);
+    const QByteArray whole = WriteRtf(*doc);
+    EXPECT_EQ(writer.TotalSize(), whole.size());
+    QByteArray joined, piece;
+    int pieces = 0;
+    while (writer.NextPiece(piece, 4500)) {
+        EXPECT_LE(piece.size(), 4500);
+        EXPECT_FALSE(piece.isEmpty());
+        joined.append(piece);
+        ++pieces;
+    }
+    EXPECT_TRUE(piece.isEmpty());
+    EXPECT_EQ(joined, whole);
+    EXPECT_EQ(pieces, (whole.size() + 4499) / 4500);
+    writer.Rewind();
+    ASSERT_TRUE(writer.NextPiece(piece, 7));
+    EXPECT_EQ(piece, whole.left(7));
+}
+
+TEST(RtfRoundTrip, EmptyDocumentIsEmptyAgain)
+{
+    QTextDocument doc;
+    const auto back = Read(WriteRtf(doc));
+    EXPECT_TRUE(EntryIsEmpty(*back));
+    EXPECT_EQ(back->blockCount(), 1);
+}
+
+TEST(RtfRoundTrip, TrailingEmptyParagraphsSurvive)
+{
+    QTextDocument doc;
+    doc.setPlainText(QStringLiteral("a\n\n"));
+    ASSERT_EQ(doc.blockCount(), 3);
+    const auto back = Read(WriteRtf(doc));
+    EXPECT_EQ(back->blockCount(), 3);
+    EXPECT_EQ(EntryPlainText(*back), QStringLiteral("a\r\n\r\n"));
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QByteArray>
+#include <QRgb>
+#include <QString>
+#include <QTextDocument>
+
+#include <memory>
+#include <ostream>
+
+// GoogleTest shows QString values as text.
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace rtftest {
+
+QString FixturePath(const QString& name);
+QByteArray Fixture(const QString& name);
+
+// Small pictures made in memory.
+QByteArray PngBytes(int width, int height, QRgb color);
+QByteArray JpegBytes(int width, int height, QRgb color);
+
+// A document with every character and paragraph format the codec supports, bullets and numbering, mixed
+// fonts and colours, text of several scripts, a PNG and a JPEG picture.
+std::unique_ptr<QTextDocument> MakeRichDocument();
+
+// Compares two documents block by block and character by character; returns an empty string when they have
+// the same text, the same paragraph formats and lists, and the same character formats at every character
+// (pictures: the same kind, bytes and shown size), else a description of the first difference.
+QString CompareDocuments(const QTextDocument& a, const QTextDocument& b);
+
+// Reads RTF into a new document; ok receives the result.
+std::unique_ptr<QTextDocument> Read(const QByteArray& rtf, bool* ok = nullptr, QString* error = nullptr);
+
+// Plain text with CR LF shown as "|", for readable failures.
+QString Shown(QString text);
+
+} // namespace rtftest
