@@ -14,10 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
@@ -375,9 +377,16 @@ std::vector<bool> CJournalDoc::DaysWithEntries(const std::vector<JournalDate>& d
     return marks;
 }
 
-std::function<std::vector<bool>(const std::vector<JournalDate>&)> CJournalDoc::EntryMarksCallback()
+std::function<CJournalDoc::CalendarCellMarks(const CJournalDoc::CalendarCells&)> CJournalDoc::EntryMarksCallback()
 {
-    return [this](const std::vector<JournalDate>& days) { return DaysWithEntries(days); };
+    return [doc = QPointer<CJournalDoc>(this)](const CalendarCells& cells) {
+        CalendarCellMarks marks{};
+        if (!doc)
+            return marks;
+        const std::vector<bool> found = doc->DaysWithEntries(std::vector<JournalDate>(cells.begin(), cells.end()));
+        std::copy(found.begin(), found.end(), marks.begin());
+        return marks;
+    };
 }
 
 bool CJournalDoc::Checkpoint(int step)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QTextCharFormat>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -92,7 +93,12 @@ public:
 
     // For the calendar: which of the days have an entry (open the table, one seek each, close).
     [[nodiscard]] std::vector<bool> DaysWithEntries(const std::vector<JournalDate>& days);
-    std::function<std::vector<bool>(const std::vector<JournalDate>&)> EntryMarksCallback();
+    // The same for the calendar's 42 cells, in the form CCalendarWnd takes (CalendarMarksSource). It holds the
+    // document weakly: once the document is gone it marks nothing.
+    static constexpr std::size_t kCalendarCells = 42;
+    using CalendarCells = std::array<JournalDate, kCalendarCells>;
+    using CalendarCellMarks = std::array<bool, kCalendarCells>;
+    std::function<CalendarCellMarks(const CalendarCells&)> EntryMarksCallback();
 
     // Brings a journal of an earlier format to the current one; part of opening. Writes into fresh table files
     // beside the journal and puts them in place with the new header only when every record is done, so a stop

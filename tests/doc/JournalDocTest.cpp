@@ -276,6 +276,14 @@ TEST_F(JournalDocTest, EmptiedEntryLosesItsRecordAndNewTextAppends)
     EXPECT_EQ(Stored("19980503"), "second");
     EXPECT_EQ(doc->CollectJournalInfo().entryCount, 2);
 
+    // The calendar's marks come through the same seeks.
+    CJournalDoc::CalendarCells cells;
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = JournalDate(1998, 4, 26) + static_cast<long long>(i);
+    const CJournalDoc::CalendarCellMarks marks = doc->EntryMarksCallback()(cells);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        EXPECT_EQ(marks[i], cells[i] == kMay3) << i;
+
     // Emptying a day that never had a record changes nothing.
     const auto before = Snapshot(m_dir.path());
     SetText(*doc, QStringLiteral("x"));
