@@ -1,6 +1,7 @@
 #include "cli/CliCommand.h"
 
 #include "cli/CliPrompts.h"
+#include "doc/CJournalDoc.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
 
@@ -60,22 +61,44 @@ CliCommand::Option PasswordStdinOption()
             {}};
 }
 
-bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QString& path, CliIo& io)
+std::vector<CliCommand::Option> JournalOptions()
 {
-    switch (store.OpenJournal(path)) {
-    case CJournalStore::OpenResult::Opened:
+    return {PasswordStdinOption(),
+            {{QStringLiteral("convert")},
+             QStringLiteral("Convert a journal of an earlier version of Quillora to the current format first."),
+             {}}};
+}
+
+bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QString& path, CliIo& io, bool convert)
+{
+    if (store.OpenJournal(path) == CJournalStore::OpenResult::Opened)
         return true;
-    case CJournalStore::OpenResult::NeedsConversion:
-        break;
-    case CJournalStore::OpenResult::Refused:
-        if (!prompts.DeclinedQuestion())
-            return false; // the store or the password prompt has said why
-        break;
+    if (!prompts.DeclinedQuestion())
+        return false; // the store or the password prompt has said why
+    if (!convert) {
+        io.PrintError(QStringLiteral("%1 was written by an earlier version of Quillora; opening it in Quillora "
+                                     "(or adding --convert) converts it to the current format.")
+                          .arg(path));
+        return false;
     }
-    io.PrintError(QStringLiteral("%1 was written by an earlier version of Quillora; opening it in Quillora "
-                                 "converts it to the current format.")
-                      .arg(path));
-    return false;
+    {
+        // The conversion is the program's own: a document opened with the question answered Yes.
+        prompts.SetAcceptQuestions(true);
+        CJournalDoc document(prompts);
+        const bool converted = document.OnOpenDocument(path, prompts);
+        prompts.SetAcceptQuestions(false);
+        if (!converted) {
+            io.PrintError(QStringLiteral("%1 could not be converted.").arg(path));
+            return false;
+        }
+    }
+    return store.OpenJournal(path) == CJournalStore::OpenResult::Opened;
+}
+
+bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QCommandLineParser& parser, CliIo& io)
+{
+    return OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io,
+                                 parser.isSet(QStringLiteral("convert")));
 }
 
 std::optional<QString> DateArgument(const QString& text, CliIo& io)

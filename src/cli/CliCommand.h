@@ -46,13 +46,17 @@ protected:
 };
 
 // The journal of path opened as the program opens it (password, version gate); false after its one-line error.
-bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QString& path, CliIo& io);
+// A journal of an earlier format is converted first when convert is set, and refused otherwise.
+bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QString& path, CliIo& io, bool convert);
+// The same with the options of JournalOptions() as the parser found them.
+bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QCommandLineParser& parser, CliIo& io);
 
 // A date on the command line: a key YYYYMMDD or an ISO date YYYY-MM-DD naming a day a journal can hold. The
 // key, or nullopt after printing why not.
 std::optional<QString> DateArgument(const QString& text, CliIo& io);
 
-// The option every command with a journal has.
+// The options of every command that opens a journal: --password-stdin and --convert.
 CliCommand::Option PasswordStdinOption();
+std::vector<CliCommand::Option> JournalOptions();
 
 std::vector<std::unique_ptr<CliCommand>> MakeCommands();

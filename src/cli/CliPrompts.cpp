@@ -48,11 +48,11 @@ CUserPrompts::Answer CliPrompts::Message(const QString& text, Icon, Buttons butt
         m_io.PrintError(text);
         return Answer::Ok;
     case Buttons::OkCancel:
-        m_declined = true;
-        return Answer::Cancel;
+        m_declined = !m_accept;
+        return m_accept ? Answer::Ok : Answer::Cancel;
     case Buttons::YesNo:
-        m_declined = true;
-        return Answer::No;
+        m_declined = !m_accept;
+        return m_accept ? Answer::Yes : Answer::No;
     case Buttons::YesNoCancel:
         m_declined = true;
         return Answer::Cancel;
@@ -67,6 +67,8 @@ std::optional<QString> CliPrompts::PromptText(const QString&, int, const QString
 
 std::optional<QString> CliPrompts::PromptPassword(const QString& caption)
 {
+    if (m_password)
+        return m_password;
     std::optional<QString> password;
     if (m_passwordFromStdin)
         password = ReadPasswordLine(m_io);
@@ -79,6 +81,7 @@ std::optional<QString> CliPrompts::PromptPassword(const QString& caption)
                             : QStringLiteral("The journal has a password and there is no terminal to ask for it "
                                              "(use --password-stdin)."));
     }
+    m_password = password;
     return password;
 }
 

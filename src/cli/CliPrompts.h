@@ -14,6 +14,8 @@ public:
 
     // True once a question was answered No on the user's behalf (the conversion of an older journal).
     bool DeclinedQuestion() const { return m_declined; }
+    // While set, questions are answered Yes: the user asked for what they lead to (--convert).
+    void SetAcceptQuestions(bool accept) { m_accept = accept; }
     // True once the password prompt got no password at all.
     bool PasswordMissing() const { return m_passwordMissing; }
 
@@ -31,6 +33,9 @@ private:
     CliIo& m_io;
     bool m_passwordFromStdin;
     bool m_declined = false;
+    bool m_accept = false;
+    // A journal opened twice in one command (to convert it, then to use it) asks for its password once.
+    std::optional<QString> m_password;
     bool m_passwordMissing = false;
 };
 

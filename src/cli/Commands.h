@@ -26,7 +26,7 @@ public:
 
 protected:
     QString ArgumentsSyntax() const override { return QStringLiteral("PATH"); }
-    std::vector<Option> Options() const override { return {PasswordStdinOption()}; }
+    std::vector<Option> Options() const override { return JournalOptions(); }
     int MinArguments() const override { return 1; }
     int MaxArguments() const override { return 1; }
     int Execute(const QCommandLineParser& parser, CliIo& io) override;
@@ -95,7 +95,7 @@ public:
 
 protected:
     QString ArgumentsSyntax() const override { return QStringLiteral("PATH"); }
-    std::vector<Option> Options() const override { return {PasswordStdinOption()}; }
+    std::vector<Option> Options() const override { return JournalOptions(); }
     int MinArguments() const override { return 1; }
     int MaxArguments() const override { return 1; }
     int Execute(const QCommandLineParser& parser, CliIo& io) override;

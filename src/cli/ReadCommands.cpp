@@ -53,7 +53,7 @@ int InfoCommand::Execute(const QCommandLineParser& parser, CliIo& io)
 {
     CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
     CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io))
+    if (!OpenJournalForCommand(store, prompts, parser, io))
         return kExitFailure;
     auto table = OpenForReading(store, io);
     if (!table)
@@ -71,9 +71,12 @@ int InfoCommand::Execute(const QCommandLineParser& parser, CliIo& io)
 
 std::vector<CliCommand::Option> ListCommand::Options() const
 {
-    return {{{QStringLiteral("from")}, QStringLiteral("First day to list."), QStringLiteral("DATE")},
-            {{QStringLiteral("to")}, QStringLiteral("Last day to list."), QStringLiteral("DATE")},
-            PasswordStdinOption()};
+    std::vector<Option> options = {
+        {{QStringLiteral("from")}, QStringLiteral("First day to list."), QStringLiteral("DATE")},
+        {{QStringLiteral("to")}, QStringLiteral("Last day to list."), QStringLiteral("DATE")}};
+    for (Option& option : JournalOptions())
+        options.push_back(std::move(option));
+    return options;
 }
 
 int ListCommand::Execute(const QCommandLineParser& parser, CliIo& io)
@@ -90,7 +93,7 @@ int ListCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     }
     CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
     CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io))
+    if (!OpenJournalForCommand(store, prompts, parser, io))
         return kExitFailure;
     auto table = OpenForReading(store, io);
     if (!table)
@@ -118,9 +121,12 @@ int ListCommand::Execute(const QCommandLineParser& parser, CliIo& io)
 
 std::vector<CliCommand::Option> ReadCommand::Options() const
 {
-    return {{{QStringLiteral("rtf")}, QStringLiteral("Write the entry as it is stored, in RTF."), {}},
-            {{QStringLiteral("text")}, QStringLiteral("Write the entry's plain text (the default)."), {}},
-            PasswordStdinOption()};
+    std::vector<Option> options = {
+        {{QStringLiteral("rtf")}, QStringLiteral("Write the entry as it is stored, in RTF."), {}},
+        {{QStringLiteral("text")}, QStringLiteral("Write the entry's plain text (the default)."), {}}};
+    for (Option& option : JournalOptions())
+        options.push_back(std::move(option));
+    return options;
 }
 
 int ReadCommand::Execute(const QCommandLineParser& parser, CliIo& io)
@@ -134,7 +140,7 @@ int ReadCommand::Execute(const QCommandLineParser& parser, CliIo& io)
         return kExitUsage;
     CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
     CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io))
+    if (!OpenJournalForCommand(store, prompts, parser, io))
         return kExitFailure;
     auto table = OpenForReading(store, io);
     if (!table)

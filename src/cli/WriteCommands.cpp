@@ -39,7 +39,8 @@ std::vector<CliCommand::Option> WriteCommand::Options() const
             {{QStringLiteral("password-stdin")},
              QStringLiteral("Read the password from the first line of standard input (the entry follows it when "
                             "no FILE is given)."),
-             {}}};
+             {}},
+            JournalOptions().back()};
 }
 
 int WriteCommand::Execute(const QCommandLineParser& parser, CliIo& io)
@@ -65,7 +66,7 @@ int WriteCommand::Execute(const QCommandLineParser& parser, CliIo& io)
 
     CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
     CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, args.at(0), io))
+    if (!OpenJournalForCommand(store, prompts, parser, io))
         return kExitFailure;
     if (args.size() <= 2 && io.in)
         input = io.in->readAll();
@@ -113,7 +114,7 @@ int RebuildCommand::Execute(const QCommandLineParser& parser, CliIo& io)
 {
     CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
     CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io))
+    if (!OpenJournalForCommand(store, prompts, parser, io))
         return kExitFailure;
     if (!store.OpenEntriesTable()) {
         io.PrintError(QStringLiteral("The entries table of %1 cannot be opened (%2).")

@@ -1,3 +1,5 @@
+#include "store/EntriesTable.h"
+#include "store/MemoScramble.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -210,6 +212,32 @@ TEST_F(CliTest, BadInputFailsWithOneLineAndWritesNothing)
         EXPECT_EQ(Snapshot(dir.path()), before);
     }
     EXPECT_EQ(testfiles::ReadAll(m_dir.filePath("diary.QLB")), header);
+}
+
+// A journal of version 2 is refused until --convert is given; then its entries read as they were written.
+TEST_F(CliTest, ConvertsAnOlderJournalOnlyWhenAsked)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Old", "--password-stdin"}, "Old1\n").code, 0);
+    {
+        auto table = EntriesTable::Open(m_dir.filePath("diary"));
+        ASSERT_TRUE(table.ok());
+        // Stored bytes in the old form: the addend instead of the scramble.
+        for (const auto& [key, rtf] : {std::pair{"20000101", kRtf}, std::pair{"20000102", QByteArray("{\\rtf1 x}")}})
+            ASSERT_TRUE((*table)->WriteEntry(key, ScrambleMemo(ScrambleOldMemo(rtf))).ok());
+        ASSERT_TRUE((*table)->Close().ok());
+    }
+    ASSERT_TRUE(testfiles::CorruptBytes(m_dir.filePath("diary.QLB"), 923, 1, '\x02'));
+
+    const auto before = Snapshot(m_dir.path());
+    EXPECT_EQ(Cli({"list", Journal(), "--password-stdin"}, "Old1\n").code, 1);
+    EXPECT_EQ(Snapshot(m_dir.path()), before);
+
+    Outcome converted = Cli({"list", Journal(), "--password-stdin", "--convert"}, "Old1\n");
+    EXPECT_EQ(converted.code, 0) << converted.err.constData();
+    EXPECT_EQ(Lines(converted.out), (QStringList{"20000101 Bold day", "20000102 x"}));
+    EXPECT_EQ(testfiles::ReadAll(m_dir.filePath("diary.QLB")).at(923), '\x03');
+    // Conversion writes each entry again through the editor's RTF writer: the text stays, the bytes need not.
+    EXPECT_EQ(Cli({"read", Journal(), "20000101", "--password-stdin"}, "Old1\n").out, "Bold day\nSecond\n");
 }
 
 TEST_F(CliTest, HelpAndVersion)
