@@ -562,12 +562,8 @@ double Tree::Position(const Cursor& c) {
         const int n = l.node->count();
         if (n <= 0)
             break;
-        if (i + 1 < c.path.size()) {
-            pos += width * l.index / n;
-            width /= n;
-        } else if (n > 1) {
-            pos += width * l.index / (n - 1);
-        }
+        pos += width * l.index / n; // strictly increasing along the order; the last entry stays below 1
+        width /= n;
     }
     return std::clamp(pos, 0.0, 1.0);
 }
@@ -586,10 +582,8 @@ Status Tree::GoPosition(double fraction, Cursor& c, bool& found) {
         const Node& n = *node;
         if (n.leaf()) {
             const int count = n.count();
-            const int i = count > 1 ? static_cast<int>(std::lround(f * (count - 1))) : 0;
+            const int i = static_cast<int>(f * count);
             c.path.push_back({node, std::clamp(i, 0, std::max(0, count - 1))});
-            if (count == 0)
-                c.path.back().index = 0;
             return SettleForward(c, found);
         }
         const int count = n.count();

@@ -130,7 +130,8 @@ public:
     static std::string_view CurrentKey(const Cursor& c);
     static std::uint32_t CurrentRec(const Cursor& c);
 
-    // Relative place of the cursor's entry (0 first .. 1 last), and its inverse.
+    // Relative place of the cursor's entry from the node positions: 0 on the first entry, strictly growing along
+    // the order and below 1 on the last (callers that need exactly 1 there check for the end). And its inverse.
     static double Position(const Cursor& c);
     Status GoPosition(double fraction, Cursor& c, bool& found);
 
