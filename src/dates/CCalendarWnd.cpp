@@ -255,6 +255,9 @@ std::optional<JournalDate> CCalendarWnd::PickDate(QPoint screenPos, const Journa
     // Nothing else takes input while the calendar is open.
     setWindowModality(Qt::ApplicationModal);
     show();
+    // Some platforms place a new window by its frame even when it has none; the corner must be where asked.
+    if (pos() != screenPos)
+        move(screenPos);
     activateWindow();
     setFocus(Qt::PopupFocusReason);
     if (!m_done) {

@@ -1,0 +1,217 @@
+#include "editor/CEntryFontDlg.h"
+
+#include <QCheckBox>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontComboBox>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+// The sixteen colours of the classic palette, then "Custom..." for any other.
+const struct
+{
+    const char* name;
+    QRgb rgb;
+} kColours[] = {{"Black", 0x000000},  {"Maroon", 0x800000},  {"Green", 0x008000}, {"Olive", 0x808000},
+                {"Navy", 0x000080},   {"Purple", 0x800080},  {"Teal", 0x008080},  {"Gray", 0x808080},
+                {"Silver", 0xC0C0C0}, {"Red", 0xFF0000},     {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+                {"Blue", 0x0000FF},   {"Fuchsia", 0xFF00FF}, {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF}};
+
+QIcon Swatch(const QColor& colour)
+{
+    QPixmap pixmap(14, 14);
+    pixmap.fill(colour);
+    QPainter painter(&pixmap);
+    painter.setPen(Qt::black);
+    painter.drawRect(0, 0, 13, 13);
+    return QIcon(pixmap);
+}
+
+int ColourIndex(QComboBox* box, const QColor& colour)
+{
+    for (int i = 0; i < box->count(); ++i)
+        if (box->itemData(i).value<QColor>() == colour)
+            return i;
+    return -1;
+}
+
+const int kStandardSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72};
+
+} // namespace
+
+CEntryFontDlg::CEntryFontDlg(const FontChoice& initial, QWidget* parent) : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("Font"));
+    m_face = new QFontComboBox(this);
+    m_face->setEditable(true);
+    // Screen and printer fonts; no vector fonts (which fontconfig does not have anyway).
+    m_face->setFontFilters(QFontComboBox::AllFonts);
+    m_style = new QListWidget(this);
+    m_style->setMaximumHeight(110);
+    m_size = new QComboBox(this);
+    m_size->setEditable(true);
+    for (int size : kStandardSizes)
+        m_size->addItem(QString::number(size));
+    m_colour = new QComboBox(this);
+    for (const auto& c : kColours)
+        m_colour->addItem(Swatch(QColor(c.rgb)), QString::fromLatin1(c.name), QColor(c.rgb));
+    m_colour->addItem(QStringLiteral("Custom..."));
+    m_underline = new QCheckBox(QStringLiteral("&Underline"), this);
+    m_strikeOut = new QCheckBox(QStringLiteral("Stri&keout"), this);
+    m_sample = new QLabel(QStringLiteral("AaBbYyZz"), this);
+    m_sample->setAlignment(Qt::AlignCenter);
+    m_sample->setMinimumSize(180, 50);
+    m_sample->setFrameShape(QFrame::StyledPanel);
+    m_sample->setAutoFillBackground(true);
+
+    auto* grid = new QGridLayout;
+    grid->addWidget(new QLabel(QStringLiteral("&Font:"), this), 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("Font st&yle:"), this), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("&Size:"), this), 0, 2);
+    grid->addWidget(m_face, 1, 0);
+    grid->addWidget(m_style, 1, 1, 2, 1);
+    grid->addWidget(m_size, 1, 2);
+    auto* effects = new QGroupBox(QStringLiteral("Effects"), this);
+    auto* effectsLayout = new QVBoxLayout(effects);
+    effectsLayout->addWidget(m_underline);
+    effectsLayout->addWidget(m_strikeOut);
+    effectsLayout->addWidget(new QLabel(QStringLiteral("&Color:"), this));
+    effectsLayout->addWidget(m_colour);
+    grid->addWidget(effects, 3, 0);
+    auto* sampleBox = new QGroupBox(QStringLiteral("Sample"), this);
+    (new QVBoxLayout(sampleBox))->addWidget(m_sample);
+    grid->addWidget(sampleBox, 3, 1, 1, 2);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(grid);
+    layout->addWidget(buttons);
+
+    SetChoice(initial);
+
+    connect(m_face, &QFontComboBox::currentFontChanged, this, [this] {
+        const FontChoice choice = Choice();
+        FillStyles(choice.weight, choice.italic);
+        UpdateSample();
+    });
+    connect(m_style, &QListWidget::currentRowChanged, this, [this] { UpdateSample(); });
+    connect(m_size, &QComboBox::currentTextChanged, this, [this] { UpdateSample(); });
+    connect(m_underline, &QCheckBox::toggled, this, [this] { UpdateSample(); });
+    connect(m_strikeOut, &QCheckBox::toggled, this, [this] { UpdateSample(); });
+    connect(m_colour, &QComboBox::activated, this, [this](int index) {
+        if (index == m_colour->count() - 1) {
+            const QColor picked = QColorDialog::getColor(Qt::black, this);
+            if (picked.isValid()) {
+                int at = ColourIndex(m_colour, picked);
+                if (at < 0) {
+                    m_colour->insertItem(m_colour->count() - 1, Swatch(picked), picked.name(), picked);
+                    at = m_colour->count() - 2;
+                }
+                m_colour->setCurrentIndex(at);
+            } else {
+                m_colour->setCurrentIndex(0);
+            }
+        }
+        UpdateSample();
+    });
+}
+
+void CEntryFontDlg::FillStyles(int weight, bool italic)
+{
+    const QString family = m_face->currentText();
+    QSignalBlocker block(m_style);
+    m_style->clear();
+    QStringList styles = QFontDatabase::styles(family);
+    if (styles.isEmpty())
+        styles = {QStringLiteral("Regular"), QStringLiteral("Italic"), QStringLiteral("Bold"),
+                  QStringLiteral("Bold Italic")};
+    int best = -1;
+    int bestDistance = 1 << 20;
+    for (const QString& style : styles) {
+        int w = QFontDatabase::weight(family, style);
+        if (w <= 0)
+            w = style.contains(QStringLiteral("Bold"), Qt::CaseInsensitive) ? 700 : 400;
+        const bool i = QFontDatabase::italic(family, style) ||
+                       style.contains(QStringLiteral("Italic"), Qt::CaseInsensitive) ||
+                       style.contains(QStringLiteral("Oblique"), Qt::CaseInsensitive);
+        auto* item = new QListWidgetItem(style, m_style);
+        item->setData(Qt::UserRole, w);
+        item->setData(Qt::UserRole + 1, i);
+        const int distance = std::abs(w - weight) + (i == italic ? 0 : 1000);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = m_style->count() - 1;
+        }
+    }
+    m_style->setCurrentRow(best);
+}
+
+void CEntryFontDlg::SetChoice(const FontChoice& choice)
+{
+    QSignalBlocker blockFace(m_face);
+    m_face->setCurrentFont(QFont(choice.face));
+    m_face->setEditText(choice.face);
+    FillStyles(choice.weight, choice.italic);
+    QSignalBlocker blockSize(m_size);
+    m_size->setEditText(QString::number(choice.pointSize, 'g', 4));
+    int colour = ColourIndex(m_colour, choice.colour);
+    if (colour < 0) {
+        m_colour->insertItem(m_colour->count() - 1, Swatch(choice.colour), choice.colour.name(), choice.colour);
+        colour = m_colour->count() - 2;
+    }
+    m_colour->setCurrentIndex(colour);
+    m_underline->setChecked(choice.underline);
+    m_strikeOut->setChecked(choice.strikeOut);
+    UpdateSample();
+}
+
+FontChoice CEntryFontDlg::Choice() const
+{
+    FontChoice choice;
+    choice.face = m_face->currentText();
+    bool ok = false;
+    const double size = m_size->currentText().toDouble(&ok);
+    choice.pointSize = ok && size > 0 ? size : 10.0;
+    const QVariant colour = m_colour->currentData();
+    choice.colour = colour.isValid() ? colour.value<QColor>() : QColor(Qt::black);
+    if (const QListWidgetItem* item = m_style->currentItem()) {
+        choice.weight = item->data(Qt::UserRole).toInt();
+        choice.italic = item->data(Qt::UserRole + 1).toBool();
+    }
+    choice.underline = m_underline->isChecked();
+    choice.strikeOut = m_strikeOut->isChecked();
+    return choice;
+}
+
+void CEntryFontDlg::UpdateSample()
+{
+    const FontChoice choice = Choice();
+    QFont font(choice.face);
+    font.setPointSizeF(std::min(choice.pointSize, 36.0));
+    font.setWeight(static_cast<QFont::Weight>(choice.weight));
+    font.setItalic(choice.italic);
+    font.setUnderline(choice.underline);
+    font.setStrikeOut(choice.strikeOut);
+    m_sample->setFont(font);
+    QPalette palette = m_sample->palette();
+    palette.setColor(QPalette::WindowText, choice.colour);
+    palette.setColor(QPalette::Window, Qt::white);
+    m_sample->setPalette(palette);
+}
+
+std::optional<FontChoice> QtFontChooser::ChooseFont(const FontChoice& initial)
+{
+    CEntryFontDlg dialog(initial, m_parent);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.Choice();
+}

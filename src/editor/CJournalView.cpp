@@ -1,0 +1,584 @@
+#include "editor/CJournalView.h"
+
+#include "base/CUserPrompts.h"
+#include "doc/CJournalDoc.h"
+#include "editor/CEntryFontDlg.h"
+#include "editor/CFindReplaceDlg.h"
+#include "editor/CJournalCntrItem.h"
+#include "editor/CObjectPropertiesDlg.h"
+#include "editor/CalendarCommand.h"
+#include "editor/EditorCommands.h"
+#include "editor/EntryFonts.h"
+#include "editor/EntryNavigation.h"
+#include "rtf/EntryPictures.h"
+#include "rtf/RtfReader.h"
+#include "rtf/RtfWriter.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QImage>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QTime>
+#include <QUrl>
+
+#include <set>
+
+namespace {
+
+const QStringList kRtfMimeTypes = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
+                                   QStringLiteral("text/richtext")};
+
+QByteArray RtfOf(const QMimeData* mime)
+{
+    for (const QString& type : kRtfMimeTypes)
+        if (mime->hasFormat(type))
+            return mime->data(type);
+    return {};
+}
+
+QString ContextMenuText(int id)
+{
+    switch (id) {
+    case editorcmd::TopicList:
+        return QStringLiteral("&Topic list");
+    case editorcmd::Bookmarks:
+        return QStringLiteral("&Bookmarks");
+    case editorcmd::ThoughtOfTheDay:
+        return QStringLiteral("Thought of the &Day");
+    case editorcmd::InsertTime:
+        return QStringLiteral("&Insert time");
+    case editorcmd::EditCut:
+        return QStringLiteral("C&ut");
+    case editorcmd::EditCopy:
+        return QStringLiteral("&Copy");
+    case editorcmd::EditPaste:
+        return QStringLiteral("&Paste");
+    case editorcmd::FormatFont:
+        return QStringLiteral("&Font...");
+    default:
+        return QString();
+    }
+}
+
+const std::set<int>& ViewCommands()
+{
+    using namespace editorcmd;
+    static const std::set<int> ids = {Bold,          Italic,           Underline,        InsertTime,
+                                      AlignLeft,     AlignRight,       AlignCenter,      DefaultJournalFont,
+                                      JumpToDate,    FirstEntry,       LastEntry,        NextEntry,
+                                      PreviousEntry, PreviousDay,      Calendar,         NextDay,
+                                      Bullets,       DefaultTopicFont, EditCopy,         EditCut,
+                                      EditFind,      EditPaste,        EditPasteSpecial, EditFindNext,
+                                      EditReplace,   EditSelectAll,    EditUndo,         FormatFont,
+                                      InsertObject,  EditLinks,        ObjectProperties};
+    return ids;
+}
+
+} // namespace
+
+CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* parent)
+    : QTextEdit(parent), m_doc(&doc), m_prompts(prompts)
+{
+    setDocument(doc.Editor());
+    Init();
+    connect(&doc, &CJournalDoc::EntryLoaded, this, [this] {
+        moveCursor(QTextCursor::Start);
+        emit CommandStatesChanged();
+    });
+}
+
+CJournalView::CJournalView(QTextDocument* text, CUserPrompts& prompts, QWidget* parent)
+    : QTextEdit(parent), m_prompts(prompts)
+{
+    if (text)
+        setDocument(text);
+    Init();
+}
+
+CJournalView::~CJournalView()
+{
+    if (m_findDialog)
+        delete m_findDialog.data();
+}
+
+void CJournalView::Init()
+{
+    setLineWrapMode(QTextEdit::WidgetWidth);
+    setAcceptRichText(true);
+    m_fontChooser = std::make_shared<QtFontChooser>(this);
+    m_pictureSizer = [this](const QSizeF& natural, const QSizeF& shown) -> std::optional<QSizeF> {
+        CObjectPropertiesDlg dialog(natural, shown, this);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.DisplaySize();
+    };
+    m_pasteKindChooser = [this](const QList<PasteKind>& kinds) -> std::optional<PasteKind> {
+        QStringList names;
+        for (PasteKind kind : kinds)
+            names << (kind == PasteKind::RichText    ? QStringLiteral("Formatted text (RTF)")
+                      : kind == PasteKind::PlainText ? QStringLiteral("Unformatted text")
+                                                     : QStringLiteral("Picture"));
+        bool ok = false;
+        const QString chosen =
+            QInputDialog::getItem(this, QStringLiteral("Paste Special"), QStringLiteral("&As:"), names, 0, false, &ok);
+        if (!ok)
+            return std::nullopt;
+        return kinds.value(names.indexOf(chosen));
+    };
+    const auto changed = [this] { emit CommandStatesChanged(); };
+    connect(this, &QTextEdit::cursorPositionChanged, this, changed);
+    connect(this, &QTextEdit::selectionChanged, this, changed);
+    connect(this, &QTextEdit::currentCharFormatChanged, this, changed);
+    connect(this, &QTextEdit::undoAvailable, this, changed);
+}
+
+bool CJournalView::HandlesCommand(int id) const
+{
+    return ViewCommands().count(id) > 0;
+}
+
+bool CJournalView::IsCommandEnabled(int id) const
+{
+    using namespace editorcmd;
+    switch (id) {
+    case EditUndo:
+        return document()->isUndoAvailable();
+    case EditCut:
+        return textCursor().hasSelection() && !isReadOnly();
+    case EditCopy:
+        return textCursor().hasSelection();
+    case EditPaste:
+        return canPaste();
+    case EditPasteSpecial:
+        return !isReadOnly() && !PasteKindsAvailable().isEmpty();
+    case ObjectProperties:
+        return CJournalCntrItem::AtCursor(textCursor()).IsValid();
+    case EditLinks:
+        // There are no linked objects on this platform.
+        return false;
+    default:
+        return HandlesCommand(id);
+    }
+}
+
+std::optional<TriState> CJournalView::CommandState(int id) const
+{
+    using namespace editorcmd;
+    const QTextCursor cursor = textCursor();
+    switch (id) {
+    case Bold:
+        return CharEffectState(cursor, CharEffect::Bold);
+    case Italic:
+        return CharEffectState(cursor, CharEffect::Italic);
+    case Underline:
+        return CharEffectState(cursor, CharEffect::Underline);
+    case AlignLeft:
+        return AlignmentState(cursor, Qt::AlignLeft);
+    case AlignRight:
+        return AlignmentState(cursor, Qt::AlignRight);
+    case AlignCenter:
+        return AlignmentState(cursor, Qt::AlignHCenter);
+    case Bullets:
+        return BulletState(cursor);
+    default:
+        return std::nullopt;
+    }
+}
+
+void CJournalView::ExecuteCommand(int id)
+{
+    using namespace editorcmd;
+    if (!IsCommandEnabled(id)) {
+        if (!HandlesCommand(id))
+            emit CommandRequested(id);
+        return;
+    }
+    switch (id) {
+    case Bold:
+        ApplyToSelection([](QTextCursor& c) { ToggleCharEffect(c, CharEffect::Bold); });
+        break;
+    case Italic:
+        ApplyToSelection([](QTextCursor& c) { ToggleCharEffect(c, CharEffect::Italic); });
+        break;
+    case Underline:
+        ApplyToSelection([](QTextCursor& c) { ToggleCharEffect(c, CharEffect::Underline); });
+        break;
+    case AlignLeft:
+        ApplyToSelection([](QTextCursor& c) { SetParagraphAlignment(c, Qt::AlignLeft); });
+        break;
+    case AlignRight:
+        ApplyToSelection([](QTextCursor& c) { SetParagraphAlignment(c, Qt::AlignRight); });
+        break;
+    case AlignCenter:
+        ApplyToSelection([](QTextCursor& c) { SetParagraphAlignment(c, Qt::AlignHCenter); });
+        break;
+    case Bullets:
+        ApplyToSelection([](QTextCursor& c) { ToggleBullets(c); });
+        break;
+    case FormatFont:
+        FormatSelectionFont();
+        break;
+    case InsertTime:
+        DoInsertTime();
+        break;
+    case PreviousDay:
+    case NextDay:
+        setFocus();
+        if (m_doc)
+            StepDay(*m_doc, id == NextDay ? 1 : -1, m_prompts);
+        break;
+    case DefaultJournalFont:
+        if (m_doc)
+            ChangeDefaultJournalFont(*m_doc, *m_fontChooser);
+        break;
+    case DefaultTopicFont:
+        if (m_doc)
+            ChangeDefaultTopicFont(*m_doc, *m_fontChooser);
+        break;
+    case FirstEntry:
+    case LastEntry:
+    case NextEntry:
+    case PreviousEntry:
+        if (m_doc) {
+            const EntryStep step = id == FirstEntry  ? EntryStep::First
+                                   : id == LastEntry ? EntryStep::Last
+                                   : id == NextEntry ? EntryStep::Next
+                                                     : EntryStep::Previous;
+            GoToFilledEntry(*m_doc, step, m_prompts);
+        }
+        break;
+    case JumpToDate:
+        if (m_doc)
+            JumpToTypedDate(*m_doc, m_prompts);
+        break;
+    case Calendar:
+        if (m_doc)
+            RunCalendarCommand(m_doc, viewport(), m_prompts);
+        break;
+    case EditFind:
+        OpenFindDialog(false);
+        break;
+    case EditReplace:
+        OpenFindDialog(true);
+        break;
+    case EditFindNext:
+        FindNext();
+        break;
+    case EditUndo:
+        undo();
+        break;
+    case EditCut:
+        cut();
+        break;
+    case EditCopy:
+        copy();
+        break;
+    case EditPaste:
+        paste();
+        break;
+    case EditPasteSpecial:
+        PasteSpecial();
+        break;
+    case EditSelectAll:
+        selectAll();
+        break;
+    case InsertObject:
+        DoInsertObject();
+        break;
+    case ObjectProperties:
+        DoObjectProperties();
+        break;
+    default:
+        emit CommandRequested(id);
+        break;
+    }
+    emit CommandStatesChanged();
+}
+
+void CJournalView::ApplyToSelection(const std::function<void(QTextCursor&)>& change)
+{
+    QTextCursor cursor = textCursor();
+    change(cursor);
+    setTextCursor(cursor);
+}
+
+void CJournalView::FormatSelectionFont()
+{
+    QTextCursor cursor = textCursor();
+    const std::optional<FontChoice> choice = m_fontChooser->ChooseFont(FontChoiceFromFormat(cursor.charFormat()));
+    if (!choice)
+        return;
+    cursor.mergeCharFormat(FormatFromChoice(*choice));
+    setTextCursor(cursor);
+}
+
+void CJournalView::DoInsertTime()
+{
+    QTextCursor cursor = textCursor();
+    InsertTimeStamp(cursor, FormatTimeStamp(QTime::currentTime()));
+    setTextCursor(cursor);
+}
+
+void CJournalView::DoInsertObject()
+{
+    const QString path =
+        m_prompts.OpenFileName(QStringLiteral("Insert Object"), QString(), QString::fromLatin1(kPictureFileFilter));
+    if (path.isEmpty())
+        return;
+    QTextCursor cursor = textCursor();
+    const qreal pageWidth = std::max<qreal>(100, viewport()->width() - 2 * document()->documentMargin() - 4);
+    if (!InsertPictureFile(cursor, path, pageWidth)) {
+        m_prompts.ShowMessage(QStringLiteral("The file is not a picture Quillora can read."));
+        return;
+    }
+    setTextCursor(cursor);
+}
+
+void CJournalView::DoObjectProperties()
+{
+    CJournalCntrItem item = CJournalCntrItem::AtCursor(textCursor());
+    if (!item.IsValid() || !m_pictureSizer)
+        return;
+    const std::optional<QSizeF> size = m_pictureSizer(item.NaturalSize(), item.DisplaySize());
+    if (size)
+        item.SetDisplaySize(*size);
+}
+
+void CJournalView::Beep()
+{
+    QApplication::beep();
+}
+
+bool CJournalView::FindNext()
+{
+    if (m_lastFind.what.isEmpty()) {
+        OpenFindDialog(false);
+        return false;
+    }
+    const QTextCursor found = FindInEntry(*document(), textCursor(), m_lastFind);
+    if (found.isNull()) {
+        Beep();
+        m_prompts.ShowMessage(QString::fromLatin1(kFinishedSearching), CUserPrompts::Icon::Information);
+        Beep();
+        return false;
+    }
+    setTextCursor(found);
+    return true;
+}
+
+bool CJournalView::ReplaceCurrent(const QString& with)
+{
+    bool replaced = false;
+    QTextCursor cursor = textCursor();
+    if (SelectionIsMatch(cursor, m_lastFind)) {
+        cursor.insertText(with);
+        setTextCursor(cursor);
+        replaced = true;
+    }
+    FindNext();
+    return replaced;
+}
+
+int CJournalView::ReplaceAll(const QString& with)
+{
+    const int count = ReplaceAllInEntry(*document(), m_lastFind, with);
+    Beep();
+    m_prompts.ShowMessage(QString::fromLatin1(kFinishedSearching), CUserPrompts::Icon::Information);
+    Beep();
+    return count;
+}
+
+void CJournalView::OpenFindDialog(bool replace)
+{
+    if (m_findDialog && m_findDialog->IsReplace() != replace)
+        delete m_findDialog.data();
+    if (!m_findDialog) {
+        QTextCursor cursor = textCursor();
+        FindOptions initial = m_lastFind;
+        if (cursor.hasSelection() && !cursor.selectedText().contains(QChar::ParagraphSeparator))
+            initial.what = cursor.selectedText();
+        auto* dialog = new CFindReplaceDlg(replace, initial, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &CFindReplaceDlg::FindNextRequested, this, [this, dialog] {
+            m_lastFind = dialog->Options();
+            FindNext();
+        });
+        connect(dialog, &CFindReplaceDlg::ReplaceRequested, this, [this, dialog] {
+            m_lastFind = dialog->Options();
+            ReplaceCurrent(dialog->ReplaceWith());
+        });
+        connect(dialog, &CFindReplaceDlg::ReplaceAllRequested, this, [this, dialog] {
+            m_lastFind = dialog->Options();
+            ReplaceAll(dialog->ReplaceWith());
+        });
+        m_findDialog = dialog;
+    }
+    m_findDialog->show();
+    m_findDialog->raise();
+    m_findDialog->activateWindow();
+}
+
+QList<CJournalView::PasteKind> CJournalView::PasteKindsAvailable() const
+{
+    QList<PasteKind> kinds;
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime)
+        return kinds;
+    if (!RtfOf(mime).isEmpty() || mime->hasHtml())
+        kinds << PasteKind::RichText;
+    if (mime->hasText())
+        kinds << PasteKind::PlainText;
+    if (mime->hasImage())
+        kinds << PasteKind::Picture;
+    return kinds;
+}
+
+bool CJournalView::PasteAs(PasteKind kind)
+{
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    if (!mime || !PasteKindsAvailable().contains(kind))
+        return false;
+    QTextCursor cursor = textCursor();
+    switch (kind) {
+    case PasteKind::RichText: {
+        const QByteArray rtf = RtfOf(mime);
+        if (!rtf.isEmpty()) {
+            (void)InsertRtf(cursor, rtf);
+            setTextCursor(cursor);
+        } else {
+            QTextEdit::insertFromMimeData(mime);
+        }
+        return true;
+    }
+    case PasteKind::PlainText:
+        cursor.insertText(mime->text());
+        setTextCursor(cursor);
+        return true;
+    case PasteKind::Picture: {
+        const QImage image = qvariant_cast<QImage>(mime->imageData());
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (image.isNull() || !image.save(&buffer, "PNG"))
+            return false;
+        const qreal pageWidth = std::max<qreal>(100, viewport()->width() - 2 * document()->documentMargin() - 4);
+        const bool scale = image.width() > pageWidth;
+        if (!InsertPicture(cursor, png, scale ? pageWidth : 0, scale ? image.height() * pageWidth / image.width() : 0))
+            return false;
+        setTextCursor(cursor);
+        return true;
+    }
+    }
+    return false;
+}
+
+void CJournalView::PasteSpecial()
+{
+    const QList<PasteKind> kinds = PasteKindsAvailable();
+    if (kinds.isEmpty() || !m_pasteKindChooser)
+        return;
+    if (const std::optional<PasteKind> kind = m_pasteKindChooser(kinds))
+        PasteAs(*kind);
+}
+
+bool CJournalView::canInsertFromMimeData(const QMimeData* source) const
+{
+    return !RtfOf(source).isEmpty() || source->hasImage() || QTextEdit::canInsertFromMimeData(source);
+}
+
+void CJournalView::insertFromMimeData(const QMimeData* source)
+{
+    if (!RtfOf(source).isEmpty()) {
+        PasteAs(PasteKind::RichText);
+        return;
+    }
+    if (source->hasImage() && !source->hasText()) {
+        QTextCursor cursor = textCursor();
+        const QImage image = qvariant_cast<QImage>(source->imageData());
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.isNull() && image.save(&buffer, "PNG") && InsertPicture(cursor, png))
+            setTextCursor(cursor);
+        return;
+    }
+    QTextEdit::insertFromMimeData(source);
+}
+
+QMimeData* CJournalView::createMimeDataFromSelection() const
+{
+    QMimeData* mime = QTextEdit::createMimeDataFromSelection();
+    // The selection as RTF too, pictures included: their bytes are resources of this document only.
+    QTextDocument part;
+    QTextCursor(&part).insertFragment(textCursor().selection());
+    for (QTextBlock block = part.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QUrl name(format.toImageFormat().name());
+            for (int type : {int(QTextDocument::ImageResource), kEntryPictureBytesResource, kEntryKeptGroupResource}) {
+                const QVariant resource = document()->resource(type, name);
+                if (resource.isValid())
+                    part.addResource(type, name, resource);
+            }
+        }
+    }
+    mime->setData(QStringLiteral("text/rtf"), WriteRtf(part));
+    return mime;
+}
+
+QMenu* CJournalView::CreateContextMenu(QWidget* parent)
+{
+    auto* menu = new QMenu(parent);
+    for (int id : editorcmd::kContextMenu) {
+        if (id == 0) {
+            menu->addSeparator();
+            continue;
+        }
+        QAction* action = menu->addAction(ContextMenuText(id));
+        action->setData(id);
+        action->setEnabled(!HandlesCommand(id) || IsCommandEnabled(id));
+        connect(action, &QAction::triggered, this, [this, id] {
+            if (HandlesCommand(id))
+                ExecuteCommand(id);
+            else
+                emit CommandRequested(id);
+        });
+    }
+    return menu;
+}
+
+void CJournalView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = CreateContextMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void CJournalView::keyPressEvent(QKeyEvent* event)
+{
+    // The frame's shortcuts take these first; the view answers them itself when it stands alone.
+    const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
+    const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);
+    if (event->key() == Qt::Key_F2 && !ctrl) {
+        ExecuteCommand(editorcmd::InsertTime);
+        return;
+    }
+    if (event->key() == Qt::Key_F3 && !ctrl) {
+        ExecuteCommand(editorcmd::EditFindNext);
+        return;
+    }
+    if (ctrl && keypad && (event->key() == Qt::Key_Minus || event->key() == Qt::Key_Plus)) {
+        ExecuteCommand(event->key() == Qt::Key_Plus ? editorcmd::NextDay : editorcmd::PreviousDay);
+        return;
+    }
+    QTextEdit::keyPressEvent(event);
+}

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "editor/EntryFormatting.h"
+#include "editor/EntrySearch.h"
+
+#include <QPointer>
+#include <QTextEdit>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "editor/CFindReplaceDlg.h"
+class CFontChooser;
+#include "doc/CJournalDoc.h"
+class CUserPrompts;
+class QMenu;
+
+inline constexpr char kFinishedSearching[] = "Quillora has finished searching this entry.";
+
+// The editor in which the entry of the current day is read and written, over the document's editor text. It
+// wraps to the window, and adds the journal's commands to the standard editing ones: character and paragraph
+// formats with their On/Off/Mixed states, the time stamp, the day before and after, the two default fonts, the
+// context menu, Find and Replace, pictures. The view keeps nothing about days or entries: all of that is the
+// document's.
+class CJournalView : public QTextEdit
+{
+    Q_OBJECT
+
+public:
+    // Paste Special's kinds.
+    enum class PasteKind
+    {
+        RichText,
+        PlainText,
+        Picture
+    };
+
+    // Over the document's editor text.
+    CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* parent = nullptr);
+    // Over a text of its own without a journal (day and font commands then do nothing).
+    CJournalView(QTextDocument* text, CUserPrompts& prompts, QWidget* parent = nullptr);
+    ~CJournalView() override;
+
+    CJournalDoc* Document() const { return m_doc; }
+
+    // The command interface the frame uses: which ids the view answers, whether each is enabled, the state of the
+    // checkable ones (nothing for a command without a check mark), and carrying one out.
+    bool HandlesCommand(int id) const;
+    bool IsCommandEnabled(int id) const;
+    std::optional<TriState> CommandState(int id) const;
+    void ExecuteCommand(int id);
+
+    // Menu resource 150. Its items carry the command id in data(); the ones the view does not handle itself (topic
+    // list, bookmarks, Thought of the Day) are passed on through CommandRequested.
+    QMenu* CreateContextMenu(QWidget* parent);
+
+    // The font dialog; by default the program's own.
+    void SetFontChooser(std::shared_ptr<CFontChooser> chooser) { m_fontChooser = std::move(chooser); }
+    // The picture file prompt's answer comes from prompts; the object properties dialog can be replaced for tests.
+    void SetPictureSizer(std::function<std::optional<QSizeF>(const QSizeF& natural, const QSizeF& shown)> sizer)
+    {
+        m_pictureSizer = std::move(sizer);
+    }
+    // What Paste Special shows; by default a list of the kinds the clipboard has.
+    void SetPasteKindChooser(std::function<std::optional<PasteKind>(const QList<PasteKind>&)> chooser)
+    {
+        m_pasteKindChooser = std::move(chooser);
+    }
+
+    // Find: the options of the last Find or Replace, used by Find Next.
+    const FindOptions& LastFind() const { return m_lastFind; }
+    void SetLastFind(const FindOptions& options) { m_lastFind = options; }
+    // Selects the next match; at the end of the entry beeps, says kFinishedSearching and beeps again.
+    bool FindNext();
+    bool ReplaceCurrent(const QString& with);
+    int ReplaceAll(const QString& with);
+    CFindReplaceDlg* FindDialog() const { return m_findDialog; }
+
+    QList<PasteKind> PasteKindsAvailable() const;
+    bool PasteAs(PasteKind kind);
+
+signals:
+    void CommandRequested(int id);
+    // The selection or the format under it changed: menu and toolbar states may differ.
+    void CommandStatesChanged();
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool canInsertFromMimeData(const QMimeData* source) const override;
+    void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
+
+private:
+    void Init();
+    void ApplyToSelection(const std::function<void(QTextCursor&)>& change);
+    void FormatSelectionFont();
+    void DoInsertTime();
+    void DoInsertObject();
+    void DoObjectProperties();
+    void OpenFindDialog(bool replace);
+    void PasteSpecial();
+    void Beep();
+
+    QPointer<CJournalDoc> m_doc;
+    CUserPrompts& m_prompts;
+    std::shared_ptr<CFontChooser> m_fontChooser;
+    std::function<std::optional<QSizeF>(const QSizeF&, const QSizeF&)> m_pictureSizer;
+    std::function<std::optional<PasteKind>(const QList<PasteKind>&)> m_pasteKindChooser;
+    FindOptions m_lastFind;
+    QPointer<CFindReplaceDlg> m_findDialog;
+};

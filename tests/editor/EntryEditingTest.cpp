@@ -1,0 +1,454 @@
+#include "editor/CEntryFontDlg.h"
+#include "editor/CJournalCntrItem.h"
+#include "editor/CJournalView.h"
+#include "editor/EditorCommands.h"
+#include "editor/EntryFonts.h"
+#include "editor/EntryFormatting.h"
+#include "editor/TriStateAction.h"
+#include "rtf/EntryPictures.h"
+#include "rtf/EntryText.h"
+#include "rtf/RtfReader.h"
+#include "rtf/RtfWriter.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextList>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace editorcmd;
+
+class ScriptedFontChooser : public CFontChooser
+{
+public:
+    std::optional<FontChoice> ChooseFont(const FontChoice& initial) override
+    {
+        shown.push_back(initial);
+        return answer;
+    }
+    std::optional<FontChoice> answer;
+    std::vector<FontChoice> shown;
+};
+
+// A view over a text of its own, shown so that QTest input reaches it.
+class EditorTest : public ::testing::Test
+{
+protected:
+    EditorTest() : view(&text, prompts)
+    {
+        view.resize(600, 400);
+        view.show();
+        view.setFocus();
+    }
+
+    void Type(const QString& chars) { QTest::keyClicks(&view, chars); }
+    void Select(int from, int to)
+    {
+        QTextCursor cursor(&text);
+        cursor.setPosition(from);
+        cursor.setPosition(to, QTextCursor::KeepAnchor);
+        view.setTextCursor(cursor);
+    }
+    QTextCharFormat FormatAt(int position)
+    {
+        QTextCursor cursor(&text);
+        cursor.setPosition(position + 1);
+        return cursor.charFormat();
+    }
+    QTextBlock Block(int n) { return text.findBlockByNumber(n); }
+
+    QTextDocument text;
+    ScriptedPrompts prompts;
+    CJournalView view;
+};
+
+TEST_F(EditorTest, CharacterEffectOnAPartlyFormattedSelection)
+{
+    struct Case
+    {
+        int command;
+        CharEffect effect;
+    } cases[] = {{Bold, CharEffect::Bold}, {Italic, CharEffect::Italic}, {Underline, CharEffect::Underline}};
+    for (const Case& c : cases) {
+        text.clear();
+        Type("plain strong plain");
+        // "strong" gets the effect, the first word is struck out: the toggle must leave that alone.
+        Select(6, 12);
+        view.ExecuteCommand(c.command);
+        Select(0, 5);
+        QTextCharFormat strike;
+        strike.setFontStrikeOut(true);
+        QTextCursor cursor = view.textCursor();
+        cursor.mergeCharFormat(strike);
+
+        Select(0, 18);
+        EXPECT_EQ(view.CommandState(c.command), TriState::Mixed);
+        view.ExecuteCommand(c.command);
+        EXPECT_EQ(view.CommandState(c.command), TriState::On);
+        for (int i : {0, 7, 14})
+            EXPECT_EQ(CharEffectState(QTextCursor(text.findBlock(i)), c.effect), TriState::On);
+        EXPECT_TRUE(FormatAt(2).fontStrikeOut());
+        EXPECT_FALSE(FormatAt(14).fontStrikeOut());
+
+        view.ExecuteCommand(c.command);
+        EXPECT_EQ(view.CommandState(c.command), TriState::Off);
+        EXPECT_TRUE(FormatAt(2).fontStrikeOut());
+        // One undo step brings the mixed selection back.
+        text.undo();
+        text.undo();
+        Select(0, 18);
+        EXPECT_EQ(view.CommandState(c.command), TriState::Mixed);
+    }
+}
+
+TEST_F(EditorTest, BoldWithoutSelectionChangesWhatIsTyped)
+{
+    Type("a");
+    view.ExecuteCommand(Bold);
+    EXPECT_EQ(view.CommandState(Bold), TriState::On);
+    Type("b");
+    EXPECT_LT(FormatAt(0).fontWeight(), QFont::Bold);
+    EXPECT_EQ(FormatAt(1).fontWeight(), QFont::Bold);
+}
+
+TEST(TriStateAction, MixedIsDrawnDifferentlyFromOnAndOff)
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::white);
+    QAction action(QIcon(pixmap), "&Bold");
+    auto image = [&] { return action.icon().pixmap(16, 16).toImage(); };
+    const QImage plain = image();
+    ShowTriState(action, TriState::On);
+    EXPECT_TRUE(action.isChecked());
+    EXPECT_EQ(image(), plain);
+    ShowTriState(action, TriState::Mixed);
+    EXPECT_FALSE(action.isChecked());
+    EXPECT_EQ(ShownTriState(action), TriState::Mixed);
+    EXPECT_NE(image(), plain);
+    ShowTriState(action, TriState::Off);
+    EXPECT_FALSE(action.isChecked());
+    EXPECT_EQ(image(), plain);
+    EXPECT_EQ(ShownTriState(action), TriState::Off);
+}
+
+TEST_F(EditorTest, BulletsGiveAndTakeTheirIndents)
+{
+    Type("first");
+    QTest::keyClick(&view, Qt::Key_Return);
+    Type("second");
+    // The first paragraph starts indented: removing the bullet takes that indent away too.
+    SetIndents(Block(0), {720, 0});
+
+    Select(0, 0);
+    EXPECT_EQ(view.CommandState(Bullets), TriState::Off);
+    view.ExecuteCommand(Bullets);
+    ASSERT_NE(Block(0).textList(), nullptr);
+    EXPECT_EQ(Block(0).textList()->format().style(), QTextListFormat::ListDisc);
+    EXPECT_EQ(IndentsOf(Block(0)), (ParagraphIndents{720, kBulletIndentTwips}));
+    EXPECT_EQ(Block(1).textList(), nullptr);
+    // The entry's RTF has the same indents, and reads back to them.
+    const QByteArray rtf = WriteRtf(text);
+    EXPECT_TRUE(rtf.contains("\\li1080")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\fi-360"));
+    QTextDocument loaded;
+    ASSERT_TRUE(ReadRtf(loaded, rtf));
+    ASSERT_NE(loaded.firstBlock().textList(), nullptr);
+    EXPECT_EQ(IndentsOf(loaded.firstBlock()), (ParagraphIndents{720, kBulletIndentTwips}));
+
+    Select(0, 10);
+    EXPECT_EQ(view.CommandState(Bullets), TriState::Mixed);
+    view.ExecuteCommand(Bullets);
+    EXPECT_EQ(view.CommandState(Bullets), TriState::On);
+    EXPECT_EQ(IndentsOf(Block(1)), (ParagraphIndents{0, kBulletIndentTwips}));
+
+    view.ExecuteCommand(Bullets);
+    EXPECT_EQ(view.CommandState(Bullets), TriState::Off);
+    for (int n : {0, 1}) {
+        EXPECT_EQ(Block(n).textList(), nullptr);
+        EXPECT_EQ(IndentsOf(Block(n)), (ParagraphIndents{0, 0}));
+    }
+}
+
+TEST_F(EditorTest, AParagraphKeepsItsHangingIndentWhenBulleted)
+{
+    Type("hanging");
+    SetIndents(Block(0), {200, 500});
+    view.ExecuteCommand(Bullets);
+    ASSERT_NE(Block(0).textList(), nullptr);
+    EXPECT_EQ(IndentsOf(Block(0)), (ParagraphIndents{200, 500}));
+}
+
+TEST_F(EditorTest, AlignmentStatesOverSeveralParagraphs)
+{
+    Type("one");
+    QTest::keyClick(&view, Qt::Key_Return);
+    Type("two");
+    Select(0, 5);
+    EXPECT_EQ(view.CommandState(AlignLeft), TriState::On);
+    EXPECT_EQ(view.CommandState(AlignCenter), TriState::Off);
+    view.ExecuteCommand(AlignCenter);
+    EXPECT_EQ(view.CommandState(AlignCenter), TriState::On);
+    EXPECT_EQ(view.CommandState(AlignLeft), TriState::Off);
+    Select(5, 5);
+    view.ExecuteCommand(AlignRight);
+    Select(0, 5);
+    for (int command : {AlignLeft, AlignRight, AlignCenter})
+        EXPECT_EQ(view.CommandState(command), TriState::Mixed);
+    EXPECT_EQ(Block(0).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+}
+
+TEST(TimeStamp, ShortTimeWithoutSecondsAndABlank)
+{
+    const QTime time(14, 35, 27);
+    struct Case
+    {
+        QLocale locale;
+        QString expected;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedStates), "2:35 PM "},
+        {QLocale(QLocale::German, QLocale::Germany), "14:35 "},
+        // The C locale's short form has seconds.
+        {QLocale::c(), "14:35 "},
+    };
+    for (const Case& c : cases) {
+        QString got = FormatTimeStamp(time, c.locale);
+        // Newer locale data puts a narrow no-break space before PM.
+        got.replace(QChar(0x202f), QLatin1Char(' '));
+        EXPECT_EQ(got, c.expected);
+    }
+}
+
+TEST_F(EditorTest, InsertTimeReplacesTheSelectionAndSurvivesUndo)
+{
+    Type("before XXX after");
+    text.setModified(false);
+    Select(7, 10);
+    QTest::keyClick(&view, Qt::Key_F2);
+    const QString stamp = FormatTimeStamp(QTime::currentTime());
+    const QString shown = EntryPlainText(text);
+    EXPECT_TRUE(shown.startsWith("before ")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("XXX"));
+    EXPECT_TRUE(shown.endsWith(" after"));
+    EXPECT_EQ(shown.size(), QString("before  after").size() + stamp.size());
+    EXPECT_TRUE(text.isModified());
+    EXPECT_FALSE(view.IsCommandEnabled(EditUndo));
+    text.undo();
+    EXPECT_EQ(EntryPlainText(text), shown);
+}
+
+TEST_F(EditorTest, FindNextToTheEndOfTheEntry)
+{
+    Type("Cat category cat. CAT");
+    view.moveCursor(QTextCursor::Start);
+    struct Case
+    {
+        FindOptions options;
+        std::vector<int> starts;
+    } cases[] = {
+        {{"cat", false, false, true}, {0, 4, 13, 18}},
+        {{"cat", true, false, true}, {4, 13}},
+        {{"cat", false, true, true}, {0, 13, 18}},
+        {{"cat", true, true, true}, {13}},
+    };
+    for (const Case& c : cases) {
+        prompts.Clear();
+        view.moveCursor(QTextCursor::Start);
+        view.SetLastFind(c.options);
+        std::vector<int> starts;
+        while (view.FindNext())
+            starts.push_back(view.textCursor().selectionStart());
+        EXPECT_EQ(starts, c.starts) << c.options.matchCase << c.options.wholeWord;
+        ASSERT_EQ(prompts.Messages().size(), 1u);
+        EXPECT_EQ(prompts.Messages()[0].text, "Quillora has finished searching this entry.");
+        EXPECT_EQ(prompts.Messages()[0].icon, CUserPrompts::Icon::Information);
+    }
+    // Upwards from the end.
+    view.moveCursor(QTextCursor::End);
+    view.SetLastFind({"cat", true, false, false});
+    ASSERT_TRUE(view.FindNext());
+    EXPECT_EQ(view.textCursor().selectionStart(), 13);
+}
+
+TEST_F(EditorTest, ReplaceAndReplaceAll)
+{
+    Type("a cat, a cat, a dog");
+    view.moveCursor(QTextCursor::Start);
+    view.SetLastFind({"cat", false, true, true});
+    ASSERT_TRUE(view.FindNext());
+    EXPECT_TRUE(view.ReplaceCurrent("cats"));
+    EXPECT_EQ(EntryPlainText(text), "a cats, a cat, a dog");
+    // Replace also found the next one.
+    EXPECT_EQ(view.textCursor().selectedText(), "cat");
+
+    view.SetLastFind({"a", false, true, true});
+    EXPECT_EQ(view.ReplaceAll("an"), 3);
+    EXPECT_EQ(EntryPlainText(text), "an cats, an cat, an dog");
+    text.undo();
+    EXPECT_EQ(EntryPlainText(text), "a cats, a cat, a dog");
+}
+
+TEST_F(EditorTest, ContextMenuHasItsItemsInOrder)
+{
+    std::unique_ptr<QMenu> menu(view.CreateContextMenu(nullptr));
+    QStringList texts;
+    for (QAction* action : menu->actions())
+        texts << (action->isSeparator() ? QString("-") : action->text());
+    EXPECT_EQ(texts, QStringList({"&Topic list", "&Bookmarks", "Thought of the &Day", "&Insert time", "-", "C&ut",
+                                  "&Copy", "&Paste", "-", "&Font..."}));
+    // Nothing selected: nothing to cut or copy.
+    EXPECT_FALSE(menu->actions()[5]->isEnabled());
+    EXPECT_FALSE(menu->actions()[6]->isEnabled());
+    EXPECT_TRUE(menu->actions()[0]->isEnabled());
+
+    std::vector<int> passedOn;
+    QObject::connect(&view, &CJournalView::CommandRequested, [&](int id) { passedOn.push_back(id); });
+    menu->actions()[0]->trigger();
+    menu->actions()[3]->trigger();
+    EXPECT_EQ(passedOn, std::vector<int>{TopicList});
+    EXPECT_FALSE(EntryPlainText(text).isEmpty());
+}
+
+TEST_F(EditorTest, EditingCommandsFollowTheSelectionAndTheClipboard)
+{
+    QGuiApplication::clipboard()->clear();
+    EXPECT_FALSE(view.IsCommandEnabled(EditUndo));
+    EXPECT_FALSE(view.IsCommandEnabled(EditPaste));
+    EXPECT_FALSE(view.IsCommandEnabled(EditLinks));
+    Type("some words");
+    EXPECT_TRUE(view.IsCommandEnabled(EditUndo));
+    EXPECT_FALSE(view.IsCommandEnabled(EditCopy));
+    view.ExecuteCommand(EditSelectAll);
+    EXPECT_TRUE(view.IsCommandEnabled(EditCut));
+    EXPECT_TRUE(view.IsCommandEnabled(EditCopy));
+    view.ExecuteCommand(Bold);
+    view.ExecuteCommand(EditCopy);
+    EXPECT_TRUE(view.IsCommandEnabled(EditPaste));
+    // The clipboard carries the entry's own RTF, and Paste Special offers the three kinds it can.
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("text/rtf"));
+    EXPECT_TRUE(view.PasteKindsAvailable().contains(CJournalView::PasteKind::PlainText));
+    view.moveCursor(QTextCursor::End);
+    ASSERT_TRUE(view.PasteAs(CJournalView::PasteKind::PlainText));
+    EXPECT_EQ(EntryPlainText(text), "some wordssome words");
+    EXPECT_FALSE(view.IsCommandEnabled(EditLinks));
+}
+
+TEST_F(EditorTest, FontForTheSelection)
+{
+    auto chooser = std::make_shared<ScriptedFontChooser>();
+    view.SetFontChooser(chooser);
+    Type("abc def");
+    Select(4, 7);
+    view.ExecuteCommand(FormatFont);
+    ASSERT_EQ(chooser->shown.size(), 1u); // Cancel
+    chooser->answer = FontChoice{"Liberation Serif", 18, QColor(0, 128, 0), 400, true, true, true};
+    view.ExecuteCommand(FormatFont);
+    const QTextCharFormat format = FormatAt(5);
+    EXPECT_EQ(format.fontFamilies().toStringList().value(0), "Liberation Serif");
+    EXPECT_EQ(format.fontPointSize(), 18);
+    EXPECT_EQ(format.foreground().color(), QColor(0, 128, 0));
+    EXPECT_TRUE(format.fontItalic() && format.fontUnderline() && format.fontStrikeOut());
+    EXPECT_FALSE(FormatAt(1).fontStrikeOut());
+}
+
+TEST_F(EditorTest, PicturesAreScaledToThePageAndKeepTheirBytes)
+{
+    QTemporaryDir dir;
+    QImage wide(2000, 500, QImage::Format_RGB32);
+    wide.fill(QColor(20, 120, 220));
+    const QString path = dir.filePath("wide.png");
+    ASSERT_TRUE(wide.save(path));
+    QFile junk(dir.filePath("junk.png"));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a picture");
+    junk.close();
+
+    Type("x");
+    prompts.PlanFileName(junk.fileName());
+    view.ExecuteCommand(InsertObject);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"The file is not a picture Quillora can read."});
+    EXPECT_EQ(EntryTextLength(text), 1);
+
+    prompts.PlanFileName(path);
+    view.ExecuteCommand(InsertObject);
+    ASSERT_EQ(EntryTextLength(text), 2);
+    Select(1, 2);
+    ASSERT_TRUE(view.IsCommandEnabled(ObjectProperties));
+    CJournalCntrItem item = CJournalCntrItem::AtCursor(view.textCursor());
+    ASSERT_TRUE(item.IsValid());
+    EXPECT_EQ(item.NaturalSize(), QSizeF(2000, 500));
+    EXPECT_LE(item.DisplaySize().width(), view.viewport()->width());
+    EXPECT_NEAR(item.DisplaySize().width() / item.DisplaySize().height(), 4.0, 0.01);
+    EXPECT_EQ(EntryObjectKindOf(text, item.Format()), EntryObjectKind::Png);
+
+    view.SetPictureSizer([](const QSizeF&, const QSizeF&) { return QSizeF(200, 50); });
+    view.ExecuteCommand(ObjectProperties);
+    EXPECT_EQ(CJournalCntrItem::AtCursor(view.textCursor()).DisplaySize(), QSizeF(200, 50));
+
+    // Saved and loaded again, the picture keeps its full resolution and its shown size.
+    QTextDocument loaded;
+    ASSERT_TRUE(ReadRtf(loaded, WriteRtf(text)));
+    QTextCursor at(&loaded);
+    at.setPosition(1);
+    at.setPosition(2, QTextCursor::KeepAnchor);
+    const CJournalCntrItem again = CJournalCntrItem::AtCursor(at);
+    ASSERT_TRUE(again.IsValid());
+    EXPECT_EQ(again.NaturalSize(), QSizeF(2000, 500));
+    EXPECT_NEAR(again.DisplaySize().width(), 200, 1);
+}
+
+// Pictures of the editor and the font dialog for a person to look at; written only when QUILLORA_SCREENSHOTS
+// names a folder.
+TEST_F(EditorTest, Screenshots)
+{
+    const QString folder = qEnvironmentVariable("QUILLORA_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "QUILLORA_SCREENSHOTS is not set";
+    Type("Plain, bold, italic and underlined words.");
+    Select(7, 11);
+    view.ExecuteCommand(Bold);
+    Select(13, 19);
+    view.ExecuteCommand(Italic);
+    Select(24, 34);
+    view.ExecuteCommand(Underline);
+    view.moveCursor(QTextCursor::End);
+    for (const char* item :
+         {"First point", "Second point, long enough to wrap round onto a second line of the entry"}) {
+        QTest::keyClick(&view, Qt::Key_Return);
+        Type(item);
+    }
+    Select(42, EntryTextLength(text));
+    view.ExecuteCommand(Bullets);
+    view.moveCursor(QTextCursor::End);
+    QTest::keyClick(&view, Qt::Key_Return);
+    view.ExecuteCommand(Bullets);
+    Type("A picture: ");
+    QImage picture(160, 90, QImage::Format_RGB32);
+    picture.fill(QColor(250, 220, 120));
+    QPainter painter(&picture);
+    painter.setBrush(QColor(200, 60, 40));
+    painter.drawEllipse(QRect(50, 15, 60, 60));
+    painter.end();
+    QTemporaryDir dir;
+    ASSERT_TRUE(picture.save(dir.filePath("sun.png")));
+    prompts.PlanFileName(dir.filePath("sun.png"));
+    view.ExecuteCommand(InsertObject);
+    view.grab().save(folder + "/entry.png");
+
+    CEntryFontDlg dialog(FontChoice{"Liberation Sans", 12, QColor(128, 0, 0), 700, true, true, false});
+    dialog.grab().save(folder + "/font-dialog.png");
+}
+
+} // namespace
