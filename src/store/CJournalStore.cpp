@@ -1,6 +1,7 @@
 #include "store/CJournalStore.h"
 
 #include "base/CUserPrompts.h"
+#include "dates/TextHelpers.h"
 #include "store/PasswordHash.h"
 #include "xbase/FileNames.h"
 
@@ -14,11 +15,6 @@ const char* const kNewerVersionText =
 const char* const kConvertText = "Convert this journal to the new format?\n\n"
                                  "This journal was created by an earlier version of Quillora and must be "
                                  "converted to use with this version.";
-
-QString FileNameOf(const QString& path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-}
 
 } // namespace
 
@@ -39,12 +35,7 @@ CJournalStore::~CJournalStore()
 
 void CJournalStore::SetBasePath(const QString& path)
 {
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    QString name = path.mid(slash + 1);
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot >= 0)
-        name.truncate(dot);
-    m_basePath = path.left(slash + 1) + name;
+    m_basePath = DirectoryPart(path) + RemoveExtension(FileNamePart(path));
 }
 
 QString CJournalStore::JournalFilePath(const char* extension) const
@@ -149,7 +140,7 @@ CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
 
     if (HasPassword()) {
         const QString caption =
-            QStringLiteral("Enter password for ") + FileNameOf(m_basePath) + QLatin1String(kHeaderExtension);
+            QStringLiteral("Enter password for ") + FileNamePart(m_basePath) + QLatin1String(kHeaderExtension);
         const std::optional<QString> typed = m_prompts.PromptPassword(caption);
         if (!typed) {
             Restore(std::move(saved));

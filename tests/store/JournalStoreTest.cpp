@@ -52,6 +52,22 @@ mode_t ModeOf(const QString& path)
 
 } // namespace
 
+TEST(JournalStoreBasePath, IsTheFolderAndTheNameWithoutExtension)
+{
+    const struct
+    {
+        const char* path;
+        const char* base;
+    } cases[] = {{"/j/diary.qlb", "/j/diary"}, {"/j/diary", "/j/diary"}, {"/j.x/diary", "/j.x/diary"},
+                 {"/j/a.b.QLB", "/j/a.b"},     {"diary.txt", "diary"},   {"", ""}};
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    for (const auto& c : cases) {
+        store.SetBasePath(QString::fromLatin1(c.path));
+        EXPECT_EQ(store.BasePath(), QString::fromLatin1(c.base)) << c.path;
+    }
+}
+
 TEST_F(JournalStoreTest, CreateWritesTheNewJournalRecordAndAPrivateTable)
 {
     ScriptedPrompts prompts;
