@@ -14,6 +14,7 @@ namespace xbase {
 namespace {
 
 std::int64_t g_writeBudget = -1; // < 0: unlimited
+constexpr std::uint64_t kFaultPage = 4096;
 std::int64_t g_bytesWritten = 0;
 
 Status ErrnoStatus(const std::string& what, const std::string& path, int err) {
@@ -25,11 +26,11 @@ Status ErrnoStatus(const std::string& what, const std::string& path, int err) {
 
 } // namespace
 
-namespace testing {
+namespace fault {
 void FailWritesAfter(std::int64_t bytes) { g_writeBudget = bytes < 0 ? 0 : bytes; }
 void ClearWriteFailure() { g_writeBudget = -1; }
 std::int64_t BytesWritten() { return g_bytesWritten; }
-} // namespace testing
+} // namespace fault
 
 File::File(File&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_size(other.m_size) {
     other.m_fd = -1;
@@ -126,7 +127,9 @@ Status File::Write(std::uint64_t off, const void* buf, std::size_t n) {
     std::size_t allowed = n;
     bool injected = false;
     if (g_writeBudget >= 0 && static_cast<std::int64_t>(n) > g_writeBudget) {
-        allowed = static_cast<std::size_t>(g_writeBudget);
+        // As a killed process or a full disk leaves it: the write stops at a page boundary of the file.
+        const std::uint64_t end = (off + static_cast<std::uint64_t>(g_writeBudget)) / kFaultPage * kFaultPage;
+        allowed = end > off ? static_cast<std::size_t>(end - off) : 0;
         injected = true;
     }
     std::size_t done = 0;
@@ -143,7 +146,9 @@ Status File::Write(std::uint64_t off, const void* buf, std::size_t n) {
         done += static_cast<std::size_t>(r);
     }
     g_bytesWritten += static_cast<std::int64_t>(done);
-    if (g_writeBudget >= 0)
+    if (injected)
+        g_writeBudget = 0;
+    else if (g_writeBudget >= 0)
         g_writeBudget -= static_cast<std::int64_t>(done);
     if (off + done > m_size)
         m_size = off + done;
