@@ -88,6 +88,8 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
 {
     setDocument(doc.Editor());
     Init();
+    // The document owns the text: when it goes first, the view must not keep showing a text that is gone.
+    connect(&doc, &QObject::destroyed, this, [this] { setDocument(new QTextDocument(this)); });
     connect(&doc, &CJournalDoc::EntryLoaded, this, [this] {
         moveCursor(QTextCursor::Start);
         emit CommandStatesChanged();
@@ -574,6 +576,10 @@ void CJournalView::keyPressEvent(QKeyEvent* event)
     }
     if (event->key() == Qt::Key_F3 && !ctrl) {
         ExecuteCommand(editorcmd::EditFindNext);
+        return;
+    }
+    if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::AltModifier) {
+        ExecuteCommand(editorcmd::EditUndo);
         return;
     }
     if (ctrl && keypad && (event->key() == Qt::Key_Minus || event->key() == Qt::Key_Plus)) {

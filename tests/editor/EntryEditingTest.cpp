@@ -1,6 +1,8 @@
 #include "editor/CEntryFontDlg.h"
+#include "editor/CFindReplaceDlg.h"
 #include "editor/CJournalCntrItem.h"
 #include "editor/CJournalView.h"
+#include "editor/CObjectPropertiesDlg.h"
 #include "editor/EditorCommands.h"
 #include "editor/EntryFonts.h"
 #include "editor/EntryFormatting.h"
@@ -13,12 +15,16 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -407,6 +413,61 @@ TEST_F(EditorTest, PicturesAreScaledToThePageAndKeepTheirBytes)
     ASSERT_TRUE(again.IsValid());
     EXPECT_EQ(again.NaturalSize(), QSizeF(2000, 500));
     EXPECT_NEAR(again.DisplaySize().width(), 200, 1);
+}
+
+TEST_F(EditorTest, FindAndReplaceDialogsDriveTheSearch)
+{
+    Type("one two one two");
+    view.moveCursor(QTextCursor::Start);
+    view.ExecuteCommand(EditFind);
+    CFindReplaceDlg* find = view.FindDialog();
+    ASSERT_NE(find, nullptr);
+    EXPECT_FALSE(find->FindNextButton()->isEnabled());
+    QTest::keyClicks(find->FindWhat(), "two");
+    QTest::mouseClick(find->FindNextButton(), Qt::LeftButton);
+    EXPECT_EQ(view.textCursor().selectionStart(), 4);
+    // F3 goes on with the same search, to the end and its message.
+    QTest::keyClick(&view, Qt::Key_F3);
+    EXPECT_EQ(view.textCursor().selectionStart(), 12);
+    QTest::keyClick(&view, Qt::Key_F3);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"Quillora has finished searching this entry."});
+
+    view.ExecuteCommand(EditReplace);
+    CFindReplaceDlg* replace = view.FindDialog();
+    ASSERT_TRUE(replace && replace->IsReplace());
+    replace->FindWhat()->setText("one");
+    QTest::keyClicks(replace->ReplaceEdit(), "1");
+    QTest::mouseClick(replace->ReplaceAllButton(), Qt::LeftButton);
+    EXPECT_EQ(EntryPlainText(text), "1 two 1 two");
+    // Alt+Backspace is Undo too.
+    QTest::keyClick(&view, Qt::Key_Backspace, Qt::AltModifier);
+    EXPECT_EQ(EntryPlainText(text), "one two one two");
+}
+
+TEST(ObjectPropertiesDlg, KeepsThePicturesShape)
+{
+    CObjectPropertiesDlg dialog(QSizeF(400, 100), QSizeF(200, 50));
+    EXPECT_EQ(dialog.ScaleBox()->value(), 50);
+    dialog.WidthBox()->setValue(800);
+    EXPECT_EQ(dialog.DisplaySize(), QSizeF(800, 200));
+    EXPECT_EQ(dialog.ScaleBox()->value(), 200);
+    dialog.KeepShapeBox()->setChecked(false);
+    dialog.HeightBox()->setValue(30);
+    EXPECT_EQ(dialog.DisplaySize(), QSizeF(800, 30));
+    dialog.ScaleBox()->setValue(25);
+    EXPECT_EQ(dialog.DisplaySize(), QSizeF(100, 25));
+}
+
+TEST(EntryFontDlg, GivesBackWhatItWasGiven)
+{
+    const FontChoice choices[] = {
+        {"Liberation Sans", 12, QColor(128, 0, 0), 700, true, true, false},
+        {"Liberation Serif", 9, QColor(1, 2, 3), 400, false, false, true},
+    };
+    for (const FontChoice& choice : choices) {
+        CEntryFontDlg dialog(choice);
+        EXPECT_EQ(dialog.Choice(), choice) << choice.face.toStdString();
+    }
 }
 
 // Pictures of the editor and the font dialog for a person to look at; written only when QUILLORA_SCREENSHOTS

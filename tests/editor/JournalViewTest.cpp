@@ -314,3 +314,17 @@ TEST_F(JournalViewTest, CalendarOutlivesItsDocument)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(JournalViewTest, ViewOutlivesItsDocument)
+{
+    delete doc.data();
+    view->setFocus();
+    QTest::keyClicks(view.get(), "x");
+    view->ExecuteCommand(NextDay);
+    view->ExecuteCommand(Calendar);
+    EXPECT_EQ(view->Document(), nullptr);
+}
+
+} // namespace
