@@ -1,0 +1,124 @@
+// Locking between opens of one table (in this process and another) and the extension-case file lookup.
+
+#include "XbaseTestUtil.h"
+
+#include "xbase/FileNames.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace xbasetest;
+using namespace xbase;
+
+namespace {
+
+void MakeTable(const std::string& base) {
+    auto t = Table::Create(base, EntriesFields(), EntriesTags(), Overwrite::Refuse);
+    ASSERT_TRUE(t.ok()) << t.message();
+    XB_ASSERT_OK((*t)->Close());
+}
+
+// Runs f in a child process and returns its exit code.
+template <typename F>
+int InChild(F f) {
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(f());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+TEST(XbaseLock, SecondWriterInTheSameProcessFails) {
+    TempDir dir;
+    MakeTable(dir.File("j"));
+    auto first = Table::Open(dir.File("j"), Access::ReadWrite);
+    XB_ASSERT_OK(first);
+    auto second = Table::Open(dir.File("j"), Access::ReadWrite);
+    EXPECT_EQ(second.code(), StatusCode::Locked) << second.message();
+    auto reader = Table::Open(dir.File("j"), Access::ReadOnly);
+    EXPECT_EQ(reader.code(), StatusCode::Locked);
+    XB_ASSERT_OK((*first)->Close());
+    auto third = Table::Open(dir.File("j"), Access::ReadWrite);
+    XB_EXPECT_OK(third);
+}
+
+TEST(XbaseLock, ReadersShareAndKeepWritersOut) {
+    TempDir dir;
+    MakeTable(dir.File("j"));
+    auto r1 = Table::Open(dir.File("j"), Access::ReadOnly);
+    XB_ASSERT_OK(r1);
+    auto r2 = Table::Open(dir.File("j"), Access::ReadOnly);
+    XB_ASSERT_OK(r2);
+    EXPECT_EQ(Table::Open(dir.File("j"), Access::ReadWrite).code(), StatusCode::Locked);
+    EXPECT_FALSE((*r1)->LockTest(1));
+}
+
+TEST(XbaseLock, SecondWriterInAnotherProcessFails) {
+    TempDir dir;
+    MakeTable(dir.File("j"));
+    auto first = Table::Open(dir.File("j"), Access::ReadWrite);
+    XB_ASSERT_OK(first);
+    const std::string base = dir.File("j");
+    const int code = InChild([&] {
+        auto t = Table::Open(base, Access::ReadWrite);
+        return t.code() == StatusCode::Locked ? 7 : 1;
+    });
+    EXPECT_EQ(code, 7);
+    XB_ASSERT_OK((*first)->Close());
+    const int after = InChild([&] {
+        auto t = Table::Open(base, Access::ReadWrite);
+        return t.ok() ? 7 : 1;
+    });
+    EXPECT_EQ(after, 7);
+}
+
+TEST(XbaseLock, CreateDoesNotReplaceATableInUse) {
+    TempDir dir;
+    MakeTable(dir.File("QRS}{1"));
+    auto open = Table::Open(dir.File("QRS}{1"), Access::ReadWrite);
+    XB_ASSERT_OK(open);
+    EXPECT_EQ(Table::Create(dir.File("QRS}{1"), ResultFields(), ResultTags(), Overwrite::Replace).code(),
+              StatusCode::Locked);
+}
+
+TEST(XbaseLock, PackKeepsTheLock) {
+    TempDir dir;
+    MakeTable(dir.File("j"));
+    auto t = Table::Open(dir.File("j"), Access::ReadWrite);
+    XB_ASSERT_OK(t);
+    XB_ASSERT_OK((*t)->AppendBlank());
+    XB_ASSERT_OK((*t)->Delete());
+    XB_ASSERT_OK((*t)->Pack());
+    EXPECT_EQ(Table::Open(dir.File("j"), Access::ReadWrite).code(), StatusCode::Locked);
+    XB_ASSERT_OK((*t)->MemoCompress());
+    EXPECT_EQ(Table::Open(dir.File("j"), Access::ReadWrite).code(), StatusCode::Locked);
+}
+
+TEST(XbaseFileNames, FindsExtensionsOfAnyCase) {
+    TempDir dir;
+    WriteFile(dir.File("diary.fpt"), "x");
+    WriteFile(dir.File("Diary.FPT"), "x");
+    WriteFile(dir.File("diary.Cdx"), "x");
+    EXPECT_EQ(FindExistingFile(dir.File("diary.FPT")), dir.File("diary.fpt"));
+    EXPECT_EQ(FindExistingFile(dir.File("diary.fpt")), dir.File("diary.fpt"));
+    EXPECT_EQ(FindExistingFile(dir.File("Diary.fpt")), dir.File("Diary.FPT")); // the base name's case counts
+    EXPECT_EQ(FindWithExtension(dir.File("diary"), ".CDX"), dir.File("diary.Cdx"));
+    EXPECT_EQ(FindWithExtension(dir.File("diary"), ".DBF"), std::nullopt);
+    EXPECT_EQ(FindExistingFile(dir.File("DIARY.FPT")), std::nullopt);
+    EXPECT_EQ(FindExistingFile(dir.File("nofolder/diary.FPT")), std::nullopt);
+    std::filesystem::create_directory(dir.File("sub.FPT"));
+    EXPECT_EQ(FindWithExtension(dir.File("sub"), ".fpt"), std::nullopt); // folders are no files
+}
+
+TEST(XbaseFileNames, ExtensionHelpers) {
+    EXPECT_EQ(ExtensionOf("/x/a.b/diary.Dbf"), ".Dbf");
+    EXPECT_EQ(ExtensionOf("/x/a.b/diary"), "");
+    EXPECT_EQ(ExtensionOf("/x/.hidden"), "");
+    EXPECT_EQ(StripExtension("/x/diary.DBF"), "/x/diary");
+    EXPECT_EQ(StripExtension("/x/a.b/diary"), "/x/a.b/diary");
+    EXPECT_TRUE(EqualsIgnoreCase("QRS}{1.Dbf", "qrs}{1.dBF"));
+    EXPECT_FALSE(EqualsIgnoreCase("a", "ab"));
+}
