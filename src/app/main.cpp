@@ -1,7 +1,9 @@
+#include "app/CBasicJournalWindow.h"
+#include "app/CJournalApp.h"
 #include "app/CMainFrame.h"
+#include "app/QtUserPrompts.h"
 
 #include <QApplication>
-#include <QTimer>
 
 #include <cstdio>
 #include <cstring>
@@ -17,9 +19,19 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
-    CMainFrame frame;
-    frame.show();
-    if (app.arguments().contains(QStringLiteral("--quit-after-start")))
-        QTimer::singleShot(0, &frame, &QWidget::close);
+    QApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION_TEXT));
+    QApplication::setDesktopFileName(QStringLiteral("quillora"));
+
+    QtUserPrompts prompts;
+    CJournalApp journalApp(std::make_unique<CBasicJournalWindowFactory>(), prompts);
+    switch (journalApp.Start(CJournalApp::ParseCommandLine(app.arguments()))) {
+    case CJournalApp::StartResult::SecondCopy:
+        return 0;
+    case CJournalApp::StartResult::Failed:
+        return 1;
+    case CJournalApp::StartResult::Running:
+        break;
+    }
+    prompts.SetOwner(journalApp.MainFrame());
     return app.exec();
 }

@@ -1,0 +1,301 @@
+#include "app/CJournalApp.h"
+
+#include "app/CAboutBoxDlg.h"
+#include "app/CChildFrame.h"
+#include "app/CMainFrame.h"
+#include "app/COptionsDlg.h"
+#include "app/CSplashScreenWnd.h"
+#include "app/CStartupTipDlg.h"
+#include "app/InstanceGuard.h"
+#include "app/ProgramDirectory.h"
+#include "app/ProgramPictures.h"
+#include "base/CUserPrompts.h"
+
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QPageSetupDialog>
+#include <QPrinter>
+#include <QShortcut>
+#include <QTimer>
+
+namespace {
+
+const QString kProgramTitle = QStringLiteral("Quillora");
+
+QString SameFileKey(const QString& path)
+{
+    const QFileInfo fi(path);
+    const QString canonical = fi.canonicalFilePath();
+    return canonical.isEmpty() ? fi.absoluteFilePath() : canonical;
+}
+
+} // namespace
+
+CJournalApp::CJournalApp(std::unique_ptr<CJournalWindowFactory> factory, CUserPrompts& prompts, QObject* parent)
+    : QObject(parent), m_factory(std::move(factory)), m_prompts(prompts),
+      m_helpOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+{}
+
+CJournalApp::~CJournalApp()
+{
+    if (CSplashScreenWnd* splash = CSplashScreenWnd::Current())
+        splash->HideSplashScreen();
+    m_frame.reset();
+}
+
+StartOptions CJournalApp::ParseCommandLine(const QStringList& arguments)
+{
+    StartOptions o;
+    bool opening = false;
+    for (int i = 1; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--open")) {
+            opening = true;
+        } else if (a == QLatin1String("--quit-after-start")) {
+            o.quitAfterStart = true;
+            opening = false;
+        } else if (a == QLatin1String("--no-splash")) {
+            o.splash = false;
+            opening = false;
+        } else if (a.startsWith(QLatin1String("--"))) {
+            opening = false;
+        } else if (opening) {
+            o.openFiles << a;
+        }
+    }
+    return o;
+}
+
+CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
+{
+    // 1. One copy per user: a second start hands its files to the first and ends without a word.
+    m_guard = new CInstanceGuard(
+        CInstanceGuard::SocketPath(CInstanceGuard::GuardName(kProgramTitle), options.runtimeDir), this);
+    switch (m_guard->Acquire(options.openFiles)) {
+    case CInstanceGuard::Result::HandedOver:
+        return StartResult::SecondCopy;
+    case CInstanceGuard::Result::Failed:
+        m_prompts.ShowMessage(QStringLiteral("Failed to register window class!"), CUserPrompts::Icon::Stop);
+        return StartResult::Failed;
+    case CInstanceGuard::Result::First:
+        break;
+    }
+    connect(m_guard, &CInstanceGuard::activationRequested, this, &CJournalApp::OnActivationRequested);
+
+    CSplashScreenWnd::EnableSplashScreen(options.splash);
+    m_programDir = ProgramDirectory();
+
+    m_settings = OpenAppSettings(options.settingsPath);
+    m_recent.Load(*m_settings);
+    const StartupSettings startup = ReadStartupSettings(*m_settings);
+    m_arrangement = startup.fileOpenTiling;
+
+    m_frame = std::make_unique<CMainFrame>(options.screenWidth);
+    m_frame->setWindowIcon(ProgramIcon());
+    RegisterCommands();
+    m_frame->SetRecentFiles(m_recent.Paths());
+    m_frame->SetBeforeClose([this] { RecordOpenJournals(); });
+    connect(m_frame.get(), &CMainFrame::filesDropped, this, [this](const QStringList& paths) {
+        for (const QString& p : paths)
+            OpenJournal(p);
+    });
+    connect(m_frame.get(), &CMainFrame::helpRequested, this, &CJournalApp::ShowHelp);
+    CSplashScreenWnd::ShowSplashScreen(m_frame.get());
+
+    if (ShouldStartMaximized(startup))
+        m_frame->showMaximized();
+    else
+        m_frame->show();
+    m_frame->repaint();
+
+    if (startup.openLastJournals != 0) {
+        // A journal that cannot be opened has said why; the next one is still tried.
+        for (const QString& path : ReadRecordedJournals(*m_settings))
+            OpenJournal(path);
+    }
+    for (const QString& path : options.openFiles)
+        OpenJournal(path);
+
+    if (CSplashScreenWnd::IsEnabled() && !options.quitAfterStart)
+        ShowStartupTip();
+    else if (CSplashScreenWnd::IsEnabled()) {
+        // Even unseen, each start moves on by one tip.
+        CStartupTipDlg tip(*m_settings, TipsFilePath(), m_prompts, m_frame.get());
+    }
+    if (options.quitAfterStart)
+        QTimer::singleShot(0, m_frame.get(), [this] { m_frame->TriggerCommand(cmd::AppExit); });
+    return StartResult::Running;
+}
+
+void CJournalApp::RegisterCommands()
+{
+    CMainFrame* f = m_frame.get();
+    f->SetCommandHandler(
+        cmd::FileNew,
+        [this] {
+            auto content = m_factory->NewJournal(m_prompts);
+            if (!content)
+                return;
+            const QString path = content->HeaderPath();
+            m_frame->AddJournalWindow(std::move(content));
+            m_recent.Add(path);
+            m_recent.Save(*m_settings);
+            m_frame->SetRecentFiles(m_recent.Paths());
+            ArrangeJournalWindows();
+            emit journalOpened(path);
+        },
+        [this] { return m_factory->CanCreateJournals(); });
+    f->SetCommandHandler(cmd::FileOpen, [this] {
+        const QString path =
+            m_prompts.OpenFileName(QStringLiteral("Open"), m_lastDir, QStringLiteral("Quillora (*.qlb *.QLB)"));
+        if (path.isEmpty())
+            return;
+        m_lastDir = QFileInfo(path).absolutePath();
+        OpenJournal(path);
+    });
+    for (int i = 0; i < cmd::kRecentFileCount; ++i)
+        f->SetCommandHandler(
+            cmd::RecentFile1 + i, [this, i] { OpenRecentFile(i); }, [this, i] { return i < m_recent.Paths().size(); });
+    f->SetCommandHandler(cmd::FilePrintSetup, [this] {
+        QPageSetupDialog dialog(Printer(), m_frame.get());
+        dialog.exec();
+    });
+    f->SetCommandHandler(cmd::Options, [this] { ShowOptions(); });
+    f->SetCommandHandler(
+        cmd::CloseAll, [this] { CloseAll(); }, [this] { return !m_frame->JournalWindows().empty(); });
+    f->SetCommandHandler(cmd::TipOfTheDay, [this] { ShowTipOfTheDay(); });
+    f->SetCommandHandler(cmd::AppAbout, [this] { ShowAbout(); });
+    f->SetCommandHandler(cmd::HelpTopics, [this] { ShowHelp(QString()); });
+    f->SetCommandHandler(cmd::DefaultHelp, [this] { ShowHelp(QString()); });
+}
+
+bool CJournalApp::OpenJournal(const QString& path)
+{
+    const QString key = SameFileKey(JournalHeaderPathFor(path));
+    for (CChildFrame* w : m_frame->JournalWindows()) {
+        if (SameFileKey(w->HeaderPath()) == key) {
+            m_frame->ActivateJournalWindow(w);
+            return true;
+        }
+    }
+    auto content = m_factory->OpenJournal(path, m_prompts);
+    if (!content)
+        return false;
+    const QString header = content->HeaderPath();
+    m_frame->AddJournalWindow(std::move(content));
+    m_recent.Add(header);
+    m_recent.Save(*m_settings);
+    m_frame->SetRecentFiles(m_recent.Paths());
+    ArrangeJournalWindows();
+    emit journalOpened(header);
+    return true;
+}
+
+void CJournalApp::OpenRecentFile(int index)
+{
+    if (index < 0 || index >= m_recent.Paths().size())
+        return;
+    const QString path = m_recent.Paths()[index];
+    if (!OpenJournal(path)) {
+        // A journal that is gone leaves the list.
+        m_recent.Remove(static_cast<int>(m_recent.Paths().indexOf(path)));
+        m_recent.Save(*m_settings);
+        m_frame->SetRecentFiles(m_recent.Paths());
+    }
+}
+
+void CJournalApp::ArrangeJournalWindows()
+{
+    m_frame->ArrangeLater(ArrangementFor(m_arrangement));
+}
+
+void CJournalApp::OnActivationRequested(const QStringList& files)
+{
+    m_frame->BringToFront();
+    for (const QString& f : files)
+        OpenJournal(f);
+    emit activated(files);
+}
+
+void CJournalApp::RecordOpenJournals()
+{
+    QStringList paths;
+    for (CChildFrame* w : m_frame->JournalWindows())
+        paths << w->HeaderPath();
+    ::RecordOpenJournals(*m_settings, paths);
+}
+
+void CJournalApp::ShowOptions()
+{
+    COptionsDlg dialog(m_frame.get());
+    AttachHelpKey(&dialog, QStringLiteral("options"));
+    dialog.SetValues(ReadStartupSettings(*m_settings));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const StartupSettings values = dialog.Values();
+    WriteStartupSettings(*m_settings, values);
+    m_arrangement = values.fileOpenTiling;
+}
+
+void CJournalApp::ShowStartupTip()
+{
+    CStartupTipDlg dialog(*m_settings, TipsFilePath(), m_prompts, m_frame.get());
+    AttachHelpKey(&dialog, QStringLiteral("tips"));
+    if (dialog.ShowAtStartup())
+        dialog.exec();
+}
+
+void CJournalApp::ShowTipOfTheDay()
+{
+    CStartupTipDlg dialog(*m_settings, TipsFilePath(), m_prompts, m_frame.get());
+    AttachHelpKey(&dialog, QStringLiteral("tips"));
+    dialog.exec();
+}
+
+void CJournalApp::ShowAbout()
+{
+    CAboutBoxDlg dialog(m_frame.get());
+    dialog.exec();
+}
+
+void CJournalApp::CloseAll()
+{
+    m_frame->CloseAllJournalWindows();
+}
+
+QString CJournalApp::HelpFilePath() const
+{
+    return m_programDir + QStringLiteral("help/quillora.html");
+}
+
+QString CJournalApp::TipsFilePath() const
+{
+    return m_programDir + QStringLiteral("tips.txt");
+}
+
+void CJournalApp::ShowHelp(const QString& topic)
+{
+    const QString path = HelpFilePath();
+    if (!QFileInfo::exists(path)) {
+        m_prompts.ShowMessage(QStringLiteral("The help file %1 is missing.").arg(path));
+        return;
+    }
+    QUrl url = QUrl::fromLocalFile(path);
+    if (!topic.isEmpty())
+        url.setFragment(topic);
+    if (!m_helpOpener(url))
+        m_prompts.ShowMessage(QStringLiteral("The help file %1 could not be opened.").arg(path));
+}
+
+void CJournalApp::AttachHelpKey(QDialog* dialog, const QString& topic)
+{
+    auto* key = new QShortcut(QKeySequence(Qt::Key_F1), dialog);
+    connect(key, &QShortcut::activated, this, [this, topic] { ShowHelp(topic); });
+}
+
+QPrinter* CJournalApp::Printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>();
+    return m_printer.get();
+}

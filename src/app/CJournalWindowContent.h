@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class CUserPrompts;
+class QWidget;
+
+// What a journal window shows: the open journal and its entry view. The shell knows an open journal only
+// through this seam; the journal document supplies the real one.
+class CJournalWindowContent
+{
+public:
+    virtual ~CJournalWindowContent() = default;
+
+    // The widget shown in the journal window. The window takes ownership of it when the content is placed.
+    virtual QWidget* Widget() = 0;
+    // The window's caption: the journal's name and the day in view.
+    virtual QString Title() const = 0;
+    // Full path of the journal's header file (.qlb), as recorded for the next start.
+    virtual QString HeaderPath() const = 0;
+    // Called when the window closes in any way but deletion: saves the entry in view. Returning false keeps the
+    // window open.
+    virtual bool CloseJournal() = 0;
+
+    // Commands of the journal (save, navigation, editing, ...). A command the content does not handle falls
+    // through to the handlers attached to the main frame.
+    virtual bool HandlesCommand(int id) const = 0;
+    virtual bool IsCommandEnabled(int id) const = 0;
+    // A check mark (bold, bullets, ...), or none for a command that shows no check.
+    virtual std::optional<bool> IsCommandChecked(int id) const
+    {
+        (void)id;
+        return std::nullopt;
+    }
+    virtual void ExecuteCommand(int id) = 0;
+
+    // The content calls these when its title or its command states change; the window keeps them current.
+    void NotifyTitleChanged() const
+    {
+        if (m_titleChanged)
+            m_titleChanged();
+    }
+    void NotifyCommandStatesChanged() const
+    {
+        if (m_statesChanged)
+            m_statesChanged();
+    }
+    void SetNotifiers(std::function<void()> titleChanged, std::function<void()> statesChanged)
+    {
+        m_titleChanged = std::move(titleChanged);
+        m_statesChanged = std::move(statesChanged);
+    }
+
+private:
+    std::function<void()> m_titleChanged;
+    std::function<void()> m_statesChanged;
+};
+
+// Opens and creates journals for the shell. Each call shows its own messages through prompts and returns null
+// when nothing was opened (the file is missing, a wrong password, ...).
+class CJournalWindowFactory
+{
+public:
+    virtual ~CJournalWindowFactory() = default;
+    virtual std::unique_ptr<CJournalWindowContent> OpenJournal(const QString& path, CUserPrompts& prompts) = 0;
+    // The New command; only offered while CanCreateJournals() is true.
+    virtual bool CanCreateJournals() const { return false; }
+    virtual std::unique_ptr<CJournalWindowContent> NewJournal(CUserPrompts& prompts)
+    {
+        (void)prompts;
+        return nullptr;
+    }
+};
+
+// The header path of a journal path as the open command takes it: the extension becomes .qlb, the spelling of
+// an existing file (.qlb or .QLB) winning.
+QString JournalHeaderPathFor(const QString& path);

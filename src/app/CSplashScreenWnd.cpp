@@ -1,0 +1,125 @@
+#include "app/CSplashScreenWnd.h"
+
+#include "app/ProgramPictures.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QTimer>
+
+namespace {
+
+bool g_enabled = true;
+QPointer<CSplashScreenWnd> g_current;
+
+// Offers every application event to the splash screen while it is up.
+class SplashFilter : public QObject
+{
+public:
+    bool eventFilter(QObject*, QEvent* event) override { return CSplashScreenWnd::PreTranslateAppEvent(event); }
+};
+
+SplashFilter* g_filter = nullptr;
+
+} // namespace
+
+void CSplashScreenWnd::EnableSplashScreen(bool enable)
+{
+    g_enabled = enable;
+}
+
+bool CSplashScreenWnd::IsEnabled()
+{
+    return g_enabled;
+}
+
+CSplashScreenWnd* CSplashScreenWnd::Current()
+{
+    return g_current.data();
+}
+
+void CSplashScreenWnd::ShowSplashScreen(QWidget* owner)
+{
+    if (!g_enabled || g_current)
+        return;
+    const QPixmap picture = SplashPicture();
+    if (picture.isNull())
+        return;
+    g_current = new CSplashScreenWnd(owner, picture);
+    if (!g_filter) {
+        g_filter = new SplashFilter;
+        qApp->installEventFilter(g_filter);
+    }
+    g_current->show();
+    g_current->repaint();
+}
+
+CSplashScreenWnd::CSplashScreenWnd(QWidget* owner, const QPixmap& picture)
+    : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint), m_picture(picture),
+      m_owner(owner), m_timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("SplashScreen"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setCursor(Qt::ArrowCursor);
+    setFixedSize(m_picture.size() / m_picture.devicePixelRatio());
+    QRect area;
+    if (m_owner && m_owner->isVisible())
+        area = m_owner->frameGeometry();
+    else if (QScreen* screen = QGuiApplication::primaryScreen())
+        area = screen->availableGeometry();
+    if (area.isValid())
+        move(area.center() - rect().center());
+    m_timer->setSingleShot(true);
+    connect(m_timer, &QTimer::timeout, this, &CSplashScreenWnd::HideSplashScreen);
+    m_timer->start(kShowMs);
+}
+
+void CSplashScreenWnd::HideSplashScreen()
+{
+    if (g_current == this)
+        g_current = nullptr;
+    if (g_filter && !g_current) {
+        qApp->removeEventFilter(g_filter);
+        delete g_filter;
+        g_filter = nullptr;
+    }
+    m_timer->stop();
+    QPointer<QWidget> owner = m_owner;
+    close();
+    if (owner)
+        owner->repaint();
+}
+
+bool CSplashScreenWnd::PreTranslateAppEvent(QEvent* event)
+{
+    if (!g_current)
+        return false;
+    switch (event->type()) {
+    case QEvent::ShortcutOverride:
+        // Keeps a shortcut from acting on the key: the key press that follows hides the splash screen.
+        event->accept();
+        return true;
+    case QEvent::KeyPress:
+        g_current->HideSplashScreen();
+        return true;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::NonClientAreaMouseButtonPress: {
+        const Qt::MouseButton b = static_cast<QMouseEvent*>(event)->button();
+        if (b != Qt::LeftButton && b != Qt::RightButton && b != Qt::MiddleButton)
+            return false;
+        g_current->HideSplashScreen();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void CSplashScreenWnd::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.drawPixmap(0, 0, m_picture);
+}

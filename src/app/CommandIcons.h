@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QIcon>
+
+// The toolbar picture of a command: the desktop's icon theme where it has the icon, else our own drawing,
+// which stays sharp at every toolbar size and turns grey while the command is disabled.
+QIcon CommandIcon(int id);
+// Our own drawing only (screenshots and tests see the same pictures on every desktop).
+QIcon DrawnCommandIcon(int id);

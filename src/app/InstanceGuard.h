@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Keeps Quillora to one copy per user. The first copy listens on a local socket in the user's runtime folder
+// (user-only access); a later copy connects there, hands over the journals it was asked to open and exits.
+// Both sides check that the other end belongs to the same user, so another user can never capture a start.
+class CInstanceGuard : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Result
+    {
+        First,      // this copy runs: it listens now
+        HandedOver, // another copy runs and took the files
+        Failed      // no socket could be set up
+    };
+
+    // "Quillora" gives "Quillora Class".
+    static QString GuardName(const QString& programTitle);
+    // The socket's full path in runtimeDir; empty runtimeDir means the user's runtime folder.
+    static QString SocketPath(const QString& guardName, const QString& runtimeDir = QString());
+
+    explicit CInstanceGuard(QString socketPath, QObject* parent = nullptr);
+    ~CInstanceGuard() override;
+
+    // Becomes the running copy, or hands files (made absolute) to the copy that runs. A socket left behind by a
+    // copy that crashed is removed. Blocks for at most a few seconds while handing over.
+    Result Acquire(const QStringList& files);
+    const QString& SocketPath() const { return m_path; }
+
+signals:
+    // A later copy started: bring the window forward and open files.
+    void activationRequested(const QStringList& files);
+
+private:
+    bool Listen();
+    bool HandOver(const QStringList& files);
+    void OnNewConnection();
+    void OnReadyRead(QLocalSocket* socket);
+
+    QString m_path;
+    QLocalServer* m_server = nullptr;
+    QHash<QLocalSocket*, QByteArray> m_buffers;
+};
+
+// True when the peer of the connected local socket descriptor runs as this process's user.
+bool PeerIsSameUser(qintptr socketDescriptor);
