@@ -3,6 +3,7 @@
 // close). The ratio of the two is printed at the end.
 
 #include "base/CUserPrompts.h"
+#include "dates/CCalendarWnd.h"
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
 #include "store/CJournalStore.h"
@@ -106,16 +107,16 @@ Fixture& Shared()
 }
 
 // The 42 days of the grid of the month `step` months after January 1950, across the filled years.
-std::vector<JournalDate> GridDays(int step)
+CalendarDays GridDays(int step)
 {
     const int month = step % 2400;
     const JournalDate first(1950 + month / 12, month % 12 + 1, 1);
     int back = first.DayOfWeek() - 1;
     if (back == 0)
         back = 7;
-    std::vector<JournalDate> days;
-    for (int i = 0; i < 42; ++i)
-        days.push_back(first.AddDays(i - back));
+    CalendarDays days;
+    for (int i = 0; i < kCalendarCells; ++i)
+        days[size_t(i)] = first.AddDays(i - back);
     return days;
 }
 
@@ -126,10 +127,11 @@ void BM_CalendarMarks(benchmark::State& state)
         state.SkipWithError("journal could not be made");
         return;
     }
+    const CalendarMarksSource marksOf = fixture.doc->EntryMarksCallback();
     int step = 0;
     long long marked = 0;
     for (auto _ : state) {
-        const std::vector<bool> marks = fixture.doc->DaysWithEntries(GridDays(step++ * 7));
+        const CalendarMarks marks = marksOf(GridDays(step++ * 7));
         for (bool m : marks)
             marked += m;
     }
@@ -149,7 +151,7 @@ void BM_SqliteMarks(benchmark::State& state)
     long long marked = 0;
     const QByteArray path = fixture.sqlitePath.toUtf8();
     for (auto _ : state) {
-        const std::vector<JournalDate> days = GridDays(step++ * 7);
+        const CalendarDays days = GridDays(step++ * 7);
         sqlite3* db = nullptr;
         sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY, nullptr);
         sqlite3_stmt* query = nullptr;

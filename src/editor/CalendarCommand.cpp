@@ -6,8 +6,6 @@
 #include <QPointer>
 #include <QWidget>
 
-#include <vector>
-
 bool RunCalendarCommand(CJournalDoc* doc, QWidget* clientArea, CUserPrompts& prompts,
                         const std::function<void(CCalendarWnd&)>& beforePick)
 {
@@ -18,15 +16,8 @@ bool RunCalendarCommand(CJournalDoc* doc, QWidget* clientArea, CUserPrompts& pro
     if (beforePick)
         beforePick(calendar);
     const QPoint origin = clientArea ? clientArea->mapToGlobal(QPoint(0, 0)) : QPoint(0, 0);
-    const CalendarMarksSource marks = [guard](const CalendarDays& days) {
-        CalendarMarks flags{};
-        if (!guard)
-            return flags;
-        const std::vector<bool> found = guard->DaysWithEntries(std::vector<JournalDate>(days.begin(), days.end()));
-        for (size_t i = 0; i < flags.size() && i < found.size(); ++i)
-            flags[i] = found[i];
-        return flags;
-    };
+    // The document's marks hold it weakly: once it is gone they mark nothing.
+    const CalendarMarksSource marks = doc->EntryMarksCallback();
     const std::optional<JournalDate> picked = calendar.PickDate(origin, doc->CurrentDay(), marks);
     if (!picked || !guard)
         return false;
