@@ -10,10 +10,12 @@
 #include "editor/EditorCommands.h"
 #include "editor/EntryFonts.h"
 #include "editor/EntryNavigation.h"
+#include "editor/TriStateAction.h"
 #include "rtf/EntryPictures.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
@@ -192,6 +194,13 @@ std::optional<TriState> CJournalView::CommandState(int id) const
     default:
         return std::nullopt;
     }
+}
+
+void CJournalView::UpdateAction(QAction& action, int id) const
+{
+    action.setEnabled(IsCommandEnabled(id));
+    if (const std::optional<TriState> state = CommandState(id))
+        ShowTriState(action, *state);
 }
 
 void CJournalView::ExecuteCommand(int id)

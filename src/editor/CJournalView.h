@@ -14,6 +14,7 @@
 class CFontChooser;
 #include "doc/CJournalDoc.h"
 class CUserPrompts;
+class QAction;
 class QMenu;
 
 inline constexpr char kFinishedSearching[] = "Quillora has finished searching this entry.";
@@ -50,6 +51,8 @@ public:
     bool IsCommandEnabled(int id) const;
     std::optional<TriState> CommandState(int id) const;
     void ExecuteCommand(int id);
+    // Brings a menu item or toolbar button of command id up to date: enabled, and On, Off or Mixed drawn.
+    void UpdateAction(QAction& action, int id) const;
 
     // Menu resource 150. Its items carry the command id in data(); the ones the view does not handle itself (topic
     // list, bookmarks, Thought of the Day) are passed on through CommandRequested.

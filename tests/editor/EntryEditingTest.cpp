@@ -102,8 +102,14 @@ TEST_F(EditorTest, CharacterEffectOnAPartlyFormattedSelection)
 
         Select(0, 18);
         EXPECT_EQ(view.CommandState(c.command), TriState::Mixed);
+        QAction action;
+        view.UpdateAction(action, c.command);
+        EXPECT_EQ(ShownTriState(action), TriState::Mixed);
+        EXPECT_FALSE(action.isChecked());
         view.ExecuteCommand(c.command);
         EXPECT_EQ(view.CommandState(c.command), TriState::On);
+        view.UpdateAction(action, c.command);
+        EXPECT_TRUE(action.isChecked());
         for (int i : {0, 7, 14})
             EXPECT_EQ(CharEffectState(QTextCursor(text.findBlock(i)), c.effect), TriState::On);
         EXPECT_TRUE(FormatAt(2).fontStrikeOut());
