@@ -170,9 +170,10 @@ QTextListFormat::Style StyleOfNfc(int nfc)
 QTextListFormat::Style StyleOfBullet(QChar c)
 {
     switch (c.unicode()) {
-    case u'o': case 0x25CB: case 0x25E6: case 0xF06F: case 0xF0A1:
+    case u'o': case 0x25CB: case 0x25E6: case 0x26AA: case 0xF06F: case 0xF0A1:
         return QTextListFormat::ListCircle;
-    case 0x00A7: case 0xF0A7: case 0x25AA: case 0x25A0: case 0xF06E: case 0x25FE: case 0xF0FC:
+    case 0x00A7: case 0xF0A7: case 0x25A0: case 0x25A1: case 0x25AA: case 0x25AB: case 0x25FB: case 0x25FC:
+    case 0x25FD: case 0x25FE: case 0xF06E: case 0xF0FC:
         return QTextListFormat::ListSquare;
     default:
         return QTextListFormat::ListDisc;

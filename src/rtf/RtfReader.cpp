@@ -156,10 +156,10 @@ private:
         qreal left = p.li / 15.0;
         qreal indent = p.fi / 15.0;
         if (list.valid) {
-            // The list's own indent takes the place of the left indent; the writer's hanging indent of a
-            // quarter inch is the list mark's.
+            // The list's own indent takes the place of the left indent, and the first-line indent (the hanging
+            // indent word processors give the list mark) is the list mark's place, which the list draws itself.
             left = std::max<qreal>(0, left - list.level * m_indentWidth);
-            indent = (p.fi + 360) / 15.0;
+            indent = 0;
         }
         if (left != 0)
             b.setLeftMargin(left);

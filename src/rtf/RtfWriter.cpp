@@ -329,7 +329,7 @@ private:
             p.list = ListNumber(list);
             p.level = m_lists[p.list - 1].indent;
             left += p.level * m_indentWidth;
-            indent -= 24; // the quarter inch of the list mark
+            indent = -24; // a hanging quarter inch for the list mark; a list item has no first-line indent of its own
         }
         p.li = Twips(left);
         p.ri = Twips(b.rightMargin());
@@ -356,9 +356,12 @@ private:
         return p;
     }
 
-    void WriteParaProps(const ParaProps& p)
+    void WriteParaProps(const QTextBlock& block, const ParaProps& p)
     {
         Word("pard");
+        // The old-style numbering before \ls: LibreOffice takes the later of the two, and \ls keeps the level.
+        if (p.list)
+            WritePn(block, m_lists[p.list - 1]);
         if (p.list) {
             Word("ls", p.list);
             Word("ilvl", p.level - 1);
@@ -382,70 +385,70 @@ private:
         }
     }
 
-    void WriteListMark(const QTextBlock& block, const ParaProps& p, bool withPn)
+    // The mark as text, for readers that know no numbering.
+    void WriteListText(const QTextBlock& block, const ListEntry& e)
     {
-        const ListEntry& e = m_lists[p.list - 1];
+        Raw("{");
+        Word("pntext");
         if (IsBullet(e.style)) {
             int font = 0;
             char ch = 0;
             BulletFont(e.style, &font, &ch);
-            Raw("{");
-            Word("pntext");
             Word("f", font);
             if (ch == 'o')
                 Literal('o');
             else
                 Hex(static_cast<unsigned char>(ch));
-            Word("tab");
-            Raw("}");
-            if (withPn) {
-                Raw("{\\*");
-                Word("pn");
-                Word("pnlvlblt");
-                Word("pnf", font);
-                Word("pnindent", 0);
-                Raw("{");
-                Word("pntxtb");
-                if (ch == 'o')
-                    Literal('o');
-                else
-                    Hex(static_cast<unsigned char>(ch));
-                Raw("}}");
-            }
-            return;
+        } else {
+            Text(e.list->itemText(block), false);
         }
-        Raw("{");
-        Word("pntext");
-        Text(e.list->itemText(block), false);
         Word("tab");
         Raw("}");
-        if (withPn) {
-            Raw("{\\*");
-            Word("pn");
-            Word("pnlvlbody");
+    }
+
+    void WritePn(const QTextBlock& block, const ListEntry& e)
+    {
+        Raw("{\\*");
+        Word("pn");
+        if (IsBullet(e.style)) {
+            int font = 0;
+            char ch = 0;
+            BulletFont(e.style, &font, &ch);
+            Word("pnlvlblt");
+            Word("pnf", font);
             Word("pnindent", 0);
-            Word("pnstart", e.list->itemNumber(block) + 1);
-            switch (e.style) {
-            case QTextListFormat::ListLowerAlpha: Word("pnlcltr"); break;
-            case QTextListFormat::ListUpperAlpha: Word("pnucltr"); break;
-            case QTextListFormat::ListLowerRoman: Word("pnlcrm"); break;
-            case QTextListFormat::ListUpperRoman: Word("pnucrm"); break;
-            default: Word("pndec"); break;
-            }
-            if (!e.prefix.isEmpty()) {
-                Raw("{");
-                Word("pntxtb");
-                Text(e.prefix, false);
-                Raw("}");
-            }
-            if (!e.suffix.isEmpty()) {
-                Raw("{");
-                Word("pntxta");
-                Text(e.suffix, false);
-                Raw("}");
-            }
+            Raw("{");
+            Word("pntxtb");
+            if (ch == 'o')
+                Literal('o');
+            else
+                Hex(static_cast<unsigned char>(ch));
+            Raw("}}");
+            return;
+        }
+        Word("pnlvlbody");
+        Word("pnindent", 0);
+        Word("pnstart", e.list->itemNumber(block) + 1);
+        switch (e.style) {
+        case QTextListFormat::ListLowerAlpha: Word("pnlcltr"); break;
+        case QTextListFormat::ListUpperAlpha: Word("pnucltr"); break;
+        case QTextListFormat::ListLowerRoman: Word("pnlcrm"); break;
+        case QTextListFormat::ListUpperRoman: Word("pnucrm"); break;
+        default: Word("pndec"); break;
+        }
+        if (!e.prefix.isEmpty()) {
+            Raw("{");
+            Word("pntxtb");
+            Text(e.prefix, false);
             Raw("}");
         }
+        if (!e.suffix.isEmpty()) {
+            Raw("{");
+            Word("pntxta");
+            Text(e.suffix, false);
+            Raw("}");
+        }
+        Raw("}");
     }
 
     void WriteBlock(const QTextBlock& block)
@@ -453,12 +456,12 @@ private:
         const ParaProps p = ParaOf(block);
         const bool newProps = !m_havePara || !(p == m_para);
         if (newProps) {
-            WriteParaProps(p);
+            WriteParaProps(block, p);
             m_para = p;
             m_havePara = true;
         }
         if (p.list)
-            WriteListMark(block, p, newProps);
+            WriteListText(block, m_lists[p.list - 1]);
         bool empty = true;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();

@@ -346,6 +346,48 @@ QString CompareDocuments(const QTextDocument& a, const QTextDocument& b)
     return {};
 }
 
+QString CompareBasics(const QTextDocument& expected, const QTextDocument& actual, bool alignment, bool listMarksAsText)
+{
+    if (expected.blockCount() != actual.blockCount())
+        return QStringLiteral("block count %1 != %2: '%3' vs '%4'")
+            .arg(expected.blockCount())
+            .arg(actual.blockCount())
+            .arg(Shown(EntryPlainText(expected)), Shown(EntryPlainText(actual)));
+    QTextBlock be = expected.begin(), ba = actual.begin();
+    for (int n = 0; be.isValid(); be = be.next(), ba = ba.next(), ++n) {
+        QString text = ba.text();
+        int skip = 0;
+        if (listMarksAsText && be.textList() && !ba.textList()) {
+            skip = int(text.indexOf(u'\t')) + 1;
+            text = text.mid(skip);
+        }
+        if (text != be.text())
+            return QStringLiteral("block %1 text '%2' != '%3'").arg(n).arg(be.text(), ba.text());
+        const Qt::Alignment mask = Qt::AlignLeft | Qt::AlignRight | Qt::AlignHCenter | Qt::AlignJustify;
+        if (alignment && (be.blockFormat().alignment() & mask) != (ba.blockFormat().alignment() & mask))
+            return QStringLiteral("block %1 ('%2') alignment %3 != %4")
+                .arg(n)
+                .arg(be.text())
+                .arg(int(be.blockFormat().alignment()))
+                .arg(int(ba.blockFormat().alignment()));
+        const std::vector<CharProps> ce = CharsOf(expected, be), ca = CharsOf(actual, ba);
+        for (size_t i = 0; i < ce.size() && i + skip < ca.size(); ++i) {
+            const CharProps& e = ce[i];
+            const CharProps& a = ca[i + size_t(skip)];
+            if (e.bold != a.bold || e.italic != a.italic)
+                return QStringLiteral("block %1 char %2 ('%3'): bold %4 italic %5, expected bold %6 italic %7")
+                    .arg(n)
+                    .arg(i)
+                    .arg(be.text().mid(int(i), 1))
+                    .arg(a.bold)
+                    .arg(a.italic)
+                    .arg(e.bold)
+                    .arg(e.italic);
+        }
+    }
+    return {};
+}
+
 std::unique_ptr<QTextDocument> Read(const QByteArray& rtf, bool* ok, QString* error)
 {
     auto doc = std::make_unique<QTextDocument>();

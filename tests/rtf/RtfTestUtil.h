@@ -32,6 +32,12 @@ std::unique_ptr<QTextDocument> MakeRichDocument();
 // (pictures: the same kind, bytes and shown size), else a description of the first difference.
 QString CompareDocuments(const QTextDocument& a, const QTextDocument& b);
 
+// The checks for RTF that other programs wrote: the same paragraphs with the same text, and bold, italics and
+// (when alignment is set) paragraph alignment at every character. With listMarksAsText, a list item of expected
+// may stand in actual as a plain paragraph whose text starts with its mark and a tab (as pandoc writes lists).
+QString CompareBasics(const QTextDocument& expected, const QTextDocument& actual, bool alignment = true,
+                      bool listMarksAsText = false);
+
 // Reads RTF into a new document; ok receives the result.
 std::unique_ptr<QTextDocument> Read(const QByteArray& rtf, bool* ok = nullptr, QString* error = nullptr);
 
