@@ -72,10 +72,16 @@ CEntryFontDlg::CEntryFontDlg(const FontChoice& initial, QWidget* parent) : QDial
     m_sample->setFrameShape(QFrame::StyledPanel);
     m_sample->setAutoFillBackground(true);
 
+    // A label's mnemonic only works (and only stops showing its '&') when it has a buddy.
+    auto label = [this](const QString& text, QWidget* buddy) {
+        auto* l = new QLabel(text, this);
+        l->setBuddy(buddy);
+        return l;
+    };
     auto* grid = new QGridLayout;
-    grid->addWidget(new QLabel(QStringLiteral("&Font:"), this), 0, 0);
-    grid->addWidget(new QLabel(QStringLiteral("Font st&yle:"), this), 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("&Size:"), this), 0, 2);
+    grid->addWidget(label(QStringLiteral("&Font:"), m_face), 0, 0);
+    grid->addWidget(label(QStringLiteral("Font st&yle:"), m_style), 0, 1);
+    grid->addWidget(label(QStringLiteral("&Size:"), m_size), 0, 2);
     grid->addWidget(m_face, 1, 0);
     grid->addWidget(m_style, 1, 1, 2, 1);
     grid->addWidget(m_size, 1, 2);
@@ -83,7 +89,7 @@ CEntryFontDlg::CEntryFontDlg(const FontChoice& initial, QWidget* parent) : QDial
     auto* effectsLayout = new QVBoxLayout(effects);
     effectsLayout->addWidget(m_underline);
     effectsLayout->addWidget(m_strikeOut);
-    effectsLayout->addWidget(new QLabel(QStringLiteral("&Color:"), this));
+    effectsLayout->addWidget(label(QStringLiteral("&Color:"), m_colour));
     effectsLayout->addWidget(m_colour);
     grid->addWidget(effects, 3, 0);
     auto* sampleBox = new QGroupBox(QStringLiteral("Sample"), this);
