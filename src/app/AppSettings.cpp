@@ -40,7 +40,6 @@ void WriteStartupSettings(QSettings& settings, const StartupSettings& values)
     settings.setValue(QStringLiteral("Startup/Maximized"), values.maximized);
     settings.setValue(QStringLiteral("Startup/FileOpenTiling"), values.fileOpenTiling);
     settings.setValue(QStringLiteral("Startup/OpenLastJournals"), values.openLastJournals);
-    settings.sync();
 }
 
 bool ShouldStartMaximized(const StartupSettings& values)

@@ -1,6 +1,6 @@
 #include "app/CSplashScreenWnd.h"
 
-#include "app/ProgramPictures.h"
+#include "app/ProgramDirectory.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -44,7 +44,7 @@ void CSplashScreenWnd::ShowSplashScreen(QWidget* owner)
 {
     if (!g_enabled || g_current)
         return;
-    const QPixmap picture = SplashPicture();
+    const QPixmap picture(ProgramDirectory() + QStringLiteral("splash.png"));
     if (picture.isNull())
         return;
     g_current = new CSplashScreenWnd(owner, picture);

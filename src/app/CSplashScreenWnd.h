@@ -17,7 +17,8 @@ public:
 
     static void EnableSplashScreen(bool enable);
     static bool IsEnabled();
-    // Shows the splash screen centred over owner (or the screen while owner is hidden), unless disabled or up.
+    // Shows splash.png of the program directory centred over owner (or the screen while owner is hidden), unless
+    // disabled, already up or the picture is missing.
     static void ShowSplashScreen(QWidget* owner);
     // The splash screen that is up, or null.
     static CSplashScreenWnd* Current();

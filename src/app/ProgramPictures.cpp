@@ -61,12 +61,7 @@ QPixmap DrawProgramIcon(int size)
 
 QIcon ProgramIcon()
 {
-    const QString svg = ProgramDirectory() + QStringLiteral("icons/quillora.svg");
-    if (QFileInfo::exists(svg)) {
-        QIcon icon(svg);
-        if (!icon.isNull())
-            return icon;
-    }
+    // Drawn rather than read from icons/quillora.svg: loading the SVG support costs start-up time.
     QIcon icon;
     for (int size : {16, 24, 32, 48, 64, 128})
         icon.addPixmap(DrawProgramIcon(size));

@@ -4,9 +4,10 @@
 #include <QPixmap>
 
 // The program's own pictures, drawn here so that no image file can go missing.
+// The splash picture; data/splash.png is made from it (the program loads the file, which is quicker).
 QPixmap SplashPicture();
 // The light bulb at the top left of the tip dialog.
 QPixmap LightBulbPicture();
-// The program icon: icons/quillora.svg from the program directory, or the same quill drawn here.
+// The program icon, the quill of icons/quillora.svg drawn here.
 QIcon ProgramIcon();
 QPixmap DrawProgramIcon(int size);

@@ -29,7 +29,6 @@ void CRecentFileList::Save(QSettings& settings) const
     settings.remove(QStringLiteral("Recent File List"));
     for (int i = 0; i < m_paths.size(); ++i)
         settings.setValue(QStringLiteral("Recent File List/File%1").arg(i + 1), m_paths[i]);
-    settings.sync();
 }
 
 void CRecentFileList::Add(const QString& path)

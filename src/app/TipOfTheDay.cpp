@@ -131,7 +131,6 @@ CTipOfTheDay::~CTipOfTheDay()
     if (m_file.IsOpen()) {
         m_settings.setValue(QStringLiteral("Tip/FilePos"), static_cast<int>(m_file.Pos()));
         m_file.Close();
-        m_settings.sync();
     }
 }
 
@@ -157,5 +156,4 @@ void CTipOfTheDay::Close(bool showAtStartup)
 {
     m_showAtStartup = showAtStartup;
     m_settings.setValue(QStringLiteral("Tip/StartUp"), showAtStartup ? 0 : 1);
-    m_settings.sync();
 }

@@ -5,6 +5,7 @@
 #include "app/COptionsDlg.h"
 #include "app/CSplashScreenWnd.h"
 #include "app/CStartupTipDlg.h"
+#include "app/ProgramDirectory.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -28,6 +29,9 @@ protected:
         ASSERT_TRUE(testfiles::WriteAll(dataDir.filePath(QStringLiteral("tips.txt")),
                                         "; tips for the test\r\nFirst tip\r\nSecond tip\r\n"));
         oldDataDir = qgetenv("QUILLORA_DATA_DIR");
+        QFile picture(ProgramDirectory() + QStringLiteral("splash.png"));
+        ASSERT_TRUE(picture.copy(dataDir.filePath(QStringLiteral("splash.png"))))
+            << picture.errorString().toStdString();
         qputenv("QUILLORA_DATA_DIR", QFile::encodeName(dataDir.path()));
     }
     void TearDown() override
@@ -143,6 +147,11 @@ TEST_F(DialogsTest, ClickDuringTheSplashScreenHidesItAndIsUsedUp)
     EXPECT_EQ(CSplashScreenWnd::Current(), nullptr);
 
     CSplashScreenWnd::EnableSplashScreen(false);
+    CSplashScreenWnd::ShowSplashScreen(&button);
+    EXPECT_EQ(CSplashScreenWnd::Current(), nullptr);
+    // Without its picture there is no splash screen either.
+    CSplashScreenWnd::EnableSplashScreen(true);
+    ASSERT_TRUE(QFile::remove(dataDir.filePath(QStringLiteral("splash.png"))));
     CSplashScreenWnd::ShowSplashScreen(&button);
     EXPECT_EQ(CSplashScreenWnd::Current(), nullptr);
 }
