@@ -89,6 +89,7 @@ public:
         m_out.reserve(m_doc.characterCount() + 1024);
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next())
             WriteBlock(block);
+        Settle();
         QByteArray body;
         body.swap(m_out);
         WriteHeader();
@@ -99,14 +100,25 @@ public:
 
 private:
     // --- low-level output
+    // The fallback of a \uN is written with what follows: "?" before a space, a control word or a brace, else
+    // \'3f (unrtf takes a letter after "?" for part of the fallback and drops it).
+    void Settle(bool letterFollows = false)
+    {
+        if (m_pendingFallback) {
+            m_out.append(letterFollows ? "\\'3f" : "?");
+            m_pendingFallback = false;
+        }
+    }
     void Word(const char* w)
     {
+        Settle();
         m_out.append('\\');
         m_out.append(w);
         m_pendingSpace = true;
     }
     void Word(const char* w, qint64 n)
     {
+        Settle();
         m_out.append('\\');
         m_out.append(w);
         m_out.append(QByteArray::number(n));
@@ -114,11 +126,13 @@ private:
     }
     void Raw(const char* s)
     {
+        Settle();
         m_out.append(s);
         m_pendingSpace = false;
     }
     void Literal(char c)
     {
+        Settle(c != ' ');
         if (m_pendingSpace) {
             m_out.append(' ');
             m_pendingSpace = false;
@@ -129,14 +143,15 @@ private:
     {
         static const char digits[] = "0123456789abcdef";
         const char e[4] = {'\\', '\'', digits[(byte >> 4) & 15], digits[byte & 15]};
+        Settle();
         m_out.append(e, 4);
         m_pendingSpace = false;
     }
     void Unicode(char16_t u)
     {
         Word("u", u > 32767 ? int(u) - 65536 : int(u));
-        m_out.append('?');
         m_pendingSpace = false;
+        m_pendingFallback = true;
     }
 
     // Text in the current font; symbol fonts take their bytes as Latin-1.
@@ -146,9 +161,8 @@ private:
             const char16_t c = qc.unicode();
             if (c >= 0x20 && c < 0x7F) {
                 if (c == '\\' || c == '{' || c == '}') {
-                    m_out.append('\\');
-                    m_out.append(char(c));
-                    m_pendingSpace = false;
+                    const char escaped[3] = {'\\', char(c), 0};
+                    Raw(escaped);
                 } else {
                     Literal(char(c));
                 }
@@ -493,6 +507,7 @@ private:
     {
         const EntryObjectKind kind = EntryObjectKindOf(m_doc, format);
         if (kind == EntryObjectKind::KeptGroup) {
+            Settle();
             m_out.append(EntryObjectBytes(m_doc, format));
             m_pendingSpace = false;
             return;
@@ -699,7 +714,8 @@ private:
     qreal m_defaultPoints = 12;
     qreal m_indentWidth = 40;
     QByteArray m_out;
-    bool m_pendingSpace = false;
+    bool m_pendingSpace = false;    // a control word was written: a letter or digit after it needs a space
+    bool m_pendingFallback = false; // a \uN was written without its fallback
     QList<FontEntry> m_fonts;
     QList<QRgb> m_colors;
     QList<ListEntry> m_lists;
