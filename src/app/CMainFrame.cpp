@@ -67,6 +67,9 @@ CMainFrame::~CMainFrame()
     // Journal windows go before the frame's own members they call back into; nothing is renewed meanwhile.
     m_destroying = true;
     disconnect(m_mdi, nullptr, this, nullptr);
+    // Closed windows waiting for deletion go with the frame; they must not call back into it.
+    for (CChildFrame* w : findChildren<CChildFrame*>())
+        disconnect(w, nullptr, this, nullptr);
     for (CChildFrame* w : std::vector<CChildFrame*>(m_windows))
         delete w;
 }

@@ -91,9 +91,9 @@ void AppFixture::WaitForArrangement()
     ASSERT_TRUE(spy.wait(2000));
 }
 
-void WhenModal(std::function<void(QWidget*)> fn)
+QTimer* WhenModal(std::function<void(QWidget*)> fn)
 {
-    auto* timer = new QTimer;
+    auto* timer = new QTimer(QCoreApplication::instance());
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, fn] {
         if (QWidget* w = QApplication::activeModalWidget()) {
@@ -103,4 +103,5 @@ void WhenModal(std::function<void(QWidget*)> fn)
         }
     });
     timer->start();
+    return timer;
 }

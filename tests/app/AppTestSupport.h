@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 
+class QTimer;
 class QWidget;
 
 // What the fake journals saw, shared by the factory and its contents.
@@ -82,5 +83,5 @@ protected:
     std::unique_ptr<CJournalApp> app;
 };
 
-// Runs fn on the next modal dialog once it is up.
-void WhenModal(std::function<void(QWidget*)> fn);
+// Runs fn on the next modal dialog once it is up; deleting the timer gives up waiting.
+QTimer* WhenModal(std::function<void(QWidget*)> fn);

@@ -70,21 +70,16 @@ TEST_F(DialogsTest, UncheckedBoxAndCloseStopsTheTipAtTheNextStart)
 
     // No dialog this time, yet the start still moves on by one tip.
     bool dialogShown = false;
-    WhenModal([&](QWidget* w) {
+    QTimer* waiting = WhenModal([&](QWidget* w) {
         dialogShown = true;
         w->close();
     });
     ASSERT_EQ(Start(WithSplash()), CJournalApp::StartResult::Running);
     EXPECT_FALSE(dialogShown);
-    QApplication::processEvents();
-    const qint64 afterSecond = Settings()->value(QStringLiteral("Tip/FilePos")).toLongLong();
-    EXPECT_EQ(afterSecond, QByteArray("; tips for the test\r\nFirst tip\r\nSecond tip\r\n").size());
-    // Stop the helper timer still waiting for a dialog.
-    WhenModal([](QWidget*) {});
-    auto* stray = new QDialog;
-    stray->setAttribute(Qt::WA_DeleteOnClose);
-    QTimer::singleShot(0, stray, &QDialog::close);
-    stray->exec();
+    delete waiting;
+    app.reset();
+    EXPECT_EQ(Settings()->value(QStringLiteral("Tip/FilePos")).toLongLong(),
+              QByteArray("; tips for the test\r\nFirst tip\r\nSecond tip\r\n").size());
 }
 
 TEST_F(DialogsTest, EscapeLeavesStartUpAlone)
