@@ -20,7 +20,8 @@ CAboutBoxDlg::CAboutBoxDlg(QWidget* parent) : QDialog(parent)
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
     auto* notices = new QLabel(QStringLiteral("A personal journal: one entry for every day you write.\n"
-                                              "Copyright \u00a9 Vantrel. All rights reserved.\n"
+                                              "Copyright \u00a9 Vantrel. Free software under the GNU GPL,\n"
+                                              "version 3 or later, with no warranty.\n"
                                               "Your journals stay on your own computer."),
                                this);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
