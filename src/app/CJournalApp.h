@@ -2,8 +2,8 @@
 
 #include "app/AppSettings.h"
 #include "app/CJournalWindowContent.h"
-#include "app/CommandIds.h"
 #include "app/RecentFileList.h"
+#include "doc/CommandIds.h"
 
 #include <QObject>
 #include <QSettings>

@@ -1,7 +1,7 @@
 #include "app/CommandIcons.h"
 
-#include "app/CommandIds.h"
 #include "app/CommandTable.h"
+#include "doc/CommandIds.h"
 
 #include <QIconEngine>
 #include <QPainter>

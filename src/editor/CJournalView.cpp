@@ -48,21 +48,21 @@ QByteArray RtfOf(const QMimeData* mime)
 QString ContextMenuText(int id)
 {
     switch (id) {
-    case editorcmd::TopicList:
+    case cmd::TopicList:
         return QStringLiteral("&Topic list");
-    case editorcmd::Bookmarks:
+    case cmd::Bookmarks:
         return QStringLiteral("&Bookmarks");
-    case editorcmd::ThoughtOfTheDay:
+    case cmd::ThoughtOfTheDay:
         return QStringLiteral("Thought of the &Day");
-    case editorcmd::InsertTime:
+    case cmd::InsertTime:
         return QStringLiteral("&Insert time");
-    case editorcmd::EditCut:
+    case cmd::EditCut:
         return QStringLiteral("C&ut");
-    case editorcmd::EditCopy:
+    case cmd::EditCopy:
         return QStringLiteral("&Copy");
-    case editorcmd::EditPaste:
+    case cmd::EditPaste:
         return QStringLiteral("&Paste");
-    case editorcmd::FormatFont:
+    case cmd::FormatFont:
         return QStringLiteral("&Font...");
     default:
         return QString();
@@ -71,7 +71,7 @@ QString ContextMenuText(int id)
 
 const std::set<int>& ViewCommands()
 {
-    using namespace editorcmd;
+    using namespace cmd;
     static const std::set<int> ids = {Bold,          Italic,           Underline,        InsertTime,
                                       AlignLeft,     AlignRight,       AlignCenter,      DefaultJournalFont,
                                       JumpToDate,    FirstEntry,       LastEntry,        NextEntry,
@@ -150,7 +150,7 @@ bool CJournalView::HandlesCommand(int id) const
 
 bool CJournalView::IsCommandEnabled(int id) const
 {
-    using namespace editorcmd;
+    using namespace cmd;
     switch (id) {
     case EditUndo:
         return document()->isUndoAvailable();
@@ -174,7 +174,7 @@ bool CJournalView::IsCommandEnabled(int id) const
 
 std::optional<TriState> CJournalView::CommandState(int id) const
 {
-    using namespace editorcmd;
+    using namespace cmd;
     const QTextCursor cursor = textCursor();
     switch (id) {
     case Bold:
@@ -205,7 +205,7 @@ void CJournalView::UpdateAction(QAction& action, int id) const
 
 void CJournalView::ExecuteCommand(int id)
 {
-    using namespace editorcmd;
+    using namespace cmd;
     if (!IsCommandEnabled(id)) {
         if (!HandlesCommand(id))
             emit CommandRequested(id);
@@ -580,19 +580,19 @@ void CJournalView::keyPressEvent(QKeyEvent* event)
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);
     if (event->key() == Qt::Key_F2 && !ctrl) {
-        ExecuteCommand(editorcmd::InsertTime);
+        ExecuteCommand(cmd::InsertTime);
         return;
     }
     if (event->key() == Qt::Key_F3 && !ctrl) {
-        ExecuteCommand(editorcmd::EditFindNext);
+        ExecuteCommand(cmd::EditFindNext);
         return;
     }
     if (event->key() == Qt::Key_Backspace && event->modifiers() == Qt::AltModifier) {
-        ExecuteCommand(editorcmd::EditUndo);
+        ExecuteCommand(cmd::EditUndo);
         return;
     }
     if (ctrl && keypad && (event->key() == Qt::Key_Minus || event->key() == Qt::Key_Plus)) {
-        ExecuteCommand(event->key() == Qt::Key_Plus ? editorcmd::NextDay : editorcmd::PreviousDay);
+        ExecuteCommand(event->key() == Qt::Key_Plus ? cmd::NextDay : cmd::PreviousDay);
         return;
     }
     QTextEdit::keyPressEvent(event);

@@ -35,7 +35,7 @@
 
 namespace {
 
-using namespace editorcmd;
+using namespace cmd;
 
 class ScriptedFontChooser : public CFontChooser
 {

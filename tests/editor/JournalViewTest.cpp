@@ -23,7 +23,7 @@
 
 namespace {
 
-using namespace editorcmd;
+using namespace cmd;
 
 const JournalDate kMay1(1998, 5, 1);
 const JournalDate kMay3(1998, 5, 3);

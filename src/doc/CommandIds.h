@@ -1,7 +1,7 @@
 #pragma once
 
-// Command ids shared by menu items, toolbar buttons and keyboard shortcuts. The numbers are stable: other modules
-// attach their handlers by id, and the help file and tests name commands by them.
+// Command ids shared by menu items, toolbar buttons, keyboard shortcuts and the entry view. The numbers are stable:
+// other modules attach their handlers by id, and the help file and tests name commands by them.
 namespace cmd {
 
 enum : int
