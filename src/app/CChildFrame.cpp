@@ -42,7 +42,8 @@ CChildFrame::CChildFrame(CMainFrame* frame, std::unique_ptr<CJournalWindowConten
     m_inner->addToolBar(Qt::TopToolBarArea, m_toolBar);
     setWidget(m_inner);
 
-    m_content->SetNotifiers([this] { UpdateTitle(); }, [this] { m_frame->UpdateCommandStates(); });
+    m_content->SetNotifiers([this] { UpdateTitle(); }, [this] { m_frame->UpdateCommandStates(); },
+                            [this](int id) { m_frame->DispatchTo(this, id); });
     UpdateTitle();
     UpdateCommandStates();
 }
@@ -62,14 +63,8 @@ void CChildFrame::UpdateTitle()
 
 void CChildFrame::UpdateCommandStates()
 {
-    for (QAction* action : m_actions) {
-        const int id = action->data().toInt();
-        action->setEnabled(m_frame->IsCommandEnabledFor(this, id));
-        const auto checked = m_frame->IsCommandCheckedFor(this, id);
-        action->setCheckable(checked.has_value());
-        if (checked)
-            action->setChecked(*checked);
-    }
+    for (QAction* action : m_actions)
+        m_frame->UpdateActionFor(this, *action, action->data().toInt());
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

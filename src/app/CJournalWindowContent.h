@@ -7,6 +7,7 @@
 #include <optional>
 
 class CUserPrompts;
+class QAction;
 class QWidget;
 
 // What a journal window shows: the open journal and its entry view. The shell knows an open journal only
@@ -37,6 +38,14 @@ public:
         return std::nullopt;
     }
     virtual void ExecuteCommand(int id) = 0;
+    // Brings a menu item or button of a command it handles up to date itself, for a state the check mark cannot
+    // show (Mixed); false leaves it to IsCommandEnabled and IsCommandChecked.
+    virtual bool UpdateAction(QAction& action, int id) const
+    {
+        (void)action;
+        (void)id;
+        return false;
+    }
 
     // The content calls these when its title or its command states change; the window keeps them current.
     void NotifyTitleChanged() const
@@ -49,15 +58,24 @@ public:
         if (m_statesChanged)
             m_statesChanged();
     }
-    void SetNotifiers(std::function<void()> titleChanged, std::function<void()> statesChanged)
+    // A command the content passes on (from its context menu, ...) goes to the frame's handlers for this window.
+    void RequestCommand(int id) const
+    {
+        if (m_commandRequested)
+            m_commandRequested(id);
+    }
+    void SetNotifiers(std::function<void()> titleChanged, std::function<void()> statesChanged,
+                      std::function<void(int)> commandRequested = {})
     {
         m_titleChanged = std::move(titleChanged);
         m_statesChanged = std::move(statesChanged);
+        m_commandRequested = std::move(commandRequested);
     }
 
 private:
     std::function<void()> m_titleChanged;
     std::function<void()> m_statesChanged;
+    std::function<void(int)> m_commandRequested;
 };
 
 // Opens and creates journals for the shell. Each call shows its own messages through prompts and returns null

@@ -4,6 +4,7 @@
 #include "app/CommandIcons.h"
 #include "app/LockKeyIndicators.h"
 #include "app/RecentFileList.h"
+#include "editor/TriStateAction.h"
 
 #include <QAction>
 #include <QApplication>
@@ -245,6 +246,20 @@ std::optional<bool> CMainFrame::IsCommandCheckedFor(const CChildFrame* window, i
     return it->second.checked();
 }
 
+void CMainFrame::UpdateActionFor(const CChildFrame* window, QAction& action, int id) const
+{
+    if (window && window->Content()->HandlesCommand(id) && window->Content()->UpdateAction(action, id))
+        return;
+    // A Mixed state drawn for another window gives its own icon back.
+    if (ShownTriState(action) == TriState::Mixed)
+        ShowTriState(action, TriState::Off);
+    action.setEnabled(IsCommandEnabledFor(window, id));
+    const auto checked = IsCommandCheckedFor(window, id);
+    action.setCheckable(checked.has_value());
+    if (checked)
+        action.setChecked(*checked);
+}
+
 void CMainFrame::DispatchTo(CChildFrame* window, int id)
 {
     if (!IsCommandEnabledFor(window, id))
@@ -274,13 +289,7 @@ void CMainFrame::UpdateCommandStates()
     if (m_destroying)
         return;
     CChildFrame* active = ActiveJournalWindow();
-    auto apply = [this, active](QAction* action, int id) {
-        action->setEnabled(IsCommandEnabledFor(active, id));
-        const auto checked = IsCommandCheckedFor(active, id);
-        action->setCheckable(checked.has_value());
-        if (checked)
-            action->setChecked(*checked);
-    };
+    auto apply = [this, active](QAction* action, int id) { UpdateActionFor(active, *action, id); };
     for (auto it = m_primary.cbegin(); it != m_primary.cend(); ++it)
         apply(it.value(), it.key());
     for (auto& [id, action] : m_items)

@@ -49,6 +49,9 @@ public:
     std::optional<bool> IsCommandChecked(int id) const { return IsCommandCheckedFor(ActiveJournalWindow(), id); }
     bool IsCommandEnabledFor(const CChildFrame* window, int id) const;
     std::optional<bool> IsCommandCheckedFor(const CChildFrame* window, int id) const;
+    // Brings action (of command id) up to date: the window's content draws states the check mark cannot show;
+    // otherwise enabled and checked as asked above.
+    void UpdateActionFor(const CChildFrame* window, QAction& action, int id) const;
     void DispatchTo(CChildFrame* window, int id);
     // Renews enabled and checked states of every menu item and button.
     void UpdateCommandStates();

@@ -1,7 +1,8 @@
-#include "app/CBasicJournalWindow.h"
 #include "app/CJournalApp.h"
 #include "app/CMainFrame.h"
+#include "app/JournalWindow.h"
 #include "app/QtUserPrompts.h"
+#include "doc/QtDocDialogs.h"
 
 #include <QApplication>
 
@@ -23,7 +24,8 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QStringLiteral("quillora"));
 
     QtUserPrompts prompts;
-    CJournalApp journalApp(std::make_unique<CBasicJournalWindowFactory>(), prompts);
+    QtDocDialogs dialogs;
+    CJournalApp journalApp(std::make_unique<CJournalDocWindowFactory>(prompts, dialogs), prompts);
     switch (journalApp.Start(CJournalApp::ParseCommandLine(app.arguments()))) {
     case CJournalApp::StartResult::SecondCopy:
         return 0;
@@ -33,5 +35,6 @@ int main(int argc, char** argv)
         break;
     }
     prompts.SetOwner(journalApp.MainFrame());
+    dialogs.SetOwner(journalApp.MainFrame());
     return app.exec();
 }

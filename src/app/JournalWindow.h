@@ -1,0 +1,35 @@
+#pragma once
+
+#include "app/CJournalWindowContent.h"
+#include "doc/CJournalDocManager.h"
+
+#include <memory>
+
+class CDocDialogs;
+class CJournalDoc;
+class CJournalView;
+
+// Journal windows over journal documents: each window shows one document in its entry view. The documents belong
+// to the manager; the shell keeps the recent-file list, the rule that a journal is open once and the arrangement.
+class CJournalDocWindowFactory : public CJournalWindowFactory
+{
+public:
+    // prompts and dialogs must outlive the factory and every window it made.
+    CJournalDocWindowFactory(CUserPrompts& prompts, CDocDialogs& dialogs);
+    ~CJournalDocWindowFactory() override;
+
+    std::unique_ptr<CJournalWindowContent> OpenJournal(const QString& path, CUserPrompts& prompts) override;
+    bool CanCreateJournals() const override { return true; }
+    std::unique_ptr<CJournalWindowContent> NewJournal(CUserPrompts& prompts) override;
+
+    CJournalDocManager& Manager() { return m_manager; }
+
+private:
+    std::unique_ptr<CJournalWindowContent> WindowFor(CJournalDoc* doc, CUserPrompts& prompts);
+
+    CDocDialogs& m_dialogs;
+    CJournalDocManager m_manager;
+};
+
+// The view of a journal window's content, for tests and pictures; null for another kind of content.
+CJournalView* JournalViewOf(CJournalWindowContent* content);

@@ -1,0 +1,234 @@
+// The program with its real journal windows: journals in a temporary folder, prompts and dialogs scripted.
+#include "app/JournalWindow.h"
+#include "app/CChildFrame.h"
+#include "app/CJournalApp.h"
+#include "app/CMainFrame.h"
+#include "dates/DateText.h"
+#include "doc/CDocDialogs.h"
+#include "doc/CommandIds.h"
+#include "editor/CJournalView.h"
+#include "editor/TriStateAction.h"
+#include "rtf/EntryText.h"
+#include "rtf/RtfReader.h"
+#include "store/EntriesTable.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QSettings>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+class ScriptedDocDialogs : public CDocDialogs
+{
+public:
+    std::optional<JournalNameValues> EditJournalName(const QString&, const JournalNameValues&, CUserPrompts&) override
+    {
+        if (answers.empty())
+            return std::nullopt;
+        auto a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void ShowJournalInfo(const JournalInfo&) override {}
+
+    std::deque<std::optional<JournalNameValues>> answers;
+};
+
+class JournalWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("run")));
+        QFile::setPermissions(dir.filePath(QStringLiteral("run")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QApplication::setQuitOnLastWindowClosed(false);
+        QSettings(SettingsPath(), QSettings::IniFormat).setValue(QStringLiteral("Startup/Maximized"), 0);
+    }
+    void TearDown() override { app.reset(); }
+
+    QString SettingsPath() const { return dir.filePath(QStringLiteral("Quillora.conf")); }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+
+    void Start()
+    {
+        app.reset();
+        app = std::make_unique<CJournalApp>(std::make_unique<CJournalDocWindowFactory>(prompts, dialogs), prompts);
+        StartOptions o;
+        o.settingsPath = SettingsPath();
+        o.runtimeDir = dir.filePath(QStringLiteral("run"));
+        o.splash = false;
+        ASSERT_EQ(app->Start(o), CJournalApp::StartResult::Running);
+    }
+    CMainFrame* Frame() const { return app->MainFrame(); }
+
+    // The New command with the name, password and file name answered.
+    CChildFrame* NewJournal(const QString& name, const QString& file, const QString& password = {})
+    {
+        dialogs.answers.push_back(JournalNameValues{name, password});
+        prompts.PlanFileName(Path(file));
+        const std::size_t before = Frame()->JournalWindows().size();
+        EXPECT_TRUE(Frame()->TriggerCommand(cmd::FileNew));
+        if (Frame()->JournalWindows().size() != before + 1)
+            return nullptr;
+        return Frame()->JournalWindows().back();
+    }
+    static CJournalView* View(CChildFrame* window) { return JournalViewOf(window->Content()); }
+
+    // Plain text of a day straight from the table of the journal at base.
+    static std::optional<QString> Stored(const QString& base, const JournalDate& day)
+    {
+        auto table = EntriesTable::Open(base, xbase::Access::ReadOnly);
+        if (!table.ok())
+            return std::nullopt;
+        auto memo = (*table)->ReadEntry(FormatDateKey(day));
+        if (!memo.ok() || !memo->has_value())
+            return std::nullopt;
+        QTextDocument text;
+        (void)ReadRtf(text, **memo);
+        return EntryPlainText(text);
+    }
+
+    QTemporaryDir dir;
+    ScriptedPrompts prompts;
+    ScriptedDocDialogs dialogs;
+    std::unique_ptr<CJournalApp> app;
+};
+
+TEST_F(JournalWindowTest, NewShowsTodaysEmptyEntryUnderTheJournalsName)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    const QString today = QLocale::c().toString(QDate::currentDate(), QStringLiteral("dddd MMMM d, yyyy"));
+    EXPECT_EQ(window->windowTitle(), "Travel Log (" + today + ")");
+    EXPECT_EQ(window->HeaderPath(), Path("travel.QLB"));
+    ASSERT_NE(View(window), nullptr);
+    EXPECT_TRUE(View(window)->toPlainText().isEmpty());
+    EXPECT_EQ(app->RecentFiles().Paths(), QStringList{Path("travel.QLB")});
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+}
+
+TEST_F(JournalWindowTest, TypedTextIsSavedOnNextDayAndOnCloseWithoutAQuestion)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    const JournalDate today = JournalDate::Today();
+    QTest::keyClicks(View(window), QStringLiteral("Rain all day"));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::NextDay));
+    EXPECT_EQ(Stored(Path("travel"), today), QStringLiteral("Rain all day"));
+    EXPECT_TRUE(View(window)->toPlainText().isEmpty());
+
+    QTest::keyClicks(View(window), QStringLiteral("Sun at last"));
+    window->close();
+    EXPECT_TRUE(Frame()->JournalWindows().empty());
+    EXPECT_EQ(Stored(Path("travel"), today.AddDays(1)), QStringLiteral("Sun at last"));
+    EXPECT_TRUE(prompts.Messages().empty());
+}
+
+TEST_F(JournalWindowTest, ReopensWithThePasswordAndOnlyOnce)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Private"), QStringLiteral("private.qlb"), QStringLiteral("tulip"));
+    ASSERT_NE(window, nullptr);
+    QTest::keyClicks(View(window), QStringLiteral("Kept to myself"));
+    window->close();
+
+    prompts.PlanPassword(QStringLiteral("tulip"));
+    ASSERT_TRUE(app->OpenJournal(Path("private.qlb")));
+    EXPECT_EQ(prompts.PasswordCaptions().size(), 1u);
+    ASSERT_EQ(Frame()->JournalWindows().size(), 1u);
+    EXPECT_EQ(View(Frame()->JournalWindows()[0])->toPlainText(), QStringLiteral("Kept to myself"));
+
+    // Any spelling of the same journal activates its window; no second password is asked.
+    ASSERT_TRUE(app->OpenJournal(Path("./private.QLB")));
+    EXPECT_EQ(Frame()->JournalWindows().size(), 1u);
+    EXPECT_EQ(prompts.PasswordCaptions().size(), 1u);
+}
+
+TEST_F(JournalWindowTest, MissingJournalOpensNoWindow)
+{
+    Start();
+    EXPECT_FALSE(app->OpenJournal(Path("nowhere.qlb")));
+    EXPECT_TRUE(Frame()->JournalWindows().empty());
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found"});
+}
+
+TEST_F(JournalWindowTest, BoldFromTheToolbarAndItsMixedState)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    CJournalView* view = View(window);
+    QAction* bold = nullptr;
+    for (QAction* a : Frame()->MainToolBar()->actions())
+        if (a->data().toInt() == cmd::Bold)
+            bold = a;
+    ASSERT_NE(bold, nullptr);
+
+    QTest::keyClicks(view, QStringLiteral("plain "));
+    bold->trigger();
+    QTest::keyClicks(view, QStringLiteral("strong"));
+    EXPECT_TRUE(view->textCursor().charFormat().fontWeight() >= QFont::Bold);
+    EXPECT_EQ(ShownTriState(*bold), TriState::On);
+
+    view->selectAll();
+    EXPECT_EQ(ShownTriState(*bold), TriState::Mixed);
+    QTextCursor start(view->document());
+    start.movePosition(QTextCursor::NextCharacter);
+    view->setTextCursor(start);
+    EXPECT_EQ(ShownTriState(*bold), TriState::Off);
+    EXPECT_FALSE(bold->isChecked());
+}
+
+TEST_F(JournalWindowTest, DeleteJournalClosesItsWindowWithoutSaving)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Scrap"), QStringLiteral("scrap.qlb"));
+    ASSERT_NE(window, nullptr);
+    QTest::keyClicks(View(window), QStringLiteral("gone soon"));
+    prompts.PlanAnswer(CUserPrompts::Answer::Yes);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::DeleteJournal));
+    EXPECT_TRUE(Frame()->JournalWindows().empty());
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("scrap.*")}, QDir::Files).isEmpty());
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+TEST_F(JournalWindowTest, OpenJournalsAreRecordedAtExitAndReopenedAtTheNextStart)
+{
+    Start();
+    ASSERT_NE(NewJournal(QStringLiteral("One"), QStringLiteral("one.qlb")), nullptr);
+    ASSERT_NE(NewJournal(QStringLiteral("Two"), QStringLiteral("two.qlb")), nullptr);
+    QTest::keyClicks(View(Frame()->JournalWindows()[1]), QStringLiteral("second"));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::AppExit));
+    {
+        QSettings s(SettingsPath(), QSettings::IniFormat);
+        EXPECT_EQ(s.value("Startup/File1").toString(), Path("one.QLB"));
+        EXPECT_EQ(s.value("Startup/File2").toString(), Path("two.QLB"));
+        EXPECT_FALSE(s.contains("Startup/File3"));
+    }
+
+    Start();
+    ASSERT_EQ(Frame()->JournalWindows().size(), 2u);
+    EXPECT_EQ(Frame()->JournalWindows()[0]->HeaderPath(), Path("one.QLB"));
+    EXPECT_EQ(View(Frame()->JournalWindows()[1])->toPlainText(), QStringLiteral("second"));
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+}
+
+} // namespace
