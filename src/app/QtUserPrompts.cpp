@@ -1,11 +1,11 @@
 #include "app/QtUserPrompts.h"
 
+#include "dates/CEnterTextDlg.h"
 #include "print/StatusWindows.h"
+#include "store/CPasswordDlg.h"
 
 #include <QApplication>
 #include <QFileDialog>
-#include <QInputDialog>
-#include <QLineEdit>
 #include <QMessageBox>
 
 namespace {
@@ -88,22 +88,12 @@ CUserPrompts::Answer QtUserPrompts::Message(const QString& text, Icon icon, Butt
 
 std::optional<QString> QtUserPrompts::PromptText(const QString& caption, int maxLength, const QString& initialText)
 {
-    bool ok = false;
-    QString t = QInputDialog::getText(Owner(), caption.isEmpty() ? QStringLiteral("Enter Text") : caption, QString(),
-                                      QLineEdit::Normal, initialText, &ok);
-    if (!ok)
-        return std::nullopt;
-    return maxLength > 0 ? t.left(maxLength) : t;
+    return CEnterTextDlg::Ask(Owner(), caption, maxLength, initialText);
 }
 
 std::optional<QString> QtUserPrompts::PromptPassword(const QString& caption)
 {
-    bool ok = false;
-    QString t = QInputDialog::getText(Owner(), caption.isEmpty() ? QStringLiteral("Password") : caption, QString(),
-                                      QLineEdit::Password, QString(), &ok);
-    if (!ok)
-        return std::nullopt;
-    return t.left(10);
+    return CPasswordDlg::Ask(caption, Owner());
 }
 
 QString QtUserPrompts::OpenFileName(const QString& caption, const QString& directory, const QString& filter)
