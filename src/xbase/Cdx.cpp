@@ -58,13 +58,21 @@ int LeafBytes(const Node& node, char trail) {
     return total;
 }
 
+// Unsigned byte order from position `from` on; keys are short and differ early, so a plain loop beats a call.
+inline int CompareBytes(const char* a, const char* b, std::size_t from, std::size_t n) {
+    for (std::size_t k = from; k < n; ++k)
+        if (a[k] != b[k])
+            return static_cast<unsigned char>(a[k]) < static_cast<unsigned char>(b[k]) ? -1 : 1;
+    return 0;
+}
+
 } // namespace
 
 int Compare(std::string_view a, std::uint32_t recA, std::string_view b, std::uint32_t recB) {
     const std::size_t n = std::min(a.size(), b.size());
-    const int c = n ? std::memcmp(a.data(), b.data(), n) : 0;
+    const int c = CompareBytes(a.data(), b.data(), 0, n);
     if (c != 0)
-        return c < 0 ? -1 : 1;
+        return c;
     if (a.size() != b.size())
         return a.size() < b.size() ? -1 : 1;
     if (recA != recB)
@@ -163,22 +171,22 @@ void EncodeInterior(const Node& node, unsigned char* page) {
 }
 
 Status DecodeNode(const unsigned char* page, std::uint32_t offset, int keyLength, char trail, Node& out,
-                  const std::string& where) {
+                  const std::string& path) {
     auto corrupt = [&](const std::string& what) {
-        return Status::Error(StatusCode::Corrupt, where + ": " + what);
+        return Status::Error(StatusCode::Corrupt, path + ": node " + std::to_string(offset) + ": " + what);
     };
-    out = Node{};
     out.offset = offset;
     out.keyLength = keyLength;
     out.attr = DecodeLE16(page);
+    out.keys.clear();
+    out.recs.clear();
+    out.children.clear();
     if (out.attr > (kAttrRoot | kAttrLeaf))
         return corrupt("node attribute " + std::to_string(out.attr));
     const int count = DecodeLE16(page + 2);
     out.left = DecodeLE32(page + 4);
     out.right = DecodeLE32(page + 8);
     const std::size_t kl = static_cast<std::size_t>(keyLength);
-    out.keys.reserve(static_cast<std::size_t>(count) * kl);
-    out.recs.reserve(static_cast<std::size_t>(count));
 
     if (out.leaf()) {
         const int recBits = page[20];
@@ -189,49 +197,61 @@ Status DecodeNode(const unsigned char* page, std::uint32_t offset, int keyLength
             recBits + dupBits + trailBits > entryBytes * 8)
             return corrupt("leaf bit layout " + std::to_string(recBits) + "/" + std::to_string(dupBits) + "/" +
                            std::to_string(trailBits) + " in " + std::to_string(entryBytes) + " bytes");
-        const int infoEnd = kLeafHeaderSize + count * entryBytes;
         if (count * entryBytes > kLeafSpace)
             return corrupt("key count " + std::to_string(count) + " overflows the node");
+        const int infoEnd = kLeafHeaderSize + count * entryBytes;
+        const std::uint64_t recMask = Mask(recBits), dupMask = Mask(dupBits), trailMask = Mask(trailBits);
+        out.keys.resize(static_cast<std::size_t>(count) * kl);
+        out.recs.resize(static_cast<std::size_t>(count));
+        char* keys = out.keys.data();
         int dataEnd = static_cast<int>(kPageSize);
-        std::string key(kl, trail);
         for (int i = 0; i < count; ++i) {
             const std::uint64_t v = DecodeLEn(page + kLeafHeaderSize + i * entryBytes, entryBytes);
-            const std::uint64_t rec = v & Mask(recBits);
-            int dup = static_cast<int>((v >> recBits) & Mask(dupBits));
-            const int trl = static_cast<int>((v >> (recBits + dupBits)) & Mask(trailBits));
-            if (i == 0)
-                dup = 0; // the first key of a node shares nothing, whatever the count says
+            const std::uint64_t rec = v & recMask;
+            // The first key of a node shares nothing, whatever its count says.
+            const int dup = i == 0 ? 0 : static_cast<int>((v >> recBits) & dupMask);
+            const int trl = static_cast<int>((v >> (recBits + dupBits)) & trailMask);
             if (dup + trl > keyLength)
                 return corrupt("key " + std::to_string(i) + " duplicate and trailing counts exceed the key length");
             const int chunk = keyLength - dup - trl;
             if (dataEnd - chunk < infoEnd)
                 return corrupt("keys longer than the node");
             dataEnd -= chunk;
-            std::memcpy(key.data() + dup, page + dataEnd, static_cast<std::size_t>(chunk));
-            std::memset(key.data() + dup + chunk, static_cast<unsigned char>(trail), static_cast<std::size_t>(trl));
+            char* key = keys + static_cast<std::size_t>(i) * kl;
+            if (dup > 0)
+                std::memcpy(key, key - kl, static_cast<std::size_t>(dup));
+            std::memcpy(key + dup, page + dataEnd, static_cast<std::size_t>(chunk));
+            std::memset(key + dup + chunk, static_cast<unsigned char>(trail), static_cast<std::size_t>(trl));
             if (rec == 0 || rec > 0xFFFFFFFFULL)
                 return corrupt("record number " + std::to_string(rec));
-            if (i > 0 && Compare(out.key(i - 1), out.recs.back(), key, static_cast<std::uint32_t>(rec)) >= 0)
-                return corrupt("keys out of order in a leaf");
-            out.keys += key;
-            out.recs.push_back(static_cast<std::uint32_t>(rec));
+            out.recs[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(rec);
+            if (i > 0) {
+                // The first dup bytes are the previous key's: the order shows from there on.
+                const int c = CompareBytes(key - kl, key, static_cast<std::size_t>(dup), kl);
+                if (c > 0 || (c == 0 && out.recs[static_cast<std::size_t>(i - 1)] >= rec))
+                    return corrupt("keys out of order in a leaf");
+            }
         }
     } else {
         if (count < 1)
             return corrupt("interior node without keys");
         if (count * (keyLength + 8) > kInteriorSpace)
             return corrupt("key count " + std::to_string(count) + " overflows the node");
-        out.children.reserve(static_cast<std::size_t>(count));
+        out.keys.resize(static_cast<std::size_t>(count) * kl);
+        out.recs.resize(static_cast<std::size_t>(count));
+        out.children.resize(static_cast<std::size_t>(count));
         const unsigned char* p = page + kInteriorHeaderSize;
         for (int i = 0; i < count; ++i, p += kl + 8) {
-            const std::string_view key(reinterpret_cast<const char*>(p), kl);
+            char* key = out.keys.data() + static_cast<std::size_t>(i) * kl;
+            std::memcpy(key, p, kl);
             const std::uint32_t rec = DecodeBE32(p + kl);
-            const std::uint32_t child = DecodeBE32(p + kl + 4);
-            if (i > 0 && Compare(out.key(i - 1), out.recs.back(), key, rec) >= 0)
-                return corrupt("keys out of order in an interior node");
-            out.keys.append(key);
-            out.recs.push_back(rec);
-            out.children.push_back(child);
+            out.recs[static_cast<std::size_t>(i)] = rec;
+            out.children[static_cast<std::size_t>(i)] = DecodeBE32(p + kl + 4);
+            if (i > 0) {
+                const int c = CompareBytes(key - kl, key, 0, kl);
+                if (c > 0 || (c == 0 && out.recs[static_cast<std::size_t>(i - 1)] >= rec))
+                    return corrupt("keys out of order in an interior node");
+            }
         }
     }
     return Status::Ok();
@@ -267,7 +287,7 @@ std::uint32_t PageFile::Allocate(std::uint32_t length) {
 Tree::Tree(PageFile* file, std::uint32_t headerOffset, std::uint32_t root, int keyLength, char trail,
            std::size_t cachePages)
     : m_file(file), m_headerOffset(headerOffset), m_root(root), m_keyLength(keyLength), m_trail(trail),
-      m_cachePages(cachePages) {}
+      m_cachePages(std::max<std::size_t>(kMinLeafPages + 1, cachePages)) {}
 
 std::string Tree::Where(std::uint32_t offset) const {
     return m_file->path() + ": node " + std::to_string(offset);
@@ -275,14 +295,33 @@ std::string Tree::Where(std::uint32_t offset) const {
 
 void Tree::DropCache() {
     m_cache.clear();
-    m_lru.clear();
+    m_lruInterior.clear();
+    m_lruLeaves.clear();
+}
+
+void Tree::Remember(const NodePtr& node) {
+    auto it = m_cache.find(node->offset);
+    if (it != m_cache.end()) {
+        (it->second.node->leaf() ? m_lruLeaves : m_lruInterior).erase(it->second.at);
+        m_cache.erase(it);
+    }
+    auto& lru = node->leaf() ? m_lruLeaves : m_lruInterior;
+    lru.push_front(node->offset);
+    m_cache.emplace(node->offset, Cached{node, lru.begin()});
+    // Over the budget, leaves go first (down to a few), then interior nodes.
+    while (m_cache.size() > m_cachePages) {
+        auto& victims = m_lruLeaves.size() > kMinLeafPages || m_lruInterior.empty() ? m_lruLeaves : m_lruInterior;
+        m_cache.erase(victims.back());
+        victims.pop_back();
+    }
 }
 
 Status Tree::Load(std::uint32_t offset, NodePtr& out) {
     auto it = m_cache.find(offset);
     if (it != m_cache.end()) {
-        m_lru.splice(m_lru.begin(), m_lru, it->second.second);
-        out = it->second.first;
+        auto& lru = it->second.node->leaf() ? m_lruLeaves : m_lruInterior;
+        lru.splice(lru.begin(), lru, it->second.at);
+        out = it->second.node;
         return Status::Ok();
     }
     if (Status s = m_file->CheckRange(offset, kPageSize, "node"); !s)
@@ -291,15 +330,10 @@ Status Tree::Load(std::uint32_t offset, NodePtr& out) {
     if (Status s = m_file->Read(offset, page, kPageSize); !s)
         return s;
     auto node = std::make_shared<Node>();
-    if (Status s = DecodeNode(page, offset, m_keyLength, m_trail, *node, Where(offset)); !s)
+    if (Status s = DecodeNode(page, offset, m_keyLength, m_trail, *node, m_file->path()); !s)
         return s;
     out = node;
-    m_lru.push_front(offset);
-    m_cache.emplace(offset, std::make_pair(out, m_lru.begin()));
-    while (m_cache.size() > m_cachePages) {
-        m_cache.erase(m_lru.back());
-        m_lru.pop_back();
-    }
+    Remember(out);
     return Status::Ok();
 }
 
@@ -339,19 +373,7 @@ Status Tree::Store(Node node, NodePtr* stored) {
         return s;
     }
     auto ptr = std::make_shared<const Node>(std::move(node));
-    const std::uint32_t offset = ptr->offset;
-    auto it = m_cache.find(offset);
-    if (it != m_cache.end()) {
-        it->second.first = ptr;
-        m_lru.splice(m_lru.begin(), m_lru, it->second.second);
-    } else {
-        m_lru.push_front(offset);
-        m_cache.emplace(offset, std::make_pair(ptr, m_lru.begin()));
-        while (m_cache.size() > m_cachePages) {
-            m_cache.erase(m_lru.back());
-            m_lru.pop_back();
-        }
-    }
+    Remember(ptr);
     if (stored)
         *stored = ptr;
     return Status::Ok();
@@ -434,6 +456,17 @@ Status Tree::Step(Cursor& c, bool forward, bool& moved) {
     moved = false;
     if (c.path.empty())
         return Status::Ok();
+    {
+        // Within the leaf: no copy of the path.
+        Level& leaf = c.path.back();
+        const int n = leaf.node->count();
+        if (forward ? leaf.index + 1 < n : (leaf.index - 1 >= 0 && leaf.index - 1 < n)) {
+            leaf.index += forward ? 1 : -1;
+            c.valid = true;
+            moved = true;
+            return Status::Ok();
+        }
+    }
     std::vector<Level> path = c.path;
     const std::size_t leafLevel = path.size() - 1;
     // Bounded by the entries of the levels above the leaves: each round consumes one of them.

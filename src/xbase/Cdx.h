@@ -79,7 +79,7 @@ bool EncodeLeaf(const Node& node, char trail, unsigned char* page);
 void EncodeInterior(const Node& node, unsigned char* page);
 // Decodes a page of a tree with this key length; checks everything that a page alone can show.
 Status DecodeNode(const unsigned char* page, std::uint32_t offset, int keyLength, char trail, Node& out,
-                  const std::string& where);
+                  const std::string& path);
 int InteriorCapacity(int keyLength);
 
 // The CDX file: page reads and writes, page allocation at the end of the file.
@@ -173,9 +173,18 @@ private:
     char m_trail;
     int m_depth = -1; // leaf depth once known (root = 0)
 
+    // Decoded pages, the interior ones (touched by every seek) apart from the leaves, each kind least recently
+    // used first out; at most cachePages in all, whatever the size of the tree.
+    struct Cached {
+        NodePtr node;
+        std::list<std::uint32_t>::iterator at;
+    };
+    void Remember(const NodePtr& node);
+    static constexpr std::size_t kMinLeafPages = 4;
     std::size_t m_cachePages;
-    std::list<std::uint32_t> m_lru;
-    std::unordered_map<std::uint32_t, std::pair<NodePtr, std::list<std::uint32_t>::iterator>> m_cache;
+    std::list<std::uint32_t> m_lruInterior;
+    std::list<std::uint32_t> m_lruLeaves;
+    std::unordered_map<std::uint32_t, Cached> m_cache;
 };
 
 // A tag header: root, key length, options and the key and FOR expressions from its pool.

@@ -10,8 +10,9 @@ namespace xbase::fpt {
 using namespace xbase::bytes;
 
 namespace {
-// First bytes read together with the block header, so that most memos cost one read.
-constexpr std::size_t kFirstRead = 4096;
+// Bytes read together with a block header at most: memos of a table tend to be alike, so the length of the last
+// one read is read with the next header, and a memo costs one read.
+constexpr std::size_t kMaxGuess = 65536;
 } // namespace
 
 Result<MemoFile> MemoFile::Open(const std::string& path, bool writable) {
@@ -75,8 +76,9 @@ Status MemoFile::Read(std::uint32_t block, std::string& out) const {
     if (at < kHeaderSize || at + kBlockHeaderSize > m_file.size())
         return Status::Error(StatusCode::Corrupt,
                              m_file.path() + ": memo block " + std::to_string(block) + " outside the file");
-    // One read for the header and the first bytes; a second only for a long memo.
-    const std::size_t first = static_cast<std::size_t>(std::min<std::uint64_t>(kFirstRead, m_file.size() - at));
+    // One read for the header and the first bytes; a second only for a memo longer than the last one.
+    const std::size_t first =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockHeaderSize + m_readGuess, m_file.size() - at));
     out.resize(first);
     Result<std::size_t> got = m_file.ReadSome(at, out.data(), first);
     if (!got)
@@ -88,6 +90,7 @@ Status MemoFile::Read(std::uint32_t block, std::string& out) const {
         return Status::Error(StatusCode::Corrupt, m_file.path() + ": memo at block " + std::to_string(block) +
                                                       " longer than the file");
     const std::size_t have = *got - kBlockHeaderSize;
+    m_readGuess = std::clamp<std::size_t>(length, 64, kMaxGuess);
     if (length <= have) {
         out.erase(0, kBlockHeaderSize);
         out.resize(length);

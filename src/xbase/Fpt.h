@@ -46,6 +46,7 @@ private:
     File m_file;
     std::uint32_t m_blockSize = kDefaultBlockSize;
     std::uint32_t m_nextFree = 0;
+    mutable std::size_t m_readGuess = 512; // bytes read with a memo's header: the length of the last memo read
 };
 
 } // namespace xbase::fpt

@@ -20,7 +20,7 @@ namespace {
 
 constexpr const char* kNewSuffix = ".new~";   // a file being rebuilt beside the one it replaces
 constexpr const char* kSwapSuffix = ".swap~"; // the list of finished rebuilds still to rename into place
-constexpr std::size_t kCachePagesPerTag = 32;
+constexpr std::size_t kCachePagesPerTag = 64;
 constexpr std::size_t kCopyChunk = 1 << 16;
 
 std::string Upper(std::string_view s) {
@@ -974,6 +974,12 @@ std::optional<Tag> Table::TagByName(std::string_view name) const {
 }
 
 int Table::FieldCount() const { return static_cast<int>(m_impl->hdr.fields.size()); }
+
+std::optional<Field> Table::FieldAt(int index) const {
+    if (index < 0 || index >= FieldCount())
+        return std::nullopt;
+    return Field(index);
+}
 
 FieldInfo Table::FieldInfoOf(Field field) const {
     const dbf::Field& f = m_impl->hdr.fields.at(static_cast<std::size_t>(field.m_index));

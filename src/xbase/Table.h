@@ -150,6 +150,7 @@ public:
     std::optional<Field> FieldByName(std::string_view name) const; // case-insensitive; nullopt if unknown
     std::optional<Tag> TagByName(std::string_view name) const;     // case-insensitive; nullopt if unknown
     int FieldCount() const;
+    std::optional<Field> FieldAt(int index) const; // 0 .. FieldCount()-1, in the table's order
     FieldInfo FieldInfoOf(Field field) const;
     std::vector<TagInfo> Tags() const;
     bool ReadOnly() const;
