@@ -3,6 +3,7 @@
 #include <QStringDecoder>
 
 #include <array>
+#include <map>
 #include <memory>
 
 namespace rtfcp {
@@ -49,9 +50,15 @@ char16_t DecodePair(int codePage, unsigned char lead, unsigned char trail)
     case 950: name = "windows-950"; break;
     default: return u'\xFFFD';
     }
-    QStringDecoder decoder(name);
+    // One decoder per code page and thread, made on first use (opening an ICU converter is not cheap).
+    thread_local std::map<int, QStringDecoder> decoders;
+    auto it = decoders.find(codePage);
+    if (it == decoders.end())
+        it = decoders.emplace(codePage, QStringDecoder(name)).first;
+    QStringDecoder& decoder = it->second;
     if (!decoder.isValid())
         return u'\xFFFD';
+    decoder.resetState();
     const char pair[2] = {char(lead), char(trail)};
     const QString s = decoder.decode(QByteArrayView(pair, 2));
     return s.size() == 1 ? s.at(0).unicode() : u'\xFFFD';

@@ -535,6 +535,13 @@ bool Parser::EnterDestination(int kwValue, bool fresh)
     const Kw kw = Kw(kwValue);
     Group& g = m_stack.back();
     const int depth = int(m_stack.size()) - 1;
+    // The document's tables are read only where the document's text is; inside pictures, objects and other
+    // destinations they are skipped, as the plain-text scan skips those whole.
+    if ((kw == K_fonttbl || kw == K_colortbl || kw == K_listtable || kw == K_listoverridetable) &&
+        g.dest != Dest::Normal) {
+        g.dest = Dest::Skip;
+        return true;
+    }
     switch (kw) {
     case K_fonttbl:
         g.dest = Dest::FontTable;
@@ -698,8 +705,11 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
     }
     const int p = int(v);
 
-    // Words that work wherever text is collected.
-    switch (kw) {
+    // Words that work wherever text is collected. Pictures and objects take none of them, and report no broken
+    // limit through them, as the plain-text scan skips those groups whole.
+    const bool collectsText = g.dest == Dest::Normal || g.dest == Dest::LevelText || g.dest == Dest::PnBefore ||
+                              g.dest == Dest::PnAfter || g.dest == Dest::FontTable;
+    switch (collectsText ? kw : K_unknown) {
     case K_u:
         if (!hasParam || !Range(v, -32768, 0x10FFFF, "u"))
             return;
@@ -775,8 +785,10 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
     case Dest::ListTable:
         if (kw == K_list)
             m_lists.emplace_back();
-        else if (kw == K_listid && !m_lists.empty())
+        else if (kw == K_listid && !m_lists.empty()) {
             m_lists.back().id = p;
+            m_listById.insert(p, int(m_lists.size() - 1));
+        }
         return;
     case Dest::ListLevel:
         if (m_lists.empty() || m_lists.back().levels.empty())
@@ -1234,9 +1246,8 @@ ListInfo Parser::ResolveList(const ParaState& para) const
     ListInfo info;
     if (para.ls > 0) {
         const int listId = m_overrides.value(para.ls, -1);
-        for (const ListDef& def : m_lists) {
-            if (def.id != listId)
-                continue;
+        if (const auto found = m_listById.constFind(listId); found != m_listById.constEnd()) {
+            const ListDef& def = m_lists[size_t(*found)];
             info.valid = true;
             info.wordList = true;
             info.ls = para.ls;

@@ -220,6 +220,7 @@ private:
     int m_red = 0, m_green = 0, m_blue = 0;
     bool m_colorSet = false;
     std::vector<ListDef> m_lists;
+    QHash<int, int> m_listById;  // \listid -> index in m_lists
     QHash<int, int> m_overrides; // \ls number -> \listid
     int m_overrideListId = 0;
     QString m_levelText;

@@ -246,13 +246,13 @@ public:
     bool WantsPictures() const override { return false; }
     void Text(const QString& run, const CharState&) override
     {
-        const qsizetype start = text.size();
-        text.append(run);
-        for (qsizetype i = text.indexOf(QChar::LineSeparator, start); i >= 0;
-             i = text.indexOf(QChar::LineSeparator, i + 2)) {
-            text[i] = u'\r';
-            text.insert(i + 1, u'\n');
+        qsizetype from = 0;
+        for (qsizetype i = run.indexOf(QChar::LineSeparator); i >= 0; i = run.indexOf(QChar::LineSeparator, from)) {
+            text.append(QStringView(run).sliced(from, i - from));
+            text.append(QLatin1String("\r\n"));
+            from = i + 1;
         }
+        text.append(QStringView(run).sliced(from));
     }
     void ParagraphEnd(const ParaState&, const CharState&) override { text.append(QLatin1String("\r\n")); }
     void PictureGroup(const Picture&, const QByteArray&) override {}

@@ -53,6 +53,7 @@ struct ListEntry
     QTextListFormat::Style style = QTextListFormat::ListDisc;
     int indent = 1;
     QString prefix, suffix;
+    int items = 0; // items written so far
 };
 
 bool IsSymbolFont(const QString& name)
@@ -196,20 +197,22 @@ private:
     // --- tables
     int FontIndex(const QString& name, int hint)
     {
-        for (qsizetype i = 0; i < m_fonts.size(); ++i) {
-            if (m_fonts[i].name == name && m_fonts[i].hint == hint)
-                return int(i);
-        }
+        const auto key = std::make_pair(name, hint);
+        const auto it = m_fontIndex.constFind(key);
+        if (it != m_fontIndex.constEnd())
+            return *it;
         m_fonts.push_back(FontEntry{name, hint, IsSymbolFont(name)});
+        m_fontIndex.insert(key, int(m_fonts.size() - 1));
         return int(m_fonts.size() - 1);
     }
     int ColorIndex(const QColor& c)
     {
         const QRgb rgb = c.rgb() & 0xFFFFFF;
-        const int i = int(m_colors.indexOf(rgb));
-        if (i >= 0)
-            return i + 1;
+        const auto it = m_colorIndex.constFind(rgb);
+        if (it != m_colorIndex.constEnd())
+            return *it;
         m_colors.push_back(rgb);
+        m_colorIndex.insert(rgb, int(m_colors.size()));
         return int(m_colors.size());
     }
 
@@ -289,10 +292,8 @@ private:
     // --- lists
     int ListNumber(const QTextList* list)
     {
-        for (qsizetype i = 0; i < m_lists.size(); ++i) {
-            if (m_lists[i].list == list)
-                return int(i + 1);
-        }
+        if (const auto it = m_listIndex.constFind(list); it != m_listIndex.constEnd())
+            return *it;
         const QTextListFormat f = list->format();
         ListEntry e;
         e.list = list;
@@ -303,7 +304,46 @@ private:
         if (e.style >= 0 || e.style < QTextListFormat::ListUpperRoman)
             e.style = QTextListFormat::ListDisc;
         m_lists.push_back(e);
+        m_listIndex.insert(list, int(m_lists.size()));
         return int(m_lists.size());
+    }
+
+    // The mark of a numbered list item, as QTextList::itemText shows it; counted here because asking the list
+    // for an item's number takes time in proportion to the list's length.
+    static QString ItemText(const ListEntry& e, int number)
+    {
+        QString n;
+        switch (e.style) {
+        case QTextListFormat::ListLowerAlpha:
+        case QTextListFormat::ListUpperAlpha: {
+            const char16_t base = e.style == QTextListFormat::ListUpperAlpha ? u'A' : u'a';
+            for (int c = number; c > 0; c /= 26) {
+                --c;
+                n.prepend(QChar(char16_t(base + c % 26)));
+            }
+            break;
+        }
+        case QTextListFormat::ListLowerRoman:
+        case QTextListFormat::ListUpperRoman: {
+            if (number >= 5000) {
+                n = QStringLiteral("?");
+                break;
+            }
+            static const int values[] = {1000, 900, 500, 400, 100, 90, 50, 40, 10, 9, 5, 4, 1};
+            static const char* const digits[] = {"M", "CM", "D", "CD", "C", "XC", "L", "XL", "X", "IX", "V", "IV", "I"};
+            for (int i = 0, rest = number; i < 13; ++i) {
+                for (; rest >= values[i]; rest -= values[i])
+                    n += QLatin1String(digits[i]);
+            }
+            if (e.style == QTextListFormat::ListLowerRoman)
+                n = n.toLower();
+            break;
+        }
+        default:
+            n = QString::number(number);
+            break;
+        }
+        return e.prefix + n + e.suffix;
     }
 
     // The font and character that show a bullet: Symbol's bullet, Courier New's o, Wingdings' square.
@@ -342,6 +382,7 @@ private:
         if (const QTextList* list = block.textList()) {
             p.list = ListNumber(list);
             p.level = m_lists[p.list - 1].indent;
+            m_itemNumber = ++m_lists[p.list - 1].items;
             left += p.level * m_indentWidth;
             indent = -24; // a hanging quarter inch for the list mark; a list item has no first-line indent of its own
         }
@@ -370,12 +411,12 @@ private:
         return p;
     }
 
-    void WriteParaProps(const QTextBlock& block, const ParaProps& p)
+    void WriteParaProps(const ParaProps& p)
     {
         Word("pard");
         // The old-style numbering before \ls: LibreOffice takes the later of the two, and \ls keeps the level.
         if (p.list)
-            WritePn(block, m_lists[p.list - 1]);
+            WritePn(m_lists[p.list - 1]);
         if (p.list) {
             Word("ls", p.list);
             Word("ilvl", p.level - 1);
@@ -400,7 +441,7 @@ private:
     }
 
     // The mark as text, for readers that know no numbering.
-    void WriteListText(const QTextBlock& block, const ListEntry& e)
+    void WriteListText(const ListEntry& e)
     {
         Raw("{");
         Word("pntext");
@@ -414,13 +455,13 @@ private:
             else
                 Hex(static_cast<unsigned char>(ch));
         } else {
-            Text(e.list->itemText(block), false);
+            Text(ItemText(e, m_itemNumber), false);
         }
         Word("tab");
         Raw("}");
     }
 
-    void WritePn(const QTextBlock& block, const ListEntry& e)
+    void WritePn(const ListEntry& e)
     {
         Raw("{\\*");
         Word("pn");
@@ -442,7 +483,7 @@ private:
         }
         Word("pnlvlbody");
         Word("pnindent", 0);
-        Word("pnstart", e.list->itemNumber(block) + 1);
+        Word("pnstart", m_itemNumber);
         switch (e.style) {
         case QTextListFormat::ListLowerAlpha: Word("pnlcltr"); break;
         case QTextListFormat::ListUpperAlpha: Word("pnucltr"); break;
@@ -470,12 +511,12 @@ private:
         const ParaProps p = ParaOf(block);
         const bool newProps = !m_havePara || !(p == m_para);
         if (newProps) {
-            WriteParaProps(block, p);
+            WriteParaProps(p);
             m_para = p;
             m_havePara = true;
         }
         if (p.list)
-            WriteListText(block, m_lists[p.list - 1]);
+            WriteListText(m_lists[p.list - 1]);
         bool empty = true;
         for (QTextBlock::iterator it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
@@ -719,6 +760,10 @@ private:
     QList<FontEntry> m_fonts;
     QList<QRgb> m_colors;
     QList<ListEntry> m_lists;
+    QHash<std::pair<QString, int>, int> m_fontIndex;
+    QHash<QRgb, int> m_colorIndex;
+    QHash<const QTextList*, int> m_listIndex; // 1-based
+    int m_itemNumber = 0;                      // of the list item being written
     QHash<int, RunProps> m_propsCache;
     RunProps m_cur; // font -1: nothing written yet, so the first run writes its font and size
     ParaProps m_para;

@@ -446,6 +446,22 @@ std::vector<BadCase> BadCases()
     cases.push_back({"picture_goal_huge", "{\\rtf1{\\pict\\wmetafile8\\picwgoal2000000000\\pichgoal-5 00}}", true, ""});
     cases.push_back({"ansicpg_unknown", "{\\rtf1\\ansicpg99999 \\'e9}", true, "\xc3\xa9"});
     cases.push_back({"dbcs_lead_at_end", "{\\rtf1{\\fonttbl{\\f0\\fcharset128 X;}}\\f0\\'93}", true, ""});
+    {
+        // Many lists, and a long numbered list: linear work, however many.
+        QByteArray lists = "{\\rtf1{\\*\\listtable";
+        QByteArray overrides = "{\\*\\listoverridetable";
+        QByteArray body;
+        for (int i = 1; i <= 3000; ++i) {
+            lists += "{\\list{\\listlevel\\levelnfc0{\\leveltext\\'02\\'00.;}}\\listid" + QByteArray::number(i) + "}";
+            overrides += "{\\listoverride\\listid" + QByteArray::number(i) + "\\ls" + QByteArray::number(i) + "}";
+            body += "\\pard\\ls" + QByteArray::number(i) + " x\\par";
+        }
+        cases.push_back({"many_lists", lists + "}" + overrides + "}" + body + "}", true, "x"});
+        QByteArray numbered = "{\\rtf1\\pard{\\*\\pn\\pnlvlbody\\pndec}";
+        for (int i = 0; i < 30000; ++i)
+            numbered += "n\\par";
+        cases.push_back({"long_numbered_list", numbered + "}", true, "n"});
+    }
     return cases;
 }
 
@@ -474,6 +490,21 @@ TEST_P(RtfBadInput, ReadsWithoutACrashAsFarAsItIsSound)
 
 INSTANTIATE_TEST_SUITE_P(Cases, RtfBadInput, ::testing::ValuesIn(BadCases()),
                          [](const auto& p) { return std::string(p.param.name); });
+
+// Found by the fuzzer: pictures and objects are skipped whole by the plain-text scan, so what stands inside them
+// must change nothing of the document either.
+TEST(RtfReader, TablesAndTextWordsInsidePicturesChangeNothing)
+{
+    const QByteArray inPicture = "{\\rtf1{\\fonttbl{\\f0 A;}}\\f0 a{\\pict\\wmetafile8{\\fonttbl{\\f0\\fcharset161 G;}}"
+                                 "\\uc2334\\u99999999 00}\\'e1}";
+    bool ok = false;
+    const auto doc = Read(inPicture, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(EntryPlainText(*doc), QStringLiteral("aá"));
+    bool scanOk = false;
+    EXPECT_EQ(RtfToPlainText(inPicture, &scanOk), QStringLiteral("aá"));
+    EXPECT_TRUE(scanOk);
+}
 
 TEST(RtfReader, LimitsCanBeSetLower)
 {
