@@ -145,6 +145,16 @@ struct Table::Impl {
     // --- whole-file rewrites ---
     Status Commit(const std::vector<std::pair<std::string, std::string>>& moves);
     Status Reload();
+    // Closes the handle after a rewrite that stopped between its renames; returns s.
+    Status Abandon(Status s) {
+        tags.clear();
+        cdx.reset();
+        fpt.reset();
+        dbf.Close();
+        closed = true;
+        recno = 0;
+        return s;
+    }
 
     Status NeedWritable() const {
         if (closed)
@@ -893,32 +903,37 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
 
 Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access access, OpenOptions options) {
     const Names names = NamesFor(path);
-    std::optional<std::string> dbfPath = FindExistingFile(names.dbf);
-    if (!dbfPath) {
-        // A crash may have left only the finished rewrite and its swap list.
-        if (FileExists(names.dbf + kSwapSuffix)) {
-            if (Status s = RollForward(names.dbf); !s)
-                return s;
-            dbfPath = FindExistingFile(names.dbf);
-        }
-        if (!dbfPath)
-            return Err(StatusCode::NotFound, names.dbf + ": not found");
-    }
-    if (Status s = RollForward(*dbfPath); !s)
-        return s;
-
     auto impl = std::make_unique<Impl>();
     impl->base = names.base;
-    impl->dbfPath = *dbfPath;
     impl->readOnly = access == Access::ReadOnly;
     if (options.rebuildIndex && impl->readOnly)
         return Err(StatusCode::InvalidArgument, "rebuilding the index needs a read-write open");
-    Result<File> f = File::Open(*dbfPath, !impl->readOnly);
-    if (!f)
-        return f.status();
-    impl->dbf = std::move(*f);
-    if (Status s = impl->dbf.Lock(!impl->readOnly); !s)
-        return s;
+    // The lock first: a rewrite left half-renamed by a crash is completed only by the one who holds the table,
+    // and then the table is opened again (its files were replaced).
+    for (int attempt = 0;; ++attempt) {
+        std::optional<std::string> dbfPath = FindExistingFile(names.dbf);
+        if (!dbfPath)
+            return Err(StatusCode::NotFound, names.dbf + ": not found");
+        impl->dbfPath = *dbfPath;
+        Result<File> f = File::Open(*dbfPath, !impl->readOnly);
+        if (!f)
+            return f.status();
+        impl->dbf = std::move(*f);
+        if (Status s = impl->dbf.Lock(!impl->readOnly); !s)
+            return s;
+        if (!FileExists(*dbfPath + kSwapSuffix))
+            break;
+        if (attempt > 0)
+            return Err(StatusCode::Corrupt, *dbfPath + kSwapSuffix + ": an interrupted rewrite cannot be completed");
+        impl->dbf.Close();
+        Result<File> w = File::Open(*dbfPath, true); // completing it needs the table to itself
+        if (!w)
+            return w.status();
+        if (Status s = w->Lock(true); !s)
+            return s;
+        if (Status s = RollForward(*dbfPath); !s)
+            return s;
+    }
     if (!impl->readOnly) // leftovers of a rewrite that never finished
         for (const std::string& p : {impl->dbfPath, names.fpt, names.cdx})
             if (std::optional<std::string> found = FindExistingFile(p))
@@ -1578,7 +1593,7 @@ Status Table::Pack() {
     if (Status s = newDbf.Lock(true); !s)
         return cleanup(s);
     if (Status s = t.Commit(moves); !s)
-        return s; // a later open completes or discards the rewrite
+        return t.Abandon(s); // the next open completes the rewrite
     t.dbf = std::move(newDbf);
     return t.Reload();
 }
@@ -1651,7 +1666,7 @@ Status Table::MemoCompress() {
     if (Status s = newDbf.Lock(true); !s)
         return cleanup(s);
     if (Status s = t.Commit({{t.fptPath + kNewSuffix, t.fptPath}, {t.dbfPath + kNewSuffix, t.dbfPath}}); !s)
-        return s;
+        return t.Abandon(s); // the next open completes the rewrite
     t.dbf = std::move(newDbf);
     return t.Reload();
 }

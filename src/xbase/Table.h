@@ -202,7 +202,9 @@ public:
     Status Sync();         // Flush, then fsync the DBF, FPT and CDX (durability against power loss)
 
     // Removes the deleted records, rewrites the table in place of the old one and rebuilds every tag. Ends with
-    // no record current. The files stay open; the old files are replaced only once the new ones are complete.
+    // no record current. The files stay open; the old files are replaced only once the new ones are complete (a
+    // failure before that leaves the table as it was; one while the new files take the old names closes the
+    // handle, and the next Open completes the replacement).
     Status Pack();
     // Rewrites the memo file with only the memos that records point to (space of replaced or removed memos is
     // gone) and updates the records' block numbers. Ends with no record current.
