@@ -3,17 +3,28 @@
 #include "AppTestSupport.h"
 
 #include "app/CAboutBoxDlg.h"
+#include "app/CChildFrame.h"
 #include "app/CMainFrame.h"
 #include "app/COptionsDlg.h"
 #include "app/CStartupTipDlg.h"
+#include "app/JournalWindow.h"
 #include "app/ProgramPictures.h"
+#include "dates/CCalendarWnd.h"
+#include "doc/CDocDialogs.h"
+#include "doc/CommandIds.h"
+#include "editor/CJournalView.h"
+#include "editor/CalendarCommand.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTextCursor>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -25,6 +36,36 @@ void Save(QWidget* w, const QString& path)
     QApplication::processEvents();
     if (!w->grab().save(path))
         std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+}
+
+// The name dialog answered with the names of the pictures' journals.
+class NamedDialogs : public CDocDialogs
+{
+public:
+    std::optional<JournalNameValues> EditJournalName(const QString&, const JournalNameValues&, CUserPrompts&) override
+    {
+        return JournalNameValues{name, QString()};
+    }
+    void ShowJournalInfo(const JournalInfo&) override {}
+    QString name;
+};
+
+// Types a few lines with bold, italic and underlined words as the user would.
+void TypeFormattedText(CMainFrame* frame, CJournalView* view)
+{
+    QTest::keyClicks(view, QStringLiteral("Walked to the harbour before breakfast. "));
+    for (int id : {cmd::Bold, cmd::Italic, cmd::Underline}) {
+        frame->TriggerCommand(id);
+        QTest::keyClicks(view, id == cmd::Bold     ? QStringLiteral("Calm sea")
+                               : id == cmd::Italic ? QStringLiteral(" and gulls")
+                                                   : QStringLiteral(" everywhere"));
+        frame->TriggerCommand(id);
+    }
+    QTest::keyClick(view, Qt::Key_Return);
+    frame->TriggerCommand(cmd::Bullets);
+    QTest::keyClicks(view, QStringLiteral("bread"));
+    QTest::keyClick(view, Qt::Key_Return);
+    QTest::keyClicks(view, QStringLiteral("stamps"));
 }
 
 } // namespace
@@ -53,8 +94,8 @@ int main(int argc, char** argv)
         s.setValue(QStringLiteral("Tip/StartUp"), 1);
     }
     ScriptedPrompts prompts;
-    auto log = std::make_shared<FakeJournalLog>();
-    CJournalApp app(std::make_unique<FakeJournalFactory>(log), prompts);
+    NamedDialogs dialogs;
+    CJournalApp app(std::make_unique<CJournalDocWindowFactory>(prompts, dialogs), prompts);
     StartOptions o;
     o.settingsPath = settingsPath;
     o.runtimeDir = dir.filePath(QStringLiteral("run"));
@@ -66,15 +107,29 @@ int main(int argc, char** argv)
     Save(frame, out.filePath(QStringLiteral("main-empty.png")));
 
     for (const char* name : {"Holiday Diary", "Garden Notes"}) {
-        const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".qlb"));
-        QFile f(path);
-        f.open(QIODevice::WriteOnly);
-        f.close();
-        app.OpenJournal(path);
+        dialogs.name = QString::fromLatin1(name);
+        prompts.PlanFileName(dir.filePath(dialogs.name + QStringLiteral(".qlb")));
+        frame->TriggerCommand(cmd::FileNew);
+        TypeFormattedText(frame, JournalViewOf(frame->JournalWindows().back()->Content()));
     }
     for (int i = 0; i < 5; ++i)
         QApplication::processEvents();
     Save(frame, out.filePath(QStringLiteral("main-two-tiled.png")));
+
+    // The calendar is a window of its own: it is drawn into the frame's picture where it stands.
+    frame->TriggerCommand(cmd::FileSave);
+    CJournalView* view = JournalViewOf(frame->ActiveJournalWindow()->Content());
+    RunCalendarCommand(view->Document(), view->viewport(), prompts, [&](CCalendarWnd& calendar) {
+        QTimer::singleShot(0, &calendar, [&] {
+            QPixmap picture = frame->grab();
+            QPainter painter(&picture);
+            painter.drawPixmap(frame->mapFromGlobal(calendar.mapToGlobal(QPoint(0, 0))), calendar.grab());
+            painter.end();
+            if (!picture.save(out.filePath(QStringLiteral("journal-calendar.png"))))
+                std::fprintf(stderr, "could not write journal-calendar.png\n");
+            QTest::keyClick(&calendar, Qt::Key_Escape);
+        });
+    });
 
     COptionsDlg options(frame);
     options.SetValues(ReadStartupSettings(app.Settings()));
