@@ -9,6 +9,7 @@
 #include "app/InstanceGuard.h"
 #include "app/ProgramDirectory.h"
 #include "app/ProgramPictures.h"
+#include "app/TipOfTheDay.h"
 #include "base/CUserPrompts.h"
 
 #include <QDesktopServices>
@@ -119,8 +120,8 @@ CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
     if (CSplashScreenWnd::IsEnabled() && !options.quitAfterStart)
         ShowStartupTip();
     else if (CSplashScreenWnd::IsEnabled()) {
-        // Even unseen, each start moves on by one tip.
-        CStartupTipDlg tip(*m_settings, TipsFilePath(), m_prompts, m_frame.get());
+        // Even unseen, each start moves on by one tip; no dialog needs making for that.
+        CTipOfTheDay tip(*m_settings, TipsFilePath(), m_prompts);
     }
     if (options.quitAfterStart)
         QTimer::singleShot(0, m_frame.get(), [this] { m_frame->TriggerCommand(cmd::AppExit); });

@@ -251,7 +251,7 @@ void CMainFrame::UpdateActionFor(const CChildFrame* window, QAction& action, int
     if (window && window->Content()->HandlesCommand(id) && window->Content()->UpdateAction(action, id))
         return;
     // A Mixed state drawn for another window gives its own icon back.
-    if (ShownTriState(action) == TriState::Mixed)
+    if (action.isCheckable() && ShownTriState(action) == TriState::Mixed)
         ShowTriState(action, TriState::Off);
     action.setEnabled(IsCommandEnabledFor(window, id));
     const auto checked = IsCommandCheckedFor(window, id);
