@@ -236,6 +236,51 @@ void BM_SqliteSeekBlob(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<long long>(bytes));
 }
 
+// The seek alone: the engine lands on the record (one record read); SQLite answers from its index alone.
+void BM_XbaseSeek(benchmark::State& state) {
+    const long n = state.range(0);
+    const std::string path = XbaseTable(n);
+    const std::vector<long> order = Shuffled(n, 2);
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < order.size() && i < 200000; ++i)
+        keys.push_back(DayKey(order[i]));
+    auto t = Table::Open(path, Access::ReadOnly);
+    Check(t.status());
+    Table& table = **t;
+    Check(table.SelectTag(*table.TagByName("DATE")));
+    std::size_t i = 0;
+    for (auto _ : state) {
+        Result<SeekResult> r = table.Seek(keys[i++ % keys.size()]);
+        if (!r || *r != SeekResult::Exact)
+            std::abort();
+        benchmark::DoNotOptimize(table.RecNo());
+    }
+}
+
+void BM_SqliteSeek(benchmark::State& state) {
+    const long n = state.range(0);
+    const std::string path = SqliteTable(n);
+    const std::vector<long> order = Shuffled(n, 2);
+    std::vector<std::string> keys;
+    for (std::size_t i = 0; i < order.size() && i < 200000; ++i)
+        keys.push_back(DayKey(order[i]));
+    sqlite3* db = nullptr;
+    CheckSql(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db);
+    sqlite3_stmt* q = nullptr;
+    CheckSql(sqlite3_prepare_v2(db, "SELECT rowid FROM entries WHERE date = ?", -1, &q, nullptr), db);
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const std::string& key = keys[i++ % keys.size()];
+        sqlite3_bind_text(q, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+        if (sqlite3_step(q) != SQLITE_ROW)
+            std::abort();
+        benchmark::DoNotOptimize(sqlite3_column_int64(q, 0));
+        sqlite3_reset(q);
+    }
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+}
+
 // --- appends ----------------------------------------------------------------------------------------------------
 
 constexpr long kAppends = 100000;
@@ -399,6 +444,8 @@ void BM_SqliteWalk(benchmark::State& state) {
 
 BENCHMARK(BM_XbaseSeekMemo)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteSeekBlob)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_XbaseSeek)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SqliteSeek)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XbaseAppend)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XbaseAppendAsSaveEntry)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SqliteAppend)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -381,6 +381,12 @@ Status Table::Impl::CheckTrailingRecords(bool adopt) {
     const std::uint64_t end = hdr.headerLength + static_cast<std::uint64_t>(hdr.count) * hdr.recordLength;
     if (dbf.size() < end + hdr.recordLength)
         return Status::Ok();
+    // Our appends overwrite the end-of-file mark with the new record; bytes after an intact mark are only padding.
+    unsigned char mark = 0;
+    if (Status s = dbf.ReadExact(end, &mark, 1); !s)
+        return s;
+    if (mark == dbf::kEndOfFile)
+        return Status::Ok();
     if (!adopt)
         return Err(StatusCode::IndexOutOfDate,
                    dbfPath + ": records past the record count (an append was interrupted); rebuild the index");

@@ -194,8 +194,10 @@ public:
     Status Append();
     Status AppendBlank(); // AppendStart + Blank + Append
 
-    Status Delete();       // marks the current record deleted ('*'); its keys leave tags filtered on .NOT. DELETED()
-    Status Recall();       // clears the deleted mark; its keys come back
+    // Marks the current record deleted ('*'); when it is written back its keys leave the tags filtered on
+    // .NOT. DELETED(), so their moves no longer see it. Recall clears the mark and the keys come back.
+    Status Delete();
+    Status Recall();
     bool Deleted() const;  // the current record is marked deleted (false when none)
     Status Changed();      // marks the current record to be written back
     Status Flush();        // writes back the current record now, if changed
