@@ -17,8 +17,8 @@ QString EntryPlainText(const QTextDocument& document)
         for (const QChar c : text) {
             if (c == QChar::LineSeparator)
                 out.append(QLatin1String("\r\n"));
-            else if (c != QChar::ObjectReplacementCharacter)
-                out.append(c);
+            else if (c != QChar::ObjectReplacementCharacter && c.unicode() != 0xFDD0 && c.unicode() != 0xFDD1)
+                out.append(c); // (U+FDD0 and U+FDD1 mark where a table or frame begins and ends)
         }
     }
     return out;

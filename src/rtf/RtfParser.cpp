@@ -219,12 +219,7 @@ bool Parser::Finish()
         else if (!m_ended)
             Fail(QStringLiteral("unbalanced braces: the document ends inside a group"));
     }
-    if (m_highSurrogate) {
-        m_highSurrogate = 0;
-        if (!m_stack.empty() && m_stack.back().dest == Dest::Normal) {
-            m_run.append(QChar(0xFFFD));
-        }
-    }
+    EndHighSurrogate();
     FlushRun();
     const ParaState para = m_stack.empty() ? ParaState{} : m_stack.back().para;
     const CharState ch = m_stack.empty() ? m_runState : m_stack.back().ch;
@@ -443,7 +438,6 @@ void Parser::OpenGroup()
     Group g = parent;
     g.fresh = true;
     g.starred = false;
-    g.capture = false;
     g.openOffset = m_base + m_pos - 1;
     if (parent.dest == Dest::Upr)
         g.dest = Dest::UprChild;
@@ -501,11 +495,7 @@ void Parser::CloseGroup()
     if (depth == m_objectDepth)
         m_objectDepth = -1;
 
-    if (m_highSurrogate && g.dest == Dest::Normal) {
-        m_highSurrogate = 0;
-        PrepareRun(g.ch);
-        m_run.append(QChar(0xFFFD));
-    }
+    EndHighSurrogate();
     if (depth == 0) {
         m_lastPara = g.para;
         m_lastChar = g.ch;
@@ -1161,6 +1151,21 @@ void Parser::AppendUnit(char16_t u)
     m_run.append(QChar(u));
 }
 
+// A high surrogate that no low one follows before the group, the paragraph or the input ends.
+void Parser::EndHighSurrogate()
+{
+    if (!m_highSurrogate)
+        return;
+    m_highSurrogate = 0;
+    if (m_stack.empty())
+        return;
+    const Group& g = m_stack.back();
+    if (g.dest == Dest::Normal && !g.ch.hidden) {
+        PrepareRun(g.ch);
+        m_run.append(QChar(0xFFFD));
+    }
+}
+
 void Parser::PrepareRun(const CharState& ch)
 {
     if (!m_run.isEmpty() && !(ch == m_runState))
@@ -1180,11 +1185,7 @@ void Parser::FlushRun()
 void Parser::EndParagraph()
 {
     Group& g = m_stack.back();
-    if (m_highSurrogate) {
-        m_highSurrogate = 0;
-        PrepareRun(g.ch);
-        m_run.append(QChar(0xFFFD));
-    }
+    EndHighSurrogate();
     m_dbcsLead = -1;
     FlushRun();
     m_sink.ParagraphEnd(g.para, g.ch);

@@ -149,7 +149,6 @@ private:
         int codePage = 1252;
         int pnOwner = -1; // index of the group whose paragraph \pn words change
         qint64 openOffset = 0;
-        bool capture = false; // this group's bytes are kept (\pict, \object)
     };
     struct ListLevelDef
     {
@@ -174,6 +173,7 @@ private:
     void AppendChar(char32_t c);
     void AppendUnit(char16_t u);
     QString* TextTarget();
+    void EndHighSurrogate();
     void PrepareRun(const CharState& ch);
     void FlushRun();
     void EndParagraph();

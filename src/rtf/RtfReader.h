@@ -12,9 +12,9 @@ class QTextDocument;
 // reader stops and reports failure; it never crashes or hangs.
 struct RtfLimits
 {
-    int maxGroupDepth = 512;                  // nested { } groups
-    qint64 maxBinBytes = 64ll * 1024 * 1024;  // one \binN run
-    qint64 maxPictureBytes = 64ll * 1024 * 1024; // decoded data of one \pict, and of one kept group
+    int maxGroupDepth = 512;                     // nested { } groups, the outermost one included
+    qint64 maxBinBytes = 64ll * 1024 * 1024;     // one \binN run
+    qint64 maxPictureBytes = 64ll * 1024 * 1024; // one \pict or \object group may be 2 * this + 64 KiB of RTF
 };
 
 class RtfReaderPrivate;

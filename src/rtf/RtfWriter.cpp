@@ -177,7 +177,8 @@ private:
             case 0x2011: Raw("\\_"); continue;
             default: break;
             }
-            if (c < 0x20 || c == 0xFFFC || c == 0x2029)
+            // Control characters and the characters a QTextDocument keeps for its own structure are no text.
+            if (c < 0x20 || c == 0xFFFC || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1)
                 continue;
             if (symbol) {
                 if (c <= 0xFF)
