@@ -646,12 +646,12 @@ Status Tree::StoreAt(std::vector<Level>& path, std::size_t level, Node node) {
         const std::string lastKey = node.count() > 0 ? std::string(node.key(node.count() - 1)) : std::string();
         const std::uint32_t lastRec = node.count() > 0 ? node.recs.back() : 0;
         if (order > 0)
-            if (Status s = SetParentKey(path, level, lastKey, lastRec, true); !s)
+            if (Status s = SetParentKey(path, level, lastKey, lastRec); !s)
                 return s;
         if (Status s = Store(std::move(node), &path[level].node); !s)
             return s;
         if (order < 0)
-            if (Status s = SetParentKey(path, level, lastKey, lastRec, false); !s)
+            if (Status s = SetParentKey(path, level, lastKey, lastRec); !s)
                 return s;
         return Status::Ok();
     }
@@ -747,9 +747,8 @@ Status Tree::StoreAt(std::vector<Level>& path, std::size_t level, Node node) {
     return Status::Ok();
 }
 
-Status Tree::SetParentKey(std::vector<Level>& path, std::size_t level, std::string_view key, std::uint32_t rec,
-                          bool raise) {
-    (void)raise; // StoreAt orders the writes by the direction of the change
+// The parent's key for path[level] becomes (key, rec); StoreAt orders the writes by the direction of the change.
+Status Tree::SetParentKey(std::vector<Level>& path, std::size_t level, std::string_view key, std::uint32_t rec) {
     Node parent = *path[level - 1].node;
     parent.Set(path[level - 1].index, key, rec);
     return StoreAt(path, level - 1, std::move(parent));

@@ -160,8 +160,7 @@ private:
     Status Step(Cursor& c, bool forward, bool& moved);
     Status SetRoot(std::uint32_t root);
     Status StoreAt(std::vector<Level>& path, std::size_t level, Node node);
-    Status SetParentKey(std::vector<Level>& path, std::size_t level, std::string_view key, std::uint32_t rec,
-                        bool raise);
+    Status SetParentKey(std::vector<Level>& path, std::size_t level, std::string_view key, std::uint32_t rec);
     Status RemoveNodeAt(std::vector<Level>& path, std::size_t level);
     bool Fits(const Node& node) const;
     std::string Where(std::uint32_t offset) const;

@@ -294,56 +294,46 @@ Status Table::Impl::WriteBack() {
         return s;
     modified = true;
 
-    struct Done {
+    // The keys: out with the old one, in with the new one, for each tag where they differ.
+    struct Change {
         TagState* tag;
-        bool removedOld;
-        bool insertedNew;
         std::string oldKey, newKey;
+        bool removedOld = false, insertedNew = false;
     };
-    std::vector<Done> done;
-    Status failure;
+    std::vector<Change> changes;
+    Status failed;
     for (TagState& tag : tags) {
         if (!tag.usable)
             continue;
         const bool oldIn = Passes(tag, diskRec), newIn = Passes(tag, rec);
-        std::string oldKey = KeyOf(tag, diskRec), newKey = KeyOf(tag, rec);
-        if (oldIn == newIn && (!oldIn || oldKey == newKey))
+        Change c{&tag, KeyOf(tag, diskRec), KeyOf(tag, rec)};
+        if (oldIn == newIn && (!oldIn || c.oldKey == c.newKey))
             continue;
-        Done d{&tag, false, false, oldKey, newKey};
-        if (oldIn) {
-            failure = tag.tree->Remove(oldKey, recno);
-            if (!failure) {
-                done.push_back(d);
-                break;
-            }
-            d.removedOld = true;
-        }
-        if (newIn) {
-            failure = tag.tree->Insert(newKey, recno);
-            if (!failure) {
-                done.push_back(d);
-                break;
-            }
-            d.insertedNew = true;
-        }
-        done.push_back(d);
         cursorValid = false;
+        if (oldIn) {
+            failed = tag.tree->Remove(c.oldKey, recno);
+            c.removedOld = failed.ok();
+        }
+        if (failed.ok() && newIn) {
+            failed = tag.tree->Insert(c.newKey, recno);
+            c.insertedNew = failed.ok();
+        }
+        changes.push_back(std::move(c));
+        if (!failed.ok())
+            break;
     }
-    if (!failure) {
-        // Undo what can be undone, so that the stored record and its keys agree again.
-        for (auto it = done.rbegin(); it != done.rend(); ++it) {
+    if (!failed.ok()) {
+        // Undo what can be undone, so that the stored record and its keys agree again; the change stays in the
+        // record buffer.
+        for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
             if (it->insertedNew)
                 (void)it->tag->tree->Remove(it->newKey, recno);
             if (it->removedOld)
                 (void)it->tag->tree->Insert(it->oldKey, recno);
             it->tag->tree->DropCache();
         }
-        std::string keep = rec;
-        rec = diskRec;
         (void)dbf.Write(hdr.RecordOffset(recno), diskRec.data(), diskRec.size());
-        rec = std::move(keep);
-        cursorValid = false;
-        return failure;
+        return failed;
     }
     diskRec = rec;
     changed = false;
