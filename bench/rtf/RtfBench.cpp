@@ -41,11 +41,12 @@ std::unique_ptr<QTextDocument> MakeEntry(qsizetype targetBytes, unsigned seed)
     arial.setFontFamilies({QStringLiteral("Arial")});
     arial.setFontPointSize(11);
     const QTextCharFormat* formats[] = {&plain, &plain, &plain, &bold, &italic, &under, &red, &arial};
-    const QStringList words = QStringLiteral(
-        "today the weather was mild and we walked along the river past the old mill where the children played "
-        "while I thought about the letter from my sister and what she wrote about café visits in Zürich "
-        "Καλημέρα Привет naïve €")
-                                  .split(u' ');
+    const QStringList words =
+        QStringLiteral(
+            "today the weather was mild and we walked along the river past the old mill where the children played "
+            "while I thought about the letter from my sister and what she wrote about café visits in Zürich "
+            "Καλημέρα Привет naïve €")
+            .split(u' ');
     unsigned r = seed;
     auto next = [&r] {
         r = r * 1103515245u + 12345u;

@@ -44,11 +44,20 @@ char16_t DecodePair(int codePage, unsigned char lead, unsigned char trail)
 {
     const char* name = nullptr;
     switch (codePage) {
-    case 932: name = "windows-31j"; break;
-    case 936: name = "windows-936"; break;
-    case 949: name = "windows-949"; break;
-    case 950: name = "windows-950"; break;
-    default: return u'\xFFFD';
+    case 932:
+        name = "windows-31j";
+        break;
+    case 936:
+        name = "windows-936";
+        break;
+    case 949:
+        name = "windows-949";
+        break;
+    case 950:
+        name = "windows-950";
+        break;
+    default:
+        return u'\xFFFD';
     }
     // One decoder per code page and thread, made on first use (opening an ICU converter is not cheap).
     thread_local std::map<int, QStringDecoder> decoders;
@@ -67,24 +76,42 @@ char16_t DecodePair(int codePage, unsigned char lead, unsigned char trail)
 int CodePageForCharset(int charset)
 {
     switch (charset) {
-    case 2: return kLatin1;
-    case 77: return 10000;
-    case 128: return 932;
-    case 129: return 949;
-    case 134: return 936;
-    case 136: return 950;
-    case 161: return 1253;
-    case 162: return 1254;
-    case 163: return 1258;
-    case 177: return 1255;
-    case 178: return 1256;
-    case 186: return 1257;
-    case 204: return 1251;
-    case 222: return 874;
-    case 238: return 1250;
-    case 254: return 437;
-    case 255: return 850;
-    default: return 0;
+    case 2:
+        return kLatin1;
+    case 77:
+        return 10000;
+    case 128:
+        return 932;
+    case 129:
+        return 949;
+    case 134:
+        return 936;
+    case 136:
+        return 950;
+    case 161:
+        return 1253;
+    case 162:
+        return 1254;
+    case 163:
+        return 1258;
+    case 177:
+        return 1255;
+    case 178:
+        return 1256;
+    case 186:
+        return 1257;
+    case 204:
+        return 1251;
+    case 222:
+        return 874;
+    case 238:
+        return 1250;
+    case 254:
+        return 437;
+    case 255:
+        return 850;
+    default:
+        return 0;
     }
 }
 

@@ -14,8 +14,8 @@ inline constexpr char kScheme[] = "quillora-rtf";
 // Png or Jpeg by the file signature, else None.
 EntryObjectKind SniffPicture(const QByteArray& bytes);
 // Registers the shown image and the kept bytes under a new name and returns the image format naming them.
-QTextImageFormat AddObject(QTextDocument& document, EntryObjectKind kind, const QByteArray& bytes,
-                           const QImage& shown, qreal width, qreal height);
+QTextImageFormat AddObject(QTextDocument& document, EntryObjectKind kind, const QByteArray& bytes, const QImage& shown,
+                           qreal width, qreal height);
 // The grey framed box shown for what cannot be drawn.
 QImage Placeholder();
 

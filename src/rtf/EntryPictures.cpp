@@ -21,8 +21,8 @@ EntryObjectKind SniffPicture(const QByteArray& bytes)
     return EntryObjectKind::None;
 }
 
-QTextImageFormat AddObject(QTextDocument& document, EntryObjectKind kind, const QByteArray& bytes,
-                           const QImage& shown, qreal width, qreal height)
+QTextImageFormat AddObject(QTextDocument& document, EntryObjectKind kind, const QByteArray& bytes, const QImage& shown,
+                           qreal width, qreal height)
 {
     // A serial kept on the document gives every object a name of its own, also across imports into one entry.
     const char* serialProperty = "quilloraRtfObjectSerial";

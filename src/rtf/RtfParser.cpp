@@ -16,6 +16,7 @@ constexpr qint64 kMaxTwips = 63360;
 constexpr qint64 kMaxHalfPoints = 3276; // 1638 points, the largest size word processors offer
 constexpr qreal kMaxShownPixels = 16384;
 
+// clang-format off
 enum Kw : int
 {
     K_unknown = 0,
@@ -108,6 +109,8 @@ constexpr KwName kKeywords[] = {
     {"objh", K_objh},
 };
 
+// clang-format on
+
 Kw Lookup(std::string_view word)
 {
     static const std::unordered_map<std::string_view, Kw> map = [] {
@@ -125,10 +128,30 @@ Kw Lookup(std::string_view word)
 bool IsDestination(Kw kw)
 {
     switch (kw) {
-    case K_fonttbl: case K_colortbl: case K_skipdest: case K_listtable: case K_listoverridetable: case K_pn:
-    case K_pntxta: case K_pntxtb: case K_pntext: case K_listtext: case K_pict: case K_object: case K_result:
-    case K_shppict: case K_nonshppict: case K_upr: case K_ud: case K_fldinst: case K_fldrslt: case K_field:
-    case K_leveltext: case K_levelnumbers: case K_listname: case K_listlevel:
+    case K_fonttbl:
+    case K_colortbl:
+    case K_skipdest:
+    case K_listtable:
+    case K_listoverridetable:
+    case K_pn:
+    case K_pntxta:
+    case K_pntxtb:
+    case K_pntext:
+    case K_listtext:
+    case K_pict:
+    case K_object:
+    case K_result:
+    case K_shppict:
+    case K_nonshppict:
+    case K_upr:
+    case K_ud:
+    case K_fldinst:
+    case K_fldrslt:
+    case K_field:
+    case K_leveltext:
+    case K_levelnumbers:
+    case K_listname:
+    case K_listlevel:
         return true;
     default:
         return false;
@@ -157,12 +180,18 @@ inline int HexValue(char c)
 QTextListFormat::Style StyleOfNfc(int nfc)
 {
     switch (nfc) {
-    case 1: return QTextListFormat::ListUpperRoman;
-    case 2: return QTextListFormat::ListLowerRoman;
-    case 3: return QTextListFormat::ListUpperAlpha;
-    case 4: return QTextListFormat::ListLowerAlpha;
-    case 23: return QTextListFormat::ListDisc;
-    default: return QTextListFormat::ListDecimal;
+    case 1:
+        return QTextListFormat::ListUpperRoman;
+    case 2:
+        return QTextListFormat::ListLowerRoman;
+    case 3:
+        return QTextListFormat::ListUpperAlpha;
+    case 4:
+        return QTextListFormat::ListLowerAlpha;
+    case 23:
+        return QTextListFormat::ListDisc;
+    default:
+        return QTextListFormat::ListDecimal;
     }
 }
 
@@ -170,10 +199,25 @@ QTextListFormat::Style StyleOfNfc(int nfc)
 QTextListFormat::Style StyleOfBullet(QChar c)
 {
     switch (c.unicode()) {
-    case u'o': case 0x25CB: case 0x25E6: case 0x26AA: case 0xF06F: case 0xF0A1:
+    case u'o':
+    case 0x25CB:
+    case 0x25E6:
+    case 0x26AA:
+    case 0xF06F:
+    case 0xF0A1:
         return QTextListFormat::ListCircle;
-    case 0x00A7: case 0xF0A7: case 0x25A0: case 0x25A1: case 0x25AA: case 0x25AB: case 0x25FB: case 0x25FC:
-    case 0x25FD: case 0x25FE: case 0xF06E: case 0xF0FC:
+    case 0x00A7:
+    case 0xF0A7:
+    case 0x25A0:
+    case 0x25A1:
+    case 0x25AA:
+    case 0x25AB:
+    case 0x25FB:
+    case 0x25FC:
+    case 0x25FD:
+    case 0x25FE:
+    case 0xF06E:
+    case 0xF0FC:
         return QTextListFormat::ListSquare;
     default:
         return QTextListFormat::ListDisc;
@@ -710,24 +754,59 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
         if (Range(hasParam ? v : 1, 0, 255, "uc"))
             g.uc = hasParam ? p : 1;
         return;
-    case K_tab: AppendChar(U'\t'); return;
-    case K_emdash: AppendChar(0x2014); return;
-    case K_endash: AppendChar(0x2013); return;
-    case K_emspace: AppendChar(0x2003); return;
-    case K_enspace: AppendChar(0x2002); return;
-    case K_qmspace: AppendChar(0x2005); return;
-    case K_bullet: AppendChar(0x2022); return;
-    case K_lquote: AppendChar(0x2018); return;
-    case K_rquote: AppendChar(0x2019); return;
-    case K_ldblquote: AppendChar(0x201C); return;
-    case K_rdblquote: AppendChar(0x201D); return;
-    case K_zwj: AppendChar(0x200D); return;
-    case K_zwnj: AppendChar(0x200C); return;
-    case K_ltrmark: AppendChar(0x200E); return;
-    case K_rtlmark: AppendChar(0x200F); return;
-    case K_zwbo: AppendChar(0x200B); return;
-    case K_zwnbo: AppendChar(0xFEFF); return;
-    default: break;
+    case K_tab:
+        AppendChar(U'\t');
+        return;
+    case K_emdash:
+        AppendChar(0x2014);
+        return;
+    case K_endash:
+        AppendChar(0x2013);
+        return;
+    case K_emspace:
+        AppendChar(0x2003);
+        return;
+    case K_enspace:
+        AppendChar(0x2002);
+        return;
+    case K_qmspace:
+        AppendChar(0x2005);
+        return;
+    case K_bullet:
+        AppendChar(0x2022);
+        return;
+    case K_lquote:
+        AppendChar(0x2018);
+        return;
+    case K_rquote:
+        AppendChar(0x2019);
+        return;
+    case K_ldblquote:
+        AppendChar(0x201C);
+        return;
+    case K_rdblquote:
+        AppendChar(0x201D);
+        return;
+    case K_zwj:
+        AppendChar(0x200D);
+        return;
+    case K_zwnj:
+        AppendChar(0x200C);
+        return;
+    case K_ltrmark:
+        AppendChar(0x200E);
+        return;
+    case K_rtlmark:
+        AppendChar(0x200F);
+        return;
+    case K_zwbo:
+        AppendChar(0x200B);
+        return;
+    case K_zwnbo:
+        AppendChar(0xFEFF);
+        return;
+    default:
+        break;
     }
 
     switch (g.dest) {
@@ -743,13 +822,28 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
             m_fonts[p] = Font{QString(), -1, m_docCodePage};
             g.codePage = m_docCodePage;
             return;
-        case K_fnil: SetFontFamily(-1); return;
-        case K_froman: SetFontFamily(QFont::Serif); return;
-        case K_fswiss: SetFontFamily(QFont::SansSerif); return;
-        case K_fmodern: SetFontFamily(QFont::TypeWriter); return;
-        case K_fscript: SetFontFamily(QFont::Cursive); return;
-        case K_fdecor: SetFontFamily(QFont::Decorative); return;
-        case K_ftech: case K_fbidi: SetFontFamily(-1); return;
+        case K_fnil:
+            SetFontFamily(-1);
+            return;
+        case K_froman:
+            SetFontFamily(QFont::Serif);
+            return;
+        case K_fswiss:
+            SetFontFamily(QFont::SansSerif);
+            return;
+        case K_fmodern:
+            SetFontFamily(QFont::TypeWriter);
+            return;
+        case K_fscript:
+            SetFontFamily(QFont::Cursive);
+            return;
+        case K_fdecor:
+            SetFontFamily(QFont::Decorative);
+            return;
+        case K_ftech:
+        case K_fbidi:
+            SetFontFamily(-1);
+            return;
         case K_fcharset:
             if (m_fontEntry >= 0) {
                 const int cp = rtfcp::CodePageForCharset(p);
@@ -763,14 +857,25 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
                 g.codePage = p;
             }
             return;
-        default: return;
+        default:
+            return;
         }
     case Dest::ColorTable:
         switch (kw) {
-        case K_red: m_red = std::clamp(p, 0, 255); m_colorSet = true; return;
-        case K_green: m_green = std::clamp(p, 0, 255); m_colorSet = true; return;
-        case K_blue: m_blue = std::clamp(p, 0, 255); m_colorSet = true; return;
-        default: return;
+        case K_red:
+            m_red = std::clamp(p, 0, 255);
+            m_colorSet = true;
+            return;
+        case K_green:
+            m_green = std::clamp(p, 0, 255);
+            m_colorSet = true;
+            return;
+        case K_blue:
+            m_blue = std::clamp(p, 0, 255);
+            m_colorSet = true;
+            return;
+        default:
+            return;
         }
     case Dest::ListTable:
         if (kw == K_list)
@@ -803,31 +908,75 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
             return;
         ParaState& owner = m_stack[size_t(g.pnOwner)].para;
         switch (kw) {
-        case K_pnlvlblt: owner.pnKind = 1; owner.pnLevel = 1; return;
-        case K_pnlvlbody: owner.pnKind = 2; owner.pnLevel = 1; return;
-        case K_pnlvlcont: owner.pnKind = 0; return;
-        case K_pnlvl: owner.pnKind = 2; owner.pnLevel = std::clamp(p, 1, 9); return;
-        case K_pndec: owner.pnStyle = QTextListFormat::ListDecimal; return;
-        case K_pnucltr: owner.pnStyle = QTextListFormat::ListUpperAlpha; return;
-        case K_pnlcltr: owner.pnStyle = QTextListFormat::ListLowerAlpha; return;
-        case K_pnucrm: owner.pnStyle = QTextListFormat::ListUpperRoman; return;
-        case K_pnlcrm: owner.pnStyle = QTextListFormat::ListLowerRoman; return;
-        case K_pnf: owner.pnFont = p; return;
-        default: return;
+        case K_pnlvlblt:
+            owner.pnKind = 1;
+            owner.pnLevel = 1;
+            return;
+        case K_pnlvlbody:
+            owner.pnKind = 2;
+            owner.pnLevel = 1;
+            return;
+        case K_pnlvlcont:
+            owner.pnKind = 0;
+            return;
+        case K_pnlvl:
+            owner.pnKind = 2;
+            owner.pnLevel = std::clamp(p, 1, 9);
+            return;
+        case K_pndec:
+            owner.pnStyle = QTextListFormat::ListDecimal;
+            return;
+        case K_pnucltr:
+            owner.pnStyle = QTextListFormat::ListUpperAlpha;
+            return;
+        case K_pnlcltr:
+            owner.pnStyle = QTextListFormat::ListLowerAlpha;
+            return;
+        case K_pnucrm:
+            owner.pnStyle = QTextListFormat::ListUpperRoman;
+            return;
+        case K_pnlcrm:
+            owner.pnStyle = QTextListFormat::ListLowerRoman;
+            return;
+        case K_pnf:
+            owner.pnFont = p;
+            return;
+        default:
+            return;
         }
     }
     case Dest::Pict:
         switch (kw) {
-        case K_pngblip: m_pict.kind = PictureKind::Png; return;
-        case K_jpegblip: m_pict.kind = PictureKind::Jpeg; return;
-        case K_otherblip: m_pict.kind = PictureKind::Other; m_pictMetafile = word != "dibitmap" && word != "wbitmap"; return;
-        case K_picw: m_picw = std::max(0, p); return;
-        case K_pich: m_pich = std::max(0, p); return;
-        case K_picwgoal: m_picwGoal = std::max(0, p); return;
-        case K_pichgoal: m_pichGoal = std::max(0, p); return;
-        case K_picscalex: m_pict.scaleX = std::clamp(p, 1, 10000); return;
-        case K_picscaley: m_pict.scaleY = std::clamp(p, 1, 10000); return;
-        default: return;
+        case K_pngblip:
+            m_pict.kind = PictureKind::Png;
+            return;
+        case K_jpegblip:
+            m_pict.kind = PictureKind::Jpeg;
+            return;
+        case K_otherblip:
+            m_pict.kind = PictureKind::Other;
+            m_pictMetafile = word != "dibitmap" && word != "wbitmap";
+            return;
+        case K_picw:
+            m_picw = std::max(0, p);
+            return;
+        case K_pich:
+            m_pich = std::max(0, p);
+            return;
+        case K_picwgoal:
+            m_picwGoal = std::max(0, p);
+            return;
+        case K_pichgoal:
+            m_pichGoal = std::max(0, p);
+            return;
+        case K_picscalex:
+            m_pict.scaleX = std::clamp(p, 1, 10000);
+            return;
+        case K_picscaley:
+            m_pict.scaleY = std::clamp(p, 1, 10000);
+            return;
+        default:
+            return;
         }
     case Dest::Object:
         if (kw == K_objw)
@@ -844,16 +993,30 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
     ParaState& para = g.para;
     const bool on = !hasParam || p != 0;
     switch (kw) {
-    case K_ansi: m_docCodePage = 1252; SetDocCodePage(); return;
-    case K_mac: m_docCodePage = 10000; SetDocCodePage(); return;
-    case K_pc: m_docCodePage = 437; SetDocCodePage(); return;
-    case K_pca: m_docCodePage = 850; SetDocCodePage(); return;
+    case K_ansi:
+        m_docCodePage = 1252;
+        SetDocCodePage();
+        return;
+    case K_mac:
+        m_docCodePage = 10000;
+        SetDocCodePage();
+        return;
+    case K_pc:
+        m_docCodePage = 437;
+        SetDocCodePage();
+        return;
+    case K_pca:
+        m_docCodePage = 850;
+        SetDocCodePage();
+        return;
     case K_ansicpg:
         if (hasParam && (rtfcp::HighHalf(p) || rtfcp::IsDoubleByte(p)))
             m_docCodePage = p;
         SetDocCodePage();
         return;
-    case K_deff: m_deff = p; return;
+    case K_deff:
+        m_deff = p;
+        return;
     case K_plain:
         ch = CharState{};
         g.codePage = CodePageFor(ch.font);
@@ -866,50 +1029,143 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
         if (Range(hasParam ? v : 24, 0, kMaxHalfPoints, "fs"))
             ch.halfPoints = hasParam && p > 0 ? p : 24;
         return;
-    case K_b: ch.bold = on; return;
-    case K_i: ch.italic = on; return;
-    case K_strike: case K_striked: ch.strike = on; return;
-    case K_v: ch.hidden = on; return;
-    case K_ul: case K_uldb: case K_ulth: case K_ulw:
+    case K_b:
+        ch.bold = on;
+        return;
+    case K_i:
+        ch.italic = on;
+        return;
+    case K_strike:
+    case K_striked:
+        ch.strike = on;
+        return;
+    case K_v:
+        ch.hidden = on;
+        return;
+    case K_ul:
+    case K_uldb:
+    case K_ulth:
+    case K_ulw:
         ch.underline = on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline;
         return;
-    case K_ulnone: ch.underline = QTextCharFormat::NoUnderline; return;
-    case K_uld: case K_ulthd: ch.underline = on ? QTextCharFormat::DotLine : 0; return;
-    case K_uldash: case K_ulthdash: case K_ulldash: case K_ulthldash:
+    case K_ulnone:
+        ch.underline = QTextCharFormat::NoUnderline;
+        return;
+    case K_uld:
+    case K_ulthd:
+        ch.underline = on ? QTextCharFormat::DotLine : 0;
+        return;
+    case K_uldash:
+    case K_ulthdash:
+    case K_ulldash:
+    case K_ulthldash:
         ch.underline = on ? QTextCharFormat::DashUnderline : 0;
         return;
-    case K_uldashd: case K_ulthdashd: ch.underline = on ? QTextCharFormat::DashDotLine : 0; return;
-    case K_uldashdd: case K_ulthdashdd: ch.underline = on ? QTextCharFormat::DashDotDotLine : 0; return;
-    case K_ulwave: case K_ulhwave: case K_ululdbwave: ch.underline = on ? QTextCharFormat::WaveUnderline : 0; return;
-    case K_cf: ch.fg = std::max(0, p); return;
-    case K_cb: case K_highlight: case K_chcbpat: ch.bg = std::max(0, p); return;
-    case K_super: ch.vertical = 1; return;
-    case K_sub: ch.vertical = 2; return;
-    case K_nosupersub: ch.vertical = 0; return;
-    case K_up: ch.vertical = hasParam && p == 0 ? 0 : 1; return;
-    case K_dn: ch.vertical = hasParam && p == 0 ? 0 : 2; return;
-    case K_pard: para = ParaState{}; return;
-    case K_ql: para.align = 0; return;
-    case K_qr: para.align = 1; return;
-    case K_qc: para.align = 2; return;
-    case K_qj: case K_qd: para.align = 3; return;
-    case K_li: case K_lin: if (Range(v, -kMaxTwips, kMaxTwips, "li")) para.li = p; return;
-    case K_ri: case K_rin: if (Range(v, -kMaxTwips, kMaxTwips, "ri")) para.ri = p; return;
-    case K_fi: if (Range(v, -kMaxTwips, kMaxTwips, "fi")) para.fi = p; return;
-    case K_sb: if (Range(v, -kMaxTwips, kMaxTwips, "sb")) para.sb = std::max(0, p); return;
-    case K_sa: if (Range(v, -kMaxTwips, kMaxTwips, "sa")) para.sa = std::max(0, p); return;
-    case K_sl: if (Range(v, -kMaxTwips, kMaxTwips, "sl")) para.sl = p; return;
-    case K_slmult: para.slMult = on; return;
-    case K_ls: para.ls = p; return;
-    case K_ilvl: para.ilvl = std::clamp(p, 0, 8); return;
-    case K_par: EndParagraph(); return;
-    case K_cell: case K_nestcell: EndParagraph(); return;
-    case K_sect: case K_page: case K_column:
+    case K_uldashd:
+    case K_ulthdashd:
+        ch.underline = on ? QTextCharFormat::DashDotLine : 0;
+        return;
+    case K_uldashdd:
+    case K_ulthdashdd:
+        ch.underline = on ? QTextCharFormat::DashDotDotLine : 0;
+        return;
+    case K_ulwave:
+    case K_ulhwave:
+    case K_ululdbwave:
+        ch.underline = on ? QTextCharFormat::WaveUnderline : 0;
+        return;
+    case K_cf:
+        ch.fg = std::max(0, p);
+        return;
+    case K_cb:
+    case K_highlight:
+    case K_chcbpat:
+        ch.bg = std::max(0, p);
+        return;
+    case K_super:
+        ch.vertical = 1;
+        return;
+    case K_sub:
+        ch.vertical = 2;
+        return;
+    case K_nosupersub:
+        ch.vertical = 0;
+        return;
+    case K_up:
+        ch.vertical = hasParam && p == 0 ? 0 : 1;
+        return;
+    case K_dn:
+        ch.vertical = hasParam && p == 0 ? 0 : 2;
+        return;
+    case K_pard:
+        para = ParaState{};
+        return;
+    case K_ql:
+        para.align = 0;
+        return;
+    case K_qr:
+        para.align = 1;
+        return;
+    case K_qc:
+        para.align = 2;
+        return;
+    case K_qj:
+    case K_qd:
+        para.align = 3;
+        return;
+    case K_li:
+    case K_lin:
+        if (Range(v, -kMaxTwips, kMaxTwips, "li"))
+            para.li = p;
+        return;
+    case K_ri:
+    case K_rin:
+        if (Range(v, -kMaxTwips, kMaxTwips, "ri"))
+            para.ri = p;
+        return;
+    case K_fi:
+        if (Range(v, -kMaxTwips, kMaxTwips, "fi"))
+            para.fi = p;
+        return;
+    case K_sb:
+        if (Range(v, -kMaxTwips, kMaxTwips, "sb"))
+            para.sb = std::max(0, p);
+        return;
+    case K_sa:
+        if (Range(v, -kMaxTwips, kMaxTwips, "sa"))
+            para.sa = std::max(0, p);
+        return;
+    case K_sl:
+        if (Range(v, -kMaxTwips, kMaxTwips, "sl"))
+            para.sl = p;
+        return;
+    case K_slmult:
+        para.slMult = on;
+        return;
+    case K_ls:
+        para.ls = p;
+        return;
+    case K_ilvl:
+        para.ilvl = std::clamp(p, 0, 8);
+        return;
+    case K_par:
+        EndParagraph();
+        return;
+    case K_cell:
+    case K_nestcell:
+        EndParagraph();
+        return;
+    case K_sect:
+    case K_page:
+    case K_column:
         if (m_paraHasContent || !m_run.isEmpty())
             EndParagraph();
         return;
-    case K_line: AppendChar(0x2028); return;
-    default: return;
+    case K_line:
+        AppendChar(0x2028);
+        return;
+    default:
+        return;
     }
 }
 
@@ -937,12 +1193,20 @@ void Parser::ControlSymbol(char c)
         return;
     }
     switch (c) {
-    case '\\': case '{': case '}':
+    case '\\':
+    case '{':
+    case '}':
         AppendChar(char32_t(c));
         return;
-    case '~': AppendChar(0x00A0); return;
-    case '-': AppendChar(0x00AD); return;
-    case '_': AppendChar(0x2011); return;
+    case '~':
+        AppendChar(0x00A0);
+        return;
+    case '-':
+        AppendChar(0x00AD);
+        return;
+    case '_':
+        AppendChar(0x2011);
+        return;
     case '\r':
     case '\n':
         if (g.dest == Dest::Normal)
@@ -1259,8 +1523,7 @@ ListInfo Parser::ResolveList(const ParaState& para) const
                     return ListInfo{};
                 info.style = StyleOfNfc(level.nfc);
                 // \leveltext: a length, then text in which characters 0 to 8 stand for the level numbers.
-                const QString text =
-                    level.text.isEmpty() ? QString() : level.text.mid(1, level.text.at(0).unicode());
+                const QString text = level.text.isEmpty() ? QString() : level.text.mid(1, level.text.at(0).unicode());
                 if (level.nfc == 23) {
                     info.style = text.isEmpty() ? QTextListFormat::ListDisc : StyleOfBullet(text.at(0));
                 } else {

@@ -38,7 +38,7 @@ size_t qHash(const CharState& c, size_t seed = 0);
 // Paragraph properties of a group.
 struct ParaState
 {
-    quint8 align = 0; // 0 left, 1 right, 2 centre, 3 justified
+    quint8 align = 0;                           // 0 left, 1 right, 2 centre, 3 justified
     int li = 0, ri = 0, fi = 0, sb = 0, sa = 0; // twips
     int sl = 0;
     bool slMult = false;
@@ -81,8 +81,8 @@ enum class PictureKind
 struct Picture
 {
     PictureKind kind = PictureKind::Other;
-    QByteArray data;      // the decoded picture bytes (hex or \bin)
-    qreal width = 0;      // shown size in pixels; 0 when the RTF gives none
+    QByteArray data; // the decoded picture bytes (hex or \bin)
+    qreal width = 0; // shown size in pixels; 0 when the RTF gives none
     qreal height = 0;
     int scaleX = 100, scaleY = 100;
 };
@@ -207,7 +207,7 @@ private:
     bool m_sawRtf = false;  // and \rtf after it
     bool m_ended = false;   // the outermost group is closed
     qint64 m_tokenStart = 0;
-    ParaState m_lastPara;   // the outermost group's state when it closed
+    ParaState m_lastPara; // the outermost group's state when it closed
     CharState m_lastChar;
     QString m_error;
 

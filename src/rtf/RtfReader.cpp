@@ -55,7 +55,8 @@ public:
     {
         QImage image;
         if (picture.kind != PictureKind::Other && image.loadFromData(picture.data)) {
-            const EntryObjectKind kind = picture.kind == PictureKind::Png ? EntryObjectKind::Png : EntryObjectKind::Jpeg;
+            const EntryObjectKind kind =
+                picture.kind == PictureKind::Png ? EntryObjectKind::Png : EntryObjectKind::Jpeg;
             qreal w = picture.width, h = picture.height;
             if (w <= 0 && picture.scaleX != 100)
                 w = image.width() * picture.scaleX / 100.0;

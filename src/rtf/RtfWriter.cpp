@@ -170,12 +170,23 @@ private:
                 continue;
             }
             switch (c) {
-            case u'\t': Word("tab"); continue;
-            case 0x2028: Word("line"); continue;
-            case 0x00A0: Raw("\\~"); continue;
-            case 0x00AD: Raw("\\-"); continue;
-            case 0x2011: Raw("\\_"); continue;
-            default: break;
+            case u'\t':
+                Word("tab");
+                continue;
+            case 0x2028:
+                Word("line");
+                continue;
+            case 0x00A0:
+                Raw("\\~");
+                continue;
+            case 0x00AD:
+                Raw("\\-");
+                continue;
+            case 0x2011:
+                Raw("\\_");
+                continue;
+            default:
+                break;
             }
             // Control characters and the characters a QTextDocument keeps for its own structure are no text.
             if (c < 0x20 || c == 0xFFFC || c == 0x2029 || c == 0xFDD0 || c == 0xFDD1)
@@ -270,13 +281,27 @@ private:
             Word(n.italic ? "i" : "i0");
         if (n.underline != c.underline) {
             switch (n.underline) {
-            case QTextCharFormat::NoUnderline: Word("ulnone"); break;
-            case QTextCharFormat::DotLine: Word("uld"); break;
-            case QTextCharFormat::DashUnderline: Word("uldash"); break;
-            case QTextCharFormat::DashDotLine: Word("uldashd"); break;
-            case QTextCharFormat::DashDotDotLine: Word("uldashdd"); break;
-            case QTextCharFormat::WaveUnderline: Word("ulwave"); break;
-            default: Word("ul"); break;
+            case QTextCharFormat::NoUnderline:
+                Word("ulnone");
+                break;
+            case QTextCharFormat::DotLine:
+                Word("uld");
+                break;
+            case QTextCharFormat::DashUnderline:
+                Word("uldash");
+                break;
+            case QTextCharFormat::DashDotLine:
+                Word("uldashd");
+                break;
+            case QTextCharFormat::DashDotDotLine:
+                Word("uldashdd");
+                break;
+            case QTextCharFormat::WaveUnderline:
+                Word("ulwave");
+                break;
+            default:
+                Word("ul");
+                break;
             }
         }
         if (n.strike != c.strike)
@@ -399,9 +424,14 @@ private:
                 p.slMult = true;
             }
             break;
-        case QTextBlockFormat::FixedHeight: p.sl = -Twips(b.lineHeight()); break;
-        case QTextBlockFormat::MinimumHeight: p.sl = Twips(b.lineHeight()); break;
-        default: break;
+        case QTextBlockFormat::FixedHeight:
+            p.sl = -Twips(b.lineHeight());
+            break;
+        case QTextBlockFormat::MinimumHeight:
+            p.sl = Twips(b.lineHeight());
+            break;
+        default:
+            break;
         }
         p.sl = std::clamp(p.sl, -63360, 63360);
         p.li = std::clamp(p.li, -63360, 63360);
@@ -486,11 +516,21 @@ private:
         Word("pnindent", 0);
         Word("pnstart", m_itemNumber);
         switch (e.style) {
-        case QTextListFormat::ListLowerAlpha: Word("pnlcltr"); break;
-        case QTextListFormat::ListUpperAlpha: Word("pnucltr"); break;
-        case QTextListFormat::ListLowerRoman: Word("pnlcrm"); break;
-        case QTextListFormat::ListUpperRoman: Word("pnucrm"); break;
-        default: Word("pndec"); break;
+        case QTextListFormat::ListLowerAlpha:
+            Word("pnlcltr");
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            Word("pnucltr");
+            break;
+        case QTextListFormat::ListLowerRoman:
+            Word("pnlcrm");
+            break;
+        case QTextListFormat::ListUpperRoman:
+            Word("pnucrm");
+            break;
+        default:
+            Word("pndec");
+            break;
         }
         if (!e.prefix.isEmpty()) {
             Raw("{");
@@ -641,12 +681,26 @@ private:
             Raw("{");
             Word("f", i);
             switch (f.hint) {
-            case QFont::Serif: Word("froman"); break;
-            case QFont::SansSerif: Word("fswiss"); break;
-            case QFont::TypeWriter: case QFont::Monospace: Word("fmodern"); break;
-            case QFont::Cursive: Word("fscript"); break;
-            case QFont::Decorative: case QFont::Fantasy: Word("fdecor"); break;
-            default: Word("fnil"); break;
+            case QFont::Serif:
+                Word("froman");
+                break;
+            case QFont::SansSerif:
+                Word("fswiss");
+                break;
+            case QFont::TypeWriter:
+            case QFont::Monospace:
+                Word("fmodern");
+                break;
+            case QFont::Cursive:
+                Word("fscript");
+                break;
+            case QFont::Decorative:
+            case QFont::Fantasy:
+                Word("fdecor");
+                break;
+            default:
+                Word("fnil");
+                break;
             }
             Word("fcharset", f.symbol ? 2 : 0);
             Text(f.name, false);
@@ -687,12 +741,24 @@ private:
                 Word("listlevel");
                 int nfc = 0;
                 switch (e.style) {
-                case QTextListFormat::ListUpperRoman: nfc = 1; break;
-                case QTextListFormat::ListLowerRoman: nfc = 2; break;
-                case QTextListFormat::ListUpperAlpha: nfc = 3; break;
-                case QTextListFormat::ListLowerAlpha: nfc = 4; break;
-                case QTextListFormat::ListDecimal: nfc = 0; break;
-                default: nfc = 23; break;
+                case QTextListFormat::ListUpperRoman:
+                    nfc = 1;
+                    break;
+                case QTextListFormat::ListLowerRoman:
+                    nfc = 2;
+                    break;
+                case QTextListFormat::ListUpperAlpha:
+                    nfc = 3;
+                    break;
+                case QTextListFormat::ListLowerAlpha:
+                    nfc = 4;
+                    break;
+                case QTextListFormat::ListDecimal:
+                    nfc = 0;
+                    break;
+                default:
+                    nfc = 23;
+                    break;
                 }
                 Word("levelnfc", nfc);
                 Word("levelnfcn", nfc);
@@ -764,7 +830,7 @@ private:
     QHash<std::pair<QString, int>, int> m_fontIndex;
     QHash<QRgb, int> m_colorIndex;
     QHash<const QTextList*, int> m_listIndex; // 1-based
-    int m_itemNumber = 0;                      // of the list item being written
+    int m_itemNumber = 0;                     // of the list item being written
     QHash<int, RunProps> m_propsCache;
     RunProps m_cur; // font -1: nothing written yet, so the first run writes its font and size
     ParaProps m_para;
@@ -773,9 +839,7 @@ private:
 
 } // namespace
 
-RtfWriter::RtfWriter(const QTextDocument& document) : m_rtf(Writer(document).Run())
-{
-}
+RtfWriter::RtfWriter(const QTextDocument& document) : m_rtf(Writer(document).Run()) {}
 
 bool RtfWriter::NextPiece(QByteArray& piece, qsizetype maxBytes)
 {

@@ -48,7 +48,10 @@ TEST(EntryText, LengthCountsPicturesSoAPictureAloneIsNotEmpty)
 TEST(EntryText, TextFilesAreUtf8WithWindows1252ForInvalidBytes)
 {
     EXPECT_EQ(DecodeTextFileBytes("plain"), QStringLiteral("plain"));
-    EXPECT_EQ(DecodeTextFileBytes("\xEF\xBB\xBF" "caf\xC3\xA9"), QStringLiteral("café")) << "BOM skipped";
+    EXPECT_EQ(DecodeTextFileBytes("\xEF\xBB\xBF"
+                                  "caf\xC3\xA9"),
+              QStringLiteral("café"))
+        << "BOM skipped";
     EXPECT_EQ(DecodeTextFileBytes("caf\xE9 \x80 \x93x\x94"), QString::fromUtf8("café € “x”"));
     EXPECT_EQ(DecodeTextFileBytes("\xC3\xA9\xE9"), QStringLiteral("éé")) << "UTF-8 and 1252 in one file";
     EXPECT_EQ(DecodeTextFileBytes("\xF0\x9F\x98\x80"), QString::fromUtf8("😀"));
@@ -107,7 +110,9 @@ TEST(EntryText, PlainTextInsertReplacesTheSelection)
 TEST(EntryText, PlainTextImportDropsWhatADocumentReservesForItself)
 {
     QTextDocument doc;
-    ReadPlainText(doc, QByteArray("a\0b\xEF\xBF\xBC" "c", 7));
+    ReadPlainText(doc, QByteArray("a\0b\xEF\xBF\xBC"
+                                  "c",
+                                  7));
     EXPECT_EQ(EntryPlainText(doc), QStringLiteral("abc"));
     EXPECT_EQ(EntryTextLength(doc), 3);
 }

@@ -51,8 +51,10 @@ std::vector<Line> LinesOf(const QTextDocument& doc)
 QString CompareLines(const std::vector<Line>& ours, QStringList theirs, const QRegularExpression& markPrefix)
 {
     if (qsizetype(ours.size()) != theirs.size())
-        return QStringLiteral("%1 lines, the other program has %2:\n%3").arg(ours.size()).arg(theirs.size()).arg(
-            theirs.join(u'|'));
+        return QStringLiteral("%1 lines, the other program has %2:\n%3")
+            .arg(ours.size())
+            .arg(theirs.size())
+            .arg(theirs.join(u'|'));
     for (size_t i = 0; i < ours.size(); ++i) {
         QString line = theirs[qsizetype(i)];
         if (ours[i].listMark) {

@@ -135,9 +135,9 @@ TEST(RtfReader, WordPadBulletsNumbersAlignmentAndCodePages)
 {
     const auto doc = Read(Fixture(QStringLiteral("wordpad-bullets.rtf")));
     ASSERT_EQ(doc->blockCount(), 10);
-    EXPECT_TRUE(CharAt(*doc, 1, 10).fontWeight() >= QFont::Bold);      // "bold"
-    EXPECT_TRUE(CharAt(*doc, 1, 16).fontItalic());                      // "italic"
-    EXPECT_TRUE(CharAt(*doc, 1, 27).fontUnderline());                   // "underlined"
+    EXPECT_TRUE(CharAt(*doc, 1, 10).fontWeight() >= QFont::Bold);           // "bold"
+    EXPECT_TRUE(CharAt(*doc, 1, 16).fontItalic());                          // "italic"
+    EXPECT_TRUE(CharAt(*doc, 1, 27).fontUnderline());                       // "underlined"
     EXPECT_EQ(CharAt(*doc, 1, 40).foreground().color(), QColor(255, 0, 0)); // "Red"
     EXPECT_EQ(CharAt(*doc, 1, 0).fontFamilies().toStringList().value(0), QStringLiteral("Calibri"));
     EXPECT_DOUBLE_EQ(CharAt(*doc, 1, 0).fontPointSize(), 11);
@@ -419,8 +419,8 @@ std::vector<BadCase> BadCases()
     cases.push_back({"unbalanced_close", "{\\rtf1 text}}}} more", true, "text"});
     cases.push_back({"nested_100000", "{\\rtf1 before" + QByteArray(100000, '{') + "x" + QByteArray(100000, '}') + "}",
                      false, "before"});
-    cases.push_back({"nested_at_the_limit", "{\\rtf1 a" + QByteArray(510, '{') + "x" + QByteArray(510, '}') + "}",
-                     true, "ax"});
+    cases.push_back(
+        {"nested_at_the_limit", "{\\rtf1 a" + QByteArray(510, '{') + "x" + QByteArray(510, '}') + "}", true, "ax"});
     cases.push_back({"bin_past_end", "{\\rtf1 a{\\pict\\pngblip\\bin1000 short}}", false, "a"});
     cases.push_back({"bin_too_large", "{\\rtf1 a\\bin2000000000 x}", false, "a"});
     cases.push_back({"bin_negative", "{\\rtf1 a\\bin-5 x}", false, "a"});
@@ -435,7 +435,8 @@ std::vector<BadCase> BadCases()
     cases.push_back({"indent_huge", "{\\rtf1 a\\li99999999 b}", false, "a"});
     cases.push_back({"trailing_backslash", "{\\rtf1 a\\", false, "a"});
     cases.push_back({"null_bytes", QByteArray("{\\rtf1 a\0b}", 11), true, "ab"});
-    cases.push_back({"colour_out_of_range", "{\\rtf1{\\colortbl;\\red999\\green-4\\blue7;}\\cf1 a\\cf99 b}", true, "ab"});
+    cases.push_back(
+        {"colour_out_of_range", "{\\rtf1{\\colortbl;\\red999\\green-4\\blue7;}\\cf1 a\\cf99 b}", true, "ab"});
     cases.push_back({"font_missing", "{\\rtf1\\f77 a}", true, "a"});
     cases.push_back({"list_missing", "{\\rtf1\\ls9\\ilvl300 a\\par}", true, "a"});
     cases.push_back({"picture_garbage", "{\\rtf1 a{\\pict\\pngblip 89504e47zzzz}b}", true, "ab"});
@@ -477,8 +478,7 @@ TEST_P(RtfBadInput, ReadsWithoutACrashAsFarAsItIsSound)
     const auto doc = Read(c.rtf, &ok, &error);
     EXPECT_EQ(ok, c.ok) << error.toStdString();
     EXPECT_EQ(error.isEmpty(), c.ok) << error.toStdString();
-    EXPECT_TRUE(EntryPlainText(*doc).startsWith(QString::fromUtf8(c.startsWith)))
-        << EntryPlainText(*doc).toStdString();
+    EXPECT_TRUE(EntryPlainText(*doc).startsWith(QString::fromUtf8(c.startsWith))) << EntryPlainText(*doc).toStdString();
     bool textOk = !c.ok;
     EXPECT_EQ(RtfToPlainText(c.rtf, &textOk), EntryPlainText(*doc));
     EXPECT_EQ(textOk, ok);

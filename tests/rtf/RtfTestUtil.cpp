@@ -89,13 +89,11 @@ std::unique_ptr<QTextDocument> MakeRichDocument()
                  with([](QTextCharFormat& f) { f.setUnderlineStyle(QTextCharFormat::WaveUnderline); }));
     c.insertText(QStringLiteral("struck "), with([](QTextCharFormat& f) { f.setFontStrikeOut(true); }));
     c.insertText(QStringLiteral("x"), base);
-    c.insertText(QStringLiteral("2"), with([](QTextCharFormat& f) {
-                     f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
-                 }));
+    c.insertText(QStringLiteral("2"),
+                 with([](QTextCharFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignSuperScript); }));
     c.insertText(QStringLiteral(" H"), base);
-    c.insertText(QStringLiteral("2"), with([](QTextCharFormat& f) {
-                     f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
-                 }));
+    c.insertText(QStringLiteral("2"),
+                 with([](QTextCharFormat& f) { f.setVerticalAlignment(QTextCharFormat::AlignSubScript); }));
     c.insertText(QStringLiteral("O red "), with([](QTextCharFormat& f) { f.setForeground(QColor(200, 0, 0)); }));
     c.insertText(QStringLiteral("blue on yellow "), with([](QTextCharFormat& f) {
                      f.setForeground(QColor(0, 0, 255));
@@ -267,13 +265,13 @@ QString BlockDiff(const QTextBlock& a, const QTextBlock& b)
     auto num = [](qreal x) { return QString::number(x, 'f', 3); };
     const QString da = QStringLiteral("align %1 l%2 r%3 t%4 top%5 bottom%6 lh%7/%8")
                            .arg(int(fa.alignment() & Qt::AlignHorizontal_Mask))
-                           .arg(num(fa.leftMargin()), num(fa.rightMargin()), num(fa.textIndent()),
-                                num(fa.topMargin()), num(fa.bottomMargin()), num(fa.lineHeight()))
+                           .arg(num(fa.leftMargin()), num(fa.rightMargin()), num(fa.textIndent()), num(fa.topMargin()),
+                                num(fa.bottomMargin()), num(fa.lineHeight()))
                            .arg(fa.lineHeightType());
     const QString db = QStringLiteral("align %1 l%2 r%3 t%4 top%5 bottom%6 lh%7/%8")
                            .arg(int(fb.alignment() & Qt::AlignHorizontal_Mask))
-                           .arg(num(fb.leftMargin()), num(fb.rightMargin()), num(fb.textIndent()),
-                                num(fb.topMargin()), num(fb.bottomMargin()), num(fb.lineHeight()))
+                           .arg(num(fb.leftMargin()), num(fb.rightMargin()), num(fb.textIndent()), num(fb.topMargin()),
+                                num(fb.bottomMargin()), num(fb.lineHeight()))
                            .arg(fb.lineHeightType());
     if (da != db)
         return da + QStringLiteral(" != ") + db;
