@@ -51,18 +51,21 @@ using namespace xbase;
 
 constexpr std::size_t kMemoSize = 2048;
 
+// The run's scratch folder, removed at exit (its name is never destroyed, so the exit handler can use it).
+const std::string* g_folder = nullptr;
+
 std::string Folder() {
-    static const std::string dir = [] {
+    if (!g_folder) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "xbase-bench-XXXXXX").string();
         if (!::mkdtemp(tmpl.data()))
             std::abort();
+        g_folder = new std::string(tmpl);
         std::atexit([] {
             std::error_code ec;
-            std::filesystem::remove_all(Folder(), ec);
+            std::filesystem::remove_all(*g_folder, ec);
         });
-        return tmpl;
-    }();
-    return dir;
+    }
+    return *g_folder;
 }
 
 // Day i counted from 1 January 1000, as "YYYYMMDD" (civil-from-days of Howard Hinnant's date algorithms).
