@@ -56,18 +56,6 @@ std::unique_ptr<QTextDocument> ReadInPieces(const QByteArray& rtf, qsizetype siz
     return doc;
 }
 
-std::vector<QTextImageFormat> Images(const QTextDocument& doc)
-{
-    std::vector<QTextImageFormat> out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().isImageFormat())
-                out.push_back(it.fragment().charFormat().toImageFormat());
-        }
-    }
-    return out;
-}
-
 QTextBlock BlockAt(const QTextDocument& doc, int n)
 {
     return doc.findBlockByNumber(n);

@@ -12,23 +12,6 @@
 
 using namespace rtftest;
 
-namespace {
-
-// The image formats of a document in order.
-std::vector<QTextImageFormat> Images(const QTextDocument& doc)
-{
-    std::vector<QTextImageFormat> out;
-    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
-            if (it.fragment().charFormat().isImageFormat())
-                out.push_back(it.fragment().charFormat().toImageFormat());
-        }
-    }
-    return out;
-}
-
-} // namespace
-
 TEST(RtfRoundTrip, EveryFormatComesBackAtEveryCharacter)
 {
     const auto original = MakeRichDocument();

@@ -259,20 +259,20 @@ CharProps PropsOf(const QTextDocument& doc, const QTextCharFormat& f)
     return p;
 }
 
+QString DescribeBlockFormat(const QTextBlockFormat& f)
+{
+    auto num = [](qreal x) { return QString::number(x, 'f', 3); };
+    return QStringLiteral("align %1 l%2 r%3 t%4 top%5 bottom%6 lh%7/%8")
+        .arg(int(f.alignment() & Qt::AlignHorizontal_Mask))
+        .arg(num(f.leftMargin()), num(f.rightMargin()), num(f.textIndent()), num(f.topMargin()), num(f.bottomMargin()),
+             num(f.lineHeight()))
+        .arg(f.lineHeightType());
+}
+
 QString BlockDiff(const QTextBlock& a, const QTextBlock& b)
 {
-    const QTextBlockFormat fa = a.blockFormat(), fb = b.blockFormat();
-    auto num = [](qreal x) { return QString::number(x, 'f', 3); };
-    const QString da = QStringLiteral("align %1 l%2 r%3 t%4 top%5 bottom%6 lh%7/%8")
-                           .arg(int(fa.alignment() & Qt::AlignHorizontal_Mask))
-                           .arg(num(fa.leftMargin()), num(fa.rightMargin()), num(fa.textIndent()), num(fa.topMargin()),
-                                num(fa.bottomMargin()), num(fa.lineHeight()))
-                           .arg(fa.lineHeightType());
-    const QString db = QStringLiteral("align %1 l%2 r%3 t%4 top%5 bottom%6 lh%7/%8")
-                           .arg(int(fb.alignment() & Qt::AlignHorizontal_Mask))
-                           .arg(num(fb.leftMargin()), num(fb.rightMargin()), num(fb.textIndent()), num(fb.topMargin()),
-                                num(fb.bottomMargin()), num(fb.lineHeight()))
-                           .arg(fb.lineHeightType());
+    const QString da = DescribeBlockFormat(a.blockFormat());
+    const QString db = DescribeBlockFormat(b.blockFormat());
     if (da != db)
         return da + QStringLiteral(" != ") + db;
     const QTextList* la = a.textList();
@@ -393,6 +393,18 @@ std::unique_ptr<QTextDocument> Read(const QByteArray& rtf, bool* ok, QString* er
     if (ok)
         *ok = sound;
     return doc;
+}
+
+std::vector<QTextImageFormat> Images(const QTextDocument& doc)
+{
+    std::vector<QTextImageFormat> out;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().isImageFormat())
+                out.push_back(it.fragment().charFormat().toImageFormat());
+        }
+    }
+    return out;
 }
 
 QString Shown(QString text)

@@ -4,9 +4,11 @@
 #include <QRgb>
 #include <QString>
 #include <QTextDocument>
+#include <QTextImageFormat>
 
 #include <memory>
 #include <ostream>
+#include <vector>
 
 // GoogleTest shows QString values as text.
 inline void PrintTo(const QString& s, std::ostream* os)
@@ -40,6 +42,9 @@ QString CompareBasics(const QTextDocument& expected, const QTextDocument& actual
 
 // Reads RTF into a new document; ok receives the result.
 std::unique_ptr<QTextDocument> Read(const QByteArray& rtf, bool* ok = nullptr, QString* error = nullptr);
+
+// The image formats of a document's pictures and kept objects, in order.
+std::vector<QTextImageFormat> Images(const QTextDocument& doc);
 
 // Plain text with CR LF shown as "|", for readable failures.
 QString Shown(QString text);
