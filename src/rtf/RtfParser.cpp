@@ -27,23 +27,21 @@ enum Kw : int
     K_listtext, K_pict, K_object, K_result, K_shppict, K_nonshppict, K_upr, K_ud, K_fldinst, K_fldrslt, K_field,
     K_leveltext, K_levelnumbers, K_listname, K_listlevel,
     // font table
-    K_f, K_fnil, K_froman, K_fswiss, K_fmodern, K_fscript, K_fdecor, K_ftech, K_fbidi, K_fcharset, K_cpg,
+    K_f, K_ffamily, K_fcharset, K_cpg,
     // colour table
     K_red, K_green, K_blue,
     // character
-    K_plain, K_b, K_i, K_ul, K_ulnone, K_uld, K_uldash, K_uldashd, K_uldashdd, K_uldb, K_ulth, K_ulw, K_ulwave,
-    K_ulhwave, K_ululdbwave, K_ulthd, K_ulthdash, K_ulthdashd, K_ulthdashdd, K_ulldash, K_ulthldash, K_strike,
+    K_plain, K_b, K_i, K_underline, K_ulnone, K_strike,
     K_striked, K_fs, K_cf, K_cb, K_highlight, K_chcbpat, K_super, K_sub, K_nosupersub, K_up, K_dn, K_v,
     // paragraph
     K_pard, K_ql, K_qr, K_qc, K_qj, K_qd, K_li, K_lin, K_ri, K_rin, K_fi, K_sb, K_sa, K_sl, K_slmult, K_par,
-    K_line, K_tab, K_sect, K_page, K_column, K_cell, K_nestcell, K_row, K_nestrow, K_ls, K_ilvl,
+    K_line, K_sect, K_page, K_column, K_cell, K_nestcell, K_row, K_nestrow, K_ls, K_ilvl,
     // numbering
-    K_pnlvlblt, K_pnlvlbody, K_pnlvlcont, K_pnlvl, K_pndec, K_pnucltr, K_pnlcltr, K_pnucrm, K_pnlcrm, K_pnf,
+    K_pnlvlblt, K_pnlvlbody, K_pnlvlcont, K_pnlvl, K_pnstyle, K_pnf,
     // list table
     K_list, K_listid, K_levelnfc, K_levelnfcn, K_listoverride,
     // characters
-    K_u, K_uc, K_bin, K_emdash, K_endash, K_emspace, K_enspace, K_qmspace, K_bullet, K_lquote, K_rquote,
-    K_ldblquote, K_rdblquote, K_zwj, K_zwnj, K_ltrmark, K_rtlmark, K_zwbo, K_zwnbo,
+    K_u, K_uc, K_bin, K_char,
     // pictures and objects
     K_pngblip, K_jpegblip, K_otherblip, K_picw, K_pich, K_picwgoal, K_pichgoal, K_picscalex, K_picscaley,
     K_objw, K_objh,
@@ -53,6 +51,15 @@ struct KwName
 {
     std::string_view name;
     Kw kw;
+    // K_underline: a QTextCharFormat::UnderlineStyle; K_char: the character; K_ffamily: a QFont::StyleHint or
+    // -1; K_pnstyle: a QTextListFormat::Style
+    int value = 0;
+};
+
+struct KwValue
+{
+    Kw kw = K_unknown;
+    int value = 0;
 };
 
 // Groups that hold nothing of the text: header tables we do not use, notes, fields' instructions, bookmarks,
@@ -79,29 +86,39 @@ constexpr KwName kKeywords[] = {
     {"result", K_result}, {"shppict", K_shppict}, {"nonshppict", K_nonshppict}, {"upr", K_upr}, {"ud", K_ud},
     {"fldinst", K_fldinst}, {"fldrslt", K_fldrslt}, {"field", K_field}, {"leveltext", K_leveltext},
     {"levelnumbers", K_levelnumbers}, {"listname", K_listname}, {"listlevel", K_listlevel}, {"f", K_f},
-    {"fnil", K_fnil}, {"froman", K_froman}, {"fswiss", K_fswiss}, {"fmodern", K_fmodern},
-    {"fscript", K_fscript}, {"fdecor", K_fdecor}, {"ftech", K_ftech}, {"fbidi", K_fbidi},
-    {"fcharset", K_fcharset}, {"cpg", K_cpg}, {"red", K_red}, {"green", K_green}, {"blue", K_blue},
-    {"plain", K_plain}, {"b", K_b}, {"i", K_i}, {"ul", K_ul}, {"ulnone", K_ulnone}, {"uld", K_uld},
-    {"uldash", K_uldash}, {"uldashd", K_uldashd}, {"uldashdd", K_uldashdd}, {"uldb", K_uldb}, {"ulth", K_ulth},
-    {"ulw", K_ulw}, {"ulwave", K_ulwave}, {"ulhwave", K_ulhwave}, {"ululdbwave", K_ululdbwave},
-    {"ulthd", K_ulthd}, {"ulthdash", K_ulthdash}, {"ulthdashd", K_ulthdashd}, {"ulthdashdd", K_ulthdashdd},
-    {"ulldash", K_ulldash}, {"ulthldash", K_ulthldash}, {"strike", K_strike}, {"striked", K_striked},
+    {"fnil", K_ffamily, -1}, {"froman", K_ffamily, QFont::Serif},
+    {"fswiss", K_ffamily, QFont::SansSerif}, {"fmodern", K_ffamily, QFont::TypeWriter},
+    {"fscript", K_ffamily, QFont::Cursive}, {"fdecor", K_ffamily, QFont::Decorative}, {"ftech", K_ffamily, -1},
+    {"fbidi", K_ffamily, -1}, {"fcharset", K_fcharset}, {"cpg", K_cpg}, {"red", K_red}, {"green", K_green}, {"blue", K_blue},
+    {"plain", K_plain}, {"b", K_b}, {"i", K_i}, {"ulnone", K_ulnone},
+    {"ul", K_underline, QTextCharFormat::SingleUnderline}, {"uldb", K_underline, QTextCharFormat::SingleUnderline},
+    {"ulth", K_underline, QTextCharFormat::SingleUnderline}, {"ulw", K_underline, QTextCharFormat::SingleUnderline},
+    {"uld", K_underline, QTextCharFormat::DotLine}, {"ulthd", K_underline, QTextCharFormat::DotLine},
+    {"uldash", K_underline, QTextCharFormat::DashUnderline}, {"ulthdash", K_underline, QTextCharFormat::DashUnderline},
+    {"ulldash", K_underline, QTextCharFormat::DashUnderline}, {"ulthldash", K_underline, QTextCharFormat::DashUnderline},
+    {"uldashd", K_underline, QTextCharFormat::DashDotLine}, {"ulthdashd", K_underline, QTextCharFormat::DashDotLine},
+    {"uldashdd", K_underline, QTextCharFormat::DashDotDotLine},
+    {"ulthdashdd", K_underline, QTextCharFormat::DashDotDotLine},
+    {"ulwave", K_underline, QTextCharFormat::WaveUnderline}, {"ulhwave", K_underline, QTextCharFormat::WaveUnderline},
+    {"ululdbwave", K_underline, QTextCharFormat::WaveUnderline},
+    {"strike", K_strike}, {"striked", K_striked},
     {"fs", K_fs}, {"cf", K_cf}, {"cb", K_cb}, {"highlight", K_highlight}, {"chcbpat", K_chcbpat},
     {"super", K_super}, {"sub", K_sub}, {"nosupersub", K_nosupersub}, {"up", K_up}, {"dn", K_dn}, {"v", K_v},
     {"pard", K_pard}, {"ql", K_ql}, {"qr", K_qr}, {"qc", K_qc}, {"qj", K_qj}, {"qd", K_qd}, {"li", K_li},
     {"lin", K_lin}, {"ri", K_ri}, {"rin", K_rin}, {"fi", K_fi}, {"sb", K_sb}, {"sa", K_sa}, {"sl", K_sl},
-    {"slmult", K_slmult}, {"par", K_par}, {"line", K_line}, {"tab", K_tab}, {"sect", K_sect},
+    {"slmult", K_slmult}, {"par", K_par}, {"line", K_line}, {"sect", K_sect},
     {"page", K_page}, {"column", K_column}, {"cell", K_cell}, {"nestcell", K_nestcell}, {"row", K_row},
     {"nestrow", K_nestrow}, {"ls", K_ls}, {"ilvl", K_ilvl}, {"pnlvlblt", K_pnlvlblt},
-    {"pnlvlbody", K_pnlvlbody}, {"pnlvlcont", K_pnlvlcont}, {"pnlvl", K_pnlvl}, {"pndec", K_pndec},
-    {"pnucltr", K_pnucltr}, {"pnlcltr", K_pnlcltr}, {"pnucrm", K_pnucrm}, {"pnlcrm", K_pnlcrm},
+    {"pnlvlbody", K_pnlvlbody}, {"pnlvlcont", K_pnlvlcont}, {"pnlvl", K_pnlvl}, {"pndec", K_pnstyle, QTextListFormat::ListDecimal},
+    {"pnucltr", K_pnstyle, QTextListFormat::ListUpperAlpha}, {"pnlcltr", K_pnstyle, QTextListFormat::ListLowerAlpha},
+    {"pnucrm", K_pnstyle, QTextListFormat::ListUpperRoman}, {"pnlcrm", K_pnstyle, QTextListFormat::ListLowerRoman},
     {"pnf", K_pnf}, {"list", K_list}, {"listid", K_listid}, {"levelnfc", K_levelnfc},
     {"levelnfcn", K_levelnfcn}, {"listoverride", K_listoverride}, {"u", K_u}, {"uc", K_uc}, {"bin", K_bin},
-    {"emdash", K_emdash}, {"endash", K_endash}, {"emspace", K_emspace}, {"enspace", K_enspace},
-    {"qmspace", K_qmspace}, {"bullet", K_bullet}, {"lquote", K_lquote}, {"rquote", K_rquote},
-    {"ldblquote", K_ldblquote}, {"rdblquote", K_rdblquote}, {"zwj", K_zwj}, {"zwnj", K_zwnj},
-    {"ltrmark", K_ltrmark}, {"rtlmark", K_rtlmark}, {"zwbo", K_zwbo}, {"zwnbo", K_zwnbo},
+    {"tab", K_char, '\t'}, {"emdash", K_char, 0x2014}, {"endash", K_char, 0x2013}, {"emspace", K_char, 0x2003},
+    {"enspace", K_char, 0x2002}, {"qmspace", K_char, 0x2005}, {"bullet", K_char, 0x2022},
+    {"lquote", K_char, 0x2018}, {"rquote", K_char, 0x2019}, {"ldblquote", K_char, 0x201C},
+    {"rdblquote", K_char, 0x201D}, {"zwj", K_char, 0x200D}, {"zwnj", K_char, 0x200C}, {"ltrmark", K_char, 0x200E},
+    {"rtlmark", K_char, 0x200F}, {"zwbo", K_char, 0x200B}, {"zwnbo", K_char, 0xFEFF},
     {"pngblip", K_pngblip}, {"jpegblip", K_jpegblip}, {"emfblip", K_otherblip}, {"wmetafile", K_otherblip},
     {"dibitmap", K_otherblip}, {"wbitmap", K_otherblip}, {"macpict", K_otherblip},
     {"pmmetafile", K_otherblip}, {"picw", K_picw}, {"pich", K_pich}, {"picwgoal", K_picwgoal},
@@ -111,18 +128,18 @@ constexpr KwName kKeywords[] = {
 
 // clang-format on
 
-Kw Lookup(std::string_view word)
+KwValue Lookup(std::string_view word)
 {
-    static const std::unordered_map<std::string_view, Kw> map = [] {
-        std::unordered_map<std::string_view, Kw> m;
+    static const std::unordered_map<std::string_view, KwValue> map = [] {
+        std::unordered_map<std::string_view, KwValue> m;
         for (const KwName& k : kKeywords)
-            m.emplace(k.name, k.kw);
+            m.emplace(k.name, KwValue{k.kw, k.value});
         for (std::string_view s : kSkipped)
-            m.emplace(s, K_skipdest);
+            m.emplace(s, KwValue{K_skipdest, 0});
         return m;
     }();
     const auto it = map.find(word);
-    return it == map.end() ? K_unknown : it->second;
+    return it == map.end() ? KwValue{} : it->second;
 }
 
 bool IsDestination(Kw kw)
@@ -416,7 +433,7 @@ bool Parser::ParseControl(bool final)
             ++p;
         m_pos = p;
         if (!m_sawRtf) {
-            const Kw kw = Lookup(word);
+            const Kw kw = Lookup(word).kw;
             if (m_stack.size() != 1 || (kw != K_rtf && kw != K_urtf)) {
                 Fail(QStringLiteral("not RTF: no {\\rtf group"));
                 return true;
@@ -707,7 +724,8 @@ bool Parser::EnterDestination(int kwValue, bool fresh)
 void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
 {
     Group& g = m_stack.back();
-    const Kw kw = Lookup(word);
+    const KwValue found = Lookup(word);
+    const Kw kw = found.kw;
     if (kw == K_bin) {
         if (!Range(hasParam ? v : 0, 0, m_limits.maxBinBytes, "bin"))
             return;
@@ -754,56 +772,8 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
         if (Range(hasParam ? v : 1, 0, 255, "uc"))
             g.uc = hasParam ? p : 1;
         return;
-    case K_tab:
-        AppendChar(U'\t');
-        return;
-    case K_emdash:
-        AppendChar(0x2014);
-        return;
-    case K_endash:
-        AppendChar(0x2013);
-        return;
-    case K_emspace:
-        AppendChar(0x2003);
-        return;
-    case K_enspace:
-        AppendChar(0x2002);
-        return;
-    case K_qmspace:
-        AppendChar(0x2005);
-        return;
-    case K_bullet:
-        AppendChar(0x2022);
-        return;
-    case K_lquote:
-        AppendChar(0x2018);
-        return;
-    case K_rquote:
-        AppendChar(0x2019);
-        return;
-    case K_ldblquote:
-        AppendChar(0x201C);
-        return;
-    case K_rdblquote:
-        AppendChar(0x201D);
-        return;
-    case K_zwj:
-        AppendChar(0x200D);
-        return;
-    case K_zwnj:
-        AppendChar(0x200C);
-        return;
-    case K_ltrmark:
-        AppendChar(0x200E);
-        return;
-    case K_rtlmark:
-        AppendChar(0x200F);
-        return;
-    case K_zwbo:
-        AppendChar(0x200B);
-        return;
-    case K_zwnbo:
-        AppendChar(0xFEFF);
+    case K_char:
+        AppendChar(char32_t(found.value));
         return;
     default:
         break;
@@ -822,27 +792,9 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
             m_fonts[p] = Font{QString(), -1, m_docCodePage};
             g.codePage = m_docCodePage;
             return;
-        case K_fnil:
-            SetFontFamily(-1);
-            return;
-        case K_froman:
-            SetFontFamily(QFont::Serif);
-            return;
-        case K_fswiss:
-            SetFontFamily(QFont::SansSerif);
-            return;
-        case K_fmodern:
-            SetFontFamily(QFont::TypeWriter);
-            return;
-        case K_fscript:
-            SetFontFamily(QFont::Cursive);
-            return;
-        case K_fdecor:
-            SetFontFamily(QFont::Decorative);
-            return;
-        case K_ftech:
-        case K_fbidi:
-            SetFontFamily(-1);
+        case K_ffamily:
+            if (m_fontEntry >= 0)
+                m_fonts[m_fontEntry].family = found.value;
             return;
         case K_fcharset:
             if (m_fontEntry >= 0) {
@@ -923,20 +875,8 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
             owner.pnKind = 2;
             owner.pnLevel = std::clamp(p, 1, 9);
             return;
-        case K_pndec:
-            owner.pnStyle = QTextListFormat::ListDecimal;
-            return;
-        case K_pnucltr:
-            owner.pnStyle = QTextListFormat::ListUpperAlpha;
-            return;
-        case K_pnlcltr:
-            owner.pnStyle = QTextListFormat::ListLowerAlpha;
-            return;
-        case K_pnucrm:
-            owner.pnStyle = QTextListFormat::ListUpperRoman;
-            return;
-        case K_pnlcrm:
-            owner.pnStyle = QTextListFormat::ListLowerRoman;
+        case K_pnstyle:
+            owner.pnStyle = QTextListFormat::Style(found.value);
             return;
         case K_pnf:
             owner.pnFont = p;
@@ -1042,37 +982,11 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
     case K_v:
         ch.hidden = on;
         return;
-    case K_ul:
-    case K_uldb:
-    case K_ulth:
-    case K_ulw:
-        ch.underline = on ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline;
+    case K_underline:
+        ch.underline = on ? quint8(found.value) : quint8(QTextCharFormat::NoUnderline);
         return;
     case K_ulnone:
         ch.underline = QTextCharFormat::NoUnderline;
-        return;
-    case K_uld:
-    case K_ulthd:
-        ch.underline = on ? QTextCharFormat::DotLine : 0;
-        return;
-    case K_uldash:
-    case K_ulthdash:
-    case K_ulldash:
-    case K_ulthldash:
-        ch.underline = on ? QTextCharFormat::DashUnderline : 0;
-        return;
-    case K_uldashd:
-    case K_ulthdashd:
-        ch.underline = on ? QTextCharFormat::DashDotLine : 0;
-        return;
-    case K_uldashdd:
-    case K_ulthdashdd:
-        ch.underline = on ? QTextCharFormat::DashDotDotLine : 0;
-        return;
-    case K_ulwave:
-    case K_ulhwave:
-    case K_ululdbwave:
-        ch.underline = on ? QTextCharFormat::WaveUnderline : 0;
         return;
     case K_cf:
         ch.fg = std::max(0, p);
@@ -1455,12 +1369,6 @@ void Parser::EndParagraph()
     m_sink.ParagraphEnd(g.para, g.ch);
     m_paraHasContent = false;
     m_anyParagraph = true;
-}
-
-void Parser::SetFontFamily(int hint)
-{
-    if (m_fontEntry >= 0)
-        m_fonts[m_fontEntry].family = hint;
 }
 
 void Parser::EndFontName()

@@ -181,7 +181,6 @@ private:
     bool Range(qint64 v, qint64 lo, qint64 hi, const char* what);
     int CodePageFor(int font) const;
     void SetDocCodePage();
-    void SetFontFamily(int hint);
     void EndFontName();
     bool EnterDestination(int kw, bool fresh);
     void StartCapture(Group& g, bool fresh);
