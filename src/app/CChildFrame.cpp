@@ -44,7 +44,8 @@ CChildFrame::CChildFrame(CMainFrame* frame, std::unique_ptr<CJournalWindowConten
 
     m_content->SetNotifiers([this] { UpdateTitle(); }, [this] { m_frame->UpdateCommandStates(); },
                             [this](int id) { m_frame->DispatchTo(this, id); });
-    UpdateTitle();
+    // No title yet: the frame gives it once the window is in the area, as a titled window re-measures its title
+    // bar on every step of being put there.
     UpdateCommandStates();
 }
 

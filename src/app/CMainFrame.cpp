@@ -306,6 +306,7 @@ CChildFrame* CMainFrame::AddJournalWindow(std::unique_ptr<CJournalWindowContent>
     m_windows.push_back(window);
     connect(window, &QObject::destroyed, this, [this, window] { ForgetJournalWindow(window); });
     m_mdi->addSubWindow(window);
+    window->UpdateTitle();
     window->resize(std::max(320, m_mdi->viewport()->width() / 2), std::max(240, m_mdi->viewport()->height() / 2));
     window->show();
     m_mdi->setActiveSubWindow(window);
