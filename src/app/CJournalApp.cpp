@@ -14,6 +14,7 @@
 
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QPageSetupDialog>
 #include <QPrinter>
 #include <QShortcut>
@@ -83,7 +84,11 @@ CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
     }
     connect(m_guard, &CInstanceGuard::activationRequested, this, &CJournalApp::OnActivationRequested);
 
+    // Reading the font list takes longer than anything else at start and the first text measured waits for it:
+    // it is read on another thread while the settings, menus and toolbar are made, and so is the splash picture.
+    m_fontsRead = std::async(std::launch::async, [] { QFontDatabase::families(); });
     CSplashScreenWnd::EnableSplashScreen(options.splash);
+    CSplashScreenWnd::PreloadPicture();
     m_programDir = ProgramDirectory();
 
     m_settings = OpenAppSettings(options.settingsPath);

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 
@@ -100,4 +101,5 @@ private:
     QString m_lastDir;
     int m_arrangement = 0;
     std::function<bool(const QUrl&)> m_helpOpener;
+    std::future<void> m_fontsRead; // its thread ends with the app object at the latest
 };

@@ -9,6 +9,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <future>
+
 namespace {
 
 bool g_enabled = true;
@@ -22,6 +24,12 @@ public:
 };
 
 SplashFilter* g_filter = nullptr;
+std::future<QImage> g_preloaded;
+
+QString PicturePath()
+{
+    return ProgramDirectory() + QStringLiteral("splash.png");
+}
 
 } // namespace
 
@@ -35,6 +43,13 @@ bool CSplashScreenWnd::IsEnabled()
     return g_enabled;
 }
 
+void CSplashScreenWnd::PreloadPicture()
+{
+    if (!g_enabled || g_current || g_preloaded.valid())
+        return;
+    g_preloaded = std::async(std::launch::async, [path = PicturePath()] { return QImage(path); });
+}
+
 CSplashScreenWnd* CSplashScreenWnd::Current()
 {
     return g_current.data();
@@ -44,7 +59,7 @@ void CSplashScreenWnd::ShowSplashScreen(QWidget* owner)
 {
     if (!g_enabled || g_current)
         return;
-    const QPixmap picture(ProgramDirectory() + QStringLiteral("splash.png"));
+    const QPixmap picture = QPixmap::fromImage(g_preloaded.valid() ? g_preloaded.get() : QImage(PicturePath()));
     if (picture.isNull())
         return;
     g_current = new CSplashScreenWnd(owner, picture);

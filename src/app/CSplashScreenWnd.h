@@ -17,6 +17,8 @@ public:
 
     static void EnableSplashScreen(bool enable);
     static bool IsEnabled();
+    // Starts reading the picture on another thread, for ShowSplashScreen to find it decoded; nothing when disabled.
+    static void PreloadPicture();
     // Shows splash.png of the program directory centred over owner (or the screen while owner is hidden), unless
     // disabled, already up or the picture is missing.
     static void ShowSplashScreen(QWidget* owner);
