@@ -60,10 +60,16 @@ QStringList ReadRecordedJournals(QSettings& settings)
 
 void RecordOpenJournals(QSettings& settings, const QStringList& paths)
 {
-    for (int n = 1; n <= kRecordedJournalCount; ++n)
-        settings.remove(FileKey(n));
     const int count = std::min<int>(static_cast<int>(paths.size()), kRecordedJournalCount);
-    for (int i = 0; i < count; ++i)
-        settings.setValue(FileKey(i + 1), paths[i]);
+    // The same journals as recorded leave the file as it is: setting a value, even the same, rewrites it.
+    bool same = true;
+    for (int n = 1; same && n <= kRecordedJournalCount; ++n)
+        same = n <= count ? settings.value(FileKey(n)).toString() == paths[n - 1] : !settings.contains(FileKey(n));
+    if (!same) {
+        for (int n = 1; n <= kRecordedJournalCount; ++n)
+            settings.remove(FileKey(n));
+        for (int i = 0; i < count; ++i)
+            settings.setValue(FileKey(i + 1), paths[i]);
+    }
     settings.sync();
 }

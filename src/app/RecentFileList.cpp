@@ -26,6 +26,14 @@ void CRecentFileList::Load(QSettings& settings)
 
 void CRecentFileList::Save(QSettings& settings) const
 {
+    // Setting the same values again would still rewrite the settings file.
+    settings.beginGroup(QStringLiteral("Recent File List"));
+    bool same = settings.childGroups().isEmpty() && settings.childKeys().size() == m_paths.size();
+    for (int i = 0; same && i < m_paths.size(); ++i)
+        same = settings.value(QStringLiteral("File%1").arg(i + 1)).toString() == m_paths[i];
+    settings.endGroup();
+    if (same)
+        return;
     settings.remove(QStringLiteral("Recent File List"));
     for (int i = 0; i < m_paths.size(); ++i)
         settings.setValue(QStringLiteral("Recent File List/File%1").arg(i + 1), m_paths[i]);

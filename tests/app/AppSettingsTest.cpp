@@ -5,7 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <functional>
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -95,6 +99,52 @@ TEST_F(AppSettingsTest, RecentFilesKeepFourNewestFirstWithoutDuplicates)
     EXPECT_EQ(again.Paths(), list.Paths());
     again.Remove(1);
     EXPECT_EQ(again.Paths(), (QStringList{"/c.qlb", "/d.qlb", "/b.qlb"}));
+}
+
+// The settings file is replaced by a new one whenever it is written.
+ino_t FileId(const QString& path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_ino : 0;
+}
+
+TEST_F(AppSettingsTest, SavingWhatIsStoredLeavesTheFileAloneAndAStaleValueIsRewritten)
+{
+    CRecentFileList list;
+    list.Add(QStringLiteral("/j/b.qlb"));
+    list.Add(QStringLiteral("/j/a.qlb"));
+    const struct
+    {
+        std::function<void(QSettings&)> write;
+        QString staleKey;
+    } cases[] = {
+        {[](QSettings& s) {
+             RecordOpenJournals(s, {QStringLiteral("/j/a.qlb"), QStringLiteral("/j/b.qlb")});
+         },
+         QStringLiteral("Startup/File3")},
+        {[&](QSettings& s) {
+             list.Save(s);
+             s.sync();
+         },
+         QStringLiteral("Recent File List/File3")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.staleKey.toStdString());
+        QFile::remove(path);
+        auto s = OpenAppSettings(path);
+        c.write(*s);
+        const ino_t written = FileId(path);
+        ASSERT_NE(written, 0u);
+        c.write(*s);
+        EXPECT_EQ(FileId(path), written);
+
+        s->setValue(c.staleKey, QStringLiteral("/j/gone.qlb"));
+        s->sync();
+        const ino_t stale = FileId(path);
+        c.write(*s);
+        EXPECT_NE(FileId(path), stale);
+        EXPECT_FALSE(OpenAppSettings(path)->contains(c.staleKey));
+    }
 }
 
 TEST_F(AppSettingsTest, RecentFileMenuTextEscapesMnemonics)
