@@ -12,7 +12,8 @@ using namespace xbase::bytes;
 
 namespace {
 
-int BitsFor(std::uint64_t value) {
+int BitsFor(std::uint64_t value)
+{
     int bits = 0;
     while (value) {
         ++bits;
@@ -21,9 +22,13 @@ int BitsFor(std::uint64_t value) {
     return bits;
 }
 
-std::uint64_t Mask(int bits) { return bits >= 64 ? ~0ULL : ((1ULL << bits) - 1); }
+std::uint64_t Mask(int bits)
+{
+    return bits >= 64 ? ~0ULL : ((1ULL << bits) - 1);
+}
 
-int TrailCount(std::string_view key, char trail) {
+int TrailCount(std::string_view key, char trail)
+{
     int n = 0;
     for (std::size_t i = key.size(); i > 0 && key[i - 1] == trail; --i)
         ++n;
@@ -32,7 +37,8 @@ int TrailCount(std::string_view key, char trail) {
 
 // Bytes shared with the previous key, as FoxPro counts them: never reaching into the trailing bytes of this
 // key or of the previous one.
-int DupCount(std::string_view prev, int prevTrail, std::string_view key, int trail) {
+int DupCount(std::string_view prev, int prevTrail, std::string_view key, int trail)
+{
     const int limit = static_cast<int>(key.size()) - std::max(prevTrail, trail);
     int n = 0;
     while (n < limit && prev[static_cast<std::size_t>(n)] == key[static_cast<std::size_t>(n)])
@@ -41,7 +47,8 @@ int DupCount(std::string_view prev, int prevTrail, std::string_view key, int tra
 }
 
 // Bytes a leaf needs for its entries and key bytes (without the 24-byte header).
-int LeafBytes(const Node& node, char trail) {
+int LeafBytes(const Node& node, char trail)
+{
     std::uint32_t maxRec = 0;
     for (std::uint32_t r : node.recs)
         maxRec = std::max(maxRec, r);
@@ -59,7 +66,8 @@ int LeafBytes(const Node& node, char trail) {
 }
 
 // Unsigned byte order from position `from` on; keys are short and differ early, so a plain loop beats a call.
-inline int CompareBytes(const char* a, const char* b, std::size_t from, std::size_t n) {
+inline int CompareBytes(const char* a, const char* b, std::size_t from, std::size_t n)
+{
     for (std::size_t k = from; k < n; ++k)
         if (a[k] != b[k])
             return static_cast<unsigned char>(a[k]) < static_cast<unsigned char>(b[k]) ? -1 : 1;
@@ -68,7 +76,8 @@ inline int CompareBytes(const char* a, const char* b, std::size_t from, std::siz
 
 } // namespace
 
-int Compare(std::string_view a, std::uint32_t recA, std::string_view b, std::uint32_t recB) {
+int Compare(std::string_view a, std::uint32_t recA, std::string_view b, std::uint32_t recB)
+{
     const std::size_t n = std::min(a.size(), b.size());
     const int c = CompareBytes(a.data(), b.data(), 0, n);
     if (c != 0)
@@ -80,28 +89,31 @@ int Compare(std::string_view a, std::uint32_t recA, std::string_view b, std::uin
     return 0;
 }
 
-void Node::Insert(int i, std::string_view key, std::uint32_t rec, std::uint32_t child) {
+void Node::Insert(int i, std::string_view key, std::uint32_t rec, std::uint32_t child)
+{
     keys.insert(static_cast<std::size_t>(i) * static_cast<std::size_t>(keyLength), key.data(), key.size());
     recs.insert(recs.begin() + i, rec);
     if (!leaf())
         children.insert(children.begin() + i, child);
 }
 
-void Node::Erase(int i) {
-    keys.erase(static_cast<std::size_t>(i) * static_cast<std::size_t>(keyLength),
-               static_cast<std::size_t>(keyLength));
+void Node::Erase(int i)
+{
+    keys.erase(static_cast<std::size_t>(i) * static_cast<std::size_t>(keyLength), static_cast<std::size_t>(keyLength));
     recs.erase(recs.begin() + i);
     if (!leaf())
         children.erase(children.begin() + i);
 }
 
-void Node::Set(int i, std::string_view key, std::uint32_t rec) {
-    keys.replace(static_cast<std::size_t>(i) * static_cast<std::size_t>(keyLength),
-                 static_cast<std::size_t>(keyLength), key);
+void Node::Set(int i, std::string_view key, std::uint32_t rec)
+{
+    keys.replace(static_cast<std::size_t>(i) * static_cast<std::size_t>(keyLength), static_cast<std::size_t>(keyLength),
+                 key);
     recs[static_cast<std::size_t>(i)] = rec;
 }
 
-LeafLayout LeafLayoutFor(int keyLength, std::uint32_t maxRec) {
+LeafLayout LeafLayoutFor(int keyLength, std::uint32_t maxRec)
+{
     LeafLayout l{};
     l.dupBits = l.trailBits = BitsFor(static_cast<std::uint64_t>(keyLength));
     const int needRec = std::max(1, BitsFor(maxRec));
@@ -112,9 +124,13 @@ LeafLayout LeafLayoutFor(int keyLength, std::uint32_t maxRec) {
     return l;
 }
 
-int InteriorCapacity(int keyLength) { return kInteriorSpace / (keyLength + 8); }
+int InteriorCapacity(int keyLength)
+{
+    return kInteriorSpace / (keyLength + 8);
+}
 
-bool EncodeLeaf(const Node& node, char trail, unsigned char* page) {
+bool EncodeLeaf(const Node& node, char trail, unsigned char* page)
+{
     std::memset(page, 0, kPageSize);
     std::uint32_t maxRec = 0;
     for (std::uint32_t r : node.recs)
@@ -154,7 +170,8 @@ bool EncodeLeaf(const Node& node, char trail, unsigned char* page) {
     return true;
 }
 
-void EncodeInterior(const Node& node, unsigned char* page) {
+void EncodeInterior(const Node& node, unsigned char* page)
+{
     std::memset(page, 0, kPageSize);
     EncodeLE16(page + 0, node.attr);
     EncodeLE16(page + 2, static_cast<std::uint16_t>(node.count()));
@@ -171,7 +188,8 @@ void EncodeInterior(const Node& node, unsigned char* page) {
 }
 
 Status DecodeNode(const unsigned char* page, std::uint32_t offset, int keyLength, char trail, Node& out,
-                  const std::string& path) {
+                  const std::string& path)
+{
     auto corrupt = [&](const std::string& what) {
         return Status::Error(StatusCode::Corrupt, path + ": node " + std::to_string(offset) + ": " + what);
     };
@@ -259,23 +277,26 @@ Status DecodeNode(const unsigned char* page, std::uint32_t offset, int keyLength
 
 // --- PageFile -------------------------------------------------------------------------------------------------
 
-Status PageFile::CheckRange(std::uint32_t offset, std::uint32_t length, const char* what) const {
-    if (offset == kNoPage || offset % kPageSize != 0 ||
-        static_cast<std::uint64_t>(offset) + length > m_file.size())
+Status PageFile::CheckRange(std::uint32_t offset, std::uint32_t length, const char* what) const
+{
+    if (offset == kNoPage || offset % kPageSize != 0 || static_cast<std::uint64_t>(offset) + length > m_file.size())
         return Status::Error(StatusCode::Corrupt,
                              m_file.path() + ": " + what + " at " + std::to_string(offset) + " outside the file");
     return Status::Ok();
 }
 
-Status PageFile::Read(std::uint32_t offset, unsigned char* buf, std::uint32_t length) const {
+Status PageFile::Read(std::uint32_t offset, unsigned char* buf, std::uint32_t length) const
+{
     return m_file.ReadExact(offset, buf, length);
 }
 
-Status PageFile::Write(std::uint32_t offset, const unsigned char* buf, std::uint32_t length) {
+Status PageFile::Write(std::uint32_t offset, const unsigned char* buf, std::uint32_t length)
+{
     return m_file.Write(offset, buf, length);
 }
 
-std::uint32_t PageFile::Allocate(std::uint32_t length) {
+std::uint32_t PageFile::Allocate(std::uint32_t length)
+{
     const std::uint64_t end = (m_file.size() + kPageSize - 1) / kPageSize * kPageSize;
     const std::uint64_t at = std::max(end, m_next);
     m_next = at + length;
@@ -285,38 +306,64 @@ std::uint32_t PageFile::Allocate(std::uint32_t length) {
 // --- Tree -----------------------------------------------------------------------------------------------------
 
 Tree::Tree(PageFile* file, std::uint32_t headerOffset, std::uint32_t root, int keyLength, char trail,
-           std::size_t cachePages)
+           std::size_t leafPages)
     : m_file(file), m_headerOffset(headerOffset), m_root(root), m_keyLength(keyLength), m_trail(trail),
-      m_cachePages(std::max<std::size_t>(kMinLeafPages + 1, cachePages)) {}
+      m_leafPages(std::max(kMinLeafPages, leafPages))
+{}
 
-std::string Tree::Where(std::uint32_t offset) const {
+std::string Tree::Where(std::uint32_t offset) const
+{
     return m_file->path() + ": node " + std::to_string(offset);
 }
 
-void Tree::DropCache() {
+void Tree::DropCache()
+{
     m_cache.clear();
     m_lruInterior.clear();
     m_lruLeaves.clear();
+    m_spare.reset();
 }
 
-void Tree::Remember(const NodePtr& node) {
+std::shared_ptr<Node> Tree::FreshNode()
+{
+    if (m_spare)
+        return std::move(m_spare);
+    return std::make_shared<Node>();
+}
+
+void Tree::Remember(const NodePtr& node)
+{
+    const bool leaf = node->leaf();
+    auto& lru = leaf ? m_lruLeaves : m_lruInterior;
     auto it = m_cache.find(node->offset);
     if (it != m_cache.end()) {
-        (it->second.node->leaf() ? m_lruLeaves : m_lruInterior).erase(it->second.at);
+        if (it->second.node->leaf() == leaf) {
+            lru.splice(lru.begin(), lru, it->second.at);
+            it->second.node = node;
+            return;
+        }
+        (leaf ? m_lruInterior : m_lruLeaves).erase(it->second.at); // the page changed kind
         m_cache.erase(it);
     }
-    auto& lru = node->leaf() ? m_lruLeaves : m_lruInterior;
-    lru.push_front(node->offset);
-    m_cache.emplace(node->offset, Cached{node, lru.begin()});
-    // Over the budget, leaves go first (down to a few), then interior nodes.
-    while (m_cache.size() > m_cachePages) {
-        auto& victims = m_lruLeaves.size() > kMinLeafPages || m_lruInterior.empty() ? m_lruLeaves : m_lruInterior;
-        m_cache.erase(victims.back());
-        victims.pop_back();
+    if (lru.size() < (leaf ? m_leafPages : kMaxInteriorPages)) {
+        lru.push_front(node->offset);
+        m_cache.emplace(node->offset, Cached{node, lru.begin()});
+        return;
     }
+    // Full: the least recently used page of the kind makes room, its map and list entries reused as they are.
+    auto nh = m_cache.extract(lru.back());
+    if (leaf && nh.mapped().node.use_count() == 1)
+        m_spare = std::const_pointer_cast<Node>(std::move(nh.mapped().node));
+    nh.key() = node->offset;
+    nh.mapped().node = node;
+    lru.back() = node->offset;
+    lru.splice(lru.begin(), lru, std::prev(lru.end()));
+    nh.mapped().at = lru.begin();
+    m_cache.insert(std::move(nh));
 }
 
-Status Tree::Load(std::uint32_t offset, NodePtr& out) {
+Status Tree::Load(std::uint32_t offset, NodePtr& out)
+{
     auto it = m_cache.find(offset);
     if (it != m_cache.end()) {
         auto& lru = it->second.node->leaf() ? m_lruLeaves : m_lruInterior;
@@ -329,15 +376,16 @@ Status Tree::Load(std::uint32_t offset, NodePtr& out) {
     unsigned char page[kPageSize];
     if (Status s = m_file->Read(offset, page, kPageSize); !s)
         return s;
-    auto node = std::make_shared<Node>();
+    std::shared_ptr<Node> node = FreshNode();
     if (Status s = DecodeNode(page, offset, m_keyLength, m_trail, *node, m_file->path()); !s)
         return s;
-    out = node;
+    out = std::move(node);
     Remember(out);
     return Status::Ok();
 }
 
-Status Tree::ChildAt(const Node& parent, int j, int childDepth, NodePtr& out) {
+Status Tree::ChildAt(const Node& parent, int j, int childDepth, NodePtr& out)
+{
     const std::uint32_t offset = parent.children[static_cast<std::size_t>(j)];
     if (Status s = Load(offset, out); !s)
         return s;
@@ -355,12 +403,12 @@ Status Tree::ChildAt(const Node& parent, int j, int childDepth, NodePtr& out) {
     if (Compare(child.key(last), child.recs.back(), parent.key(j), parent.recs[static_cast<std::size_t>(j)]) > 0 ||
         (j > 0 && Compare(child.key(0), child.recs.front(), parent.key(j - 1),
                           parent.recs[static_cast<std::size_t>(j - 1)]) <= 0))
-        return Status::Error(StatusCode::IndexOutOfDate,
-                             Where(offset) + ": keys outside the range its parent gives");
+        return Status::Error(StatusCode::IndexOutOfDate, Where(offset) + ": keys outside the range its parent gives");
     return Status::Ok();
 }
 
-Status Tree::Store(Node node, NodePtr* stored) {
+Status Tree::Store(Node node, NodePtr* stored)
+{
     unsigned char page[kPageSize];
     if (node.leaf()) {
         if (!EncodeLeaf(node, m_trail, page))
@@ -372,14 +420,15 @@ Status Tree::Store(Node node, NodePtr* stored) {
         DropCache(); // what is on disk is no longer known
         return s;
     }
-    auto ptr = std::make_shared<const Node>(std::move(node));
+    NodePtr ptr = std::make_shared<Node>(std::move(node)); // not const: a spare may be reused
     Remember(ptr);
     if (stored)
         *stored = ptr;
     return Status::Ok();
 }
 
-Status Tree::SetRoot(std::uint32_t root) {
+Status Tree::SetRoot(std::uint32_t root)
+{
     unsigned char b[4];
     EncodeLE32(b, root);
     if (Status s = m_file->Write(m_headerOffset, b, 4); !s)
@@ -388,13 +437,15 @@ Status Tree::SetRoot(std::uint32_t root) {
     return Status::Ok();
 }
 
-bool Tree::Fits(const Node& node) const {
+bool Tree::Fits(const Node& node) const
+{
     if (node.leaf())
         return LeafBytes(node, m_trail) <= kLeafSpace;
     return node.count() <= InteriorCapacity(m_keyLength);
 }
 
-Status Tree::Descend(std::string_view key, std::uint32_t rec, Cursor& c) {
+Status Tree::Descend(std::string_view key, std::uint32_t rec, Cursor& c)
+{
     c.path.clear();
     c.valid = false;
     NodePtr node;
@@ -402,8 +453,8 @@ Status Tree::Descend(std::string_view key, std::uint32_t rec, Cursor& c) {
         return s;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
-            return Status::Error(StatusCode::Corrupt, Where(m_root) + ": tree deeper than " +
-                                                          std::to_string(kMaxDepth) + " levels");
+            return Status::Error(StatusCode::Corrupt,
+                                 Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
         const Node& n = *node;
         // First entry at or after (key, rec).
         int lo = 0, hi = n.count();
@@ -427,7 +478,8 @@ Status Tree::Descend(std::string_view key, std::uint32_t rec, Cursor& c) {
     }
 }
 
-Status Tree::DescendEdge(Cursor& c, bool last) {
+Status Tree::DescendEdge(Cursor& c, bool last)
+{
     c.path.clear();
     c.valid = false;
     NodePtr node;
@@ -435,8 +487,8 @@ Status Tree::DescendEdge(Cursor& c, bool last) {
         return s;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
-            return Status::Error(StatusCode::Corrupt, Where(m_root) + ": tree deeper than " +
-                                                          std::to_string(kMaxDepth) + " levels");
+            return Status::Error(StatusCode::Corrupt,
+                                 Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
         const Node& n = *node;
         if ((last ? n.right : n.left) != kNoPage)
             return Status::Error(StatusCode::IndexOutOfDate,
@@ -452,7 +504,8 @@ Status Tree::DescendEdge(Cursor& c, bool last) {
     }
 }
 
-Status Tree::Step(Cursor& c, bool forward, bool& moved) {
+Status Tree::Step(Cursor& c, bool forward, bool& moved)
+{
     moved = false;
     if (c.path.empty())
         return Status::Ok();
@@ -524,7 +577,8 @@ Status Tree::Step(Cursor& c, bool forward, bool& moved) {
     }
 }
 
-Status Tree::SettleForward(Cursor& c, bool& found) {
+Status Tree::SettleForward(Cursor& c, bool& found)
+{
     found = false;
     Level& leaf = c.path.back();
     if (leaf.index < leaf.node->count()) {
@@ -541,7 +595,8 @@ Status Tree::SettleForward(Cursor& c, bool& found) {
     return Status::Ok();
 }
 
-Status Tree::First(Cursor& c, bool& found) {
+Status Tree::First(Cursor& c, bool& found)
+{
     found = false;
     if (Status s = DescendEdge(c, false); !s)
         return s;
@@ -549,7 +604,8 @@ Status Tree::First(Cursor& c, bool& found) {
     return SettleForward(c, found);
 }
 
-Status Tree::Last(Cursor& c, bool& found) {
+Status Tree::Last(Cursor& c, bool& found)
+{
     found = false;
     if (Status s = DescendEdge(c, true); !s)
         return s;
@@ -567,27 +623,37 @@ Status Tree::Last(Cursor& c, bool& found) {
     return Status::Ok();
 }
 
-Status Tree::SeekGE(std::string_view key, std::uint32_t rec, Cursor& c, bool& found) {
+Status Tree::SeekGE(std::string_view key, std::uint32_t rec, Cursor& c, bool& found)
+{
     found = false;
     if (Status s = Descend(key, rec, c); !s)
         return s;
     return SettleForward(c, found);
 }
 
-Status Tree::Next(Cursor& c, bool& moved) { return Step(c, true, moved); }
-Status Tree::Prev(Cursor& c, bool& moved) { return Step(c, false, moved); }
+Status Tree::Next(Cursor& c, bool& moved)
+{
+    return Step(c, true, moved);
+}
+Status Tree::Prev(Cursor& c, bool& moved)
+{
+    return Step(c, false, moved);
+}
 
-std::string_view Tree::CurrentKey(const Cursor& c) {
+std::string_view Tree::CurrentKey(const Cursor& c)
+{
     const Level& l = c.path.back();
     return l.node->key(l.index);
 }
 
-std::uint32_t Tree::CurrentRec(const Cursor& c) {
+std::uint32_t Tree::CurrentRec(const Cursor& c)
+{
     const Level& l = c.path.back();
     return l.node->recs[static_cast<std::size_t>(l.index)];
 }
 
-double Tree::Position(const Cursor& c) {
+double Tree::Position(const Cursor& c)
+{
     double pos = 0.0;
     double width = 1.0;
     for (std::size_t i = 0; i < c.path.size(); ++i) {
@@ -601,7 +667,8 @@ double Tree::Position(const Cursor& c) {
     return std::clamp(pos, 0.0, 1.0);
 }
 
-Status Tree::GoPosition(double fraction, Cursor& c, bool& found) {
+Status Tree::GoPosition(double fraction, Cursor& c, bool& found)
+{
     found = false;
     c.path.clear();
     c.valid = false;
@@ -635,7 +702,8 @@ Status Tree::GoPosition(double fraction, Cursor& c, bool& found) {
 // Writes a changed node at path[level]. Ancestors whose key must grow are written before it, those whose key
 // shrinks after it, so that at every moment each parent key is at least the greatest key of its child; a node
 // that no longer fits is split (new right node first, then the parent, then the shrunk node).
-Status Tree::StoreAt(std::vector<Level>& path, std::size_t level, Node node) {
+Status Tree::StoreAt(std::vector<Level>& path, std::size_t level, Node node)
+{
     if (Fits(node)) {
         int order = 0; // compare the new greatest key with the parent's key for this node
         if (level > 0 && node.count() > 0) {
@@ -748,13 +816,15 @@ Status Tree::StoreAt(std::vector<Level>& path, std::size_t level, Node node) {
 }
 
 // The parent's key for path[level] becomes (key, rec); StoreAt orders the writes by the direction of the change.
-Status Tree::SetParentKey(std::vector<Level>& path, std::size_t level, std::string_view key, std::uint32_t rec) {
+Status Tree::SetParentKey(std::vector<Level>& path, std::size_t level, std::string_view key, std::uint32_t rec)
+{
     Node parent = *path[level - 1].node;
     parent.Set(path[level - 1].index, key, rec);
     return StoreAt(path, level - 1, std::move(parent));
 }
 
-Status Tree::RemoveNodeAt(std::vector<Level>& path, std::size_t level) {
+Status Tree::RemoveNodeAt(std::vector<Level>& path, std::size_t level)
+{
     const NodePtr gone = path[level].node;
     Node parent = *path[level - 1].node;
     parent.Erase(path[level - 1].index);
@@ -796,7 +866,8 @@ Status Tree::RemoveNodeAt(std::vector<Level>& path, std::size_t level) {
     return Status::Ok();
 }
 
-Status Tree::Insert(std::string_view key, std::uint32_t rec) {
+Status Tree::Insert(std::string_view key, std::uint32_t rec)
+{
     if (static_cast<int>(key.size()) != m_keyLength || rec == 0)
         return Status::Error(StatusCode::InvalidArgument, "index key of wrong length");
     Cursor c;
@@ -812,7 +883,8 @@ Status Tree::Insert(std::string_view key, std::uint32_t rec) {
     return StoreAt(c.path, c.path.size() - 1, std::move(node));
 }
 
-Status Tree::Remove(std::string_view key, std::uint32_t rec) {
+Status Tree::Remove(std::string_view key, std::uint32_t rec)
+{
     Cursor c;
     if (Status s = Descend(key, rec, c); !s)
         return s;
@@ -829,10 +901,11 @@ Status Tree::Remove(std::string_view key, std::uint32_t rec) {
     return StoreAt(c.path, level, std::move(node));
 }
 
-Result<std::uint32_t> Tree::Build(PageFile& file, const std::vector<BuildEntry>& sorted, int keyLength,
-                                  char trail) {
+Result<std::uint32_t> Tree::Build(PageFile& file, const std::vector<BuildEntry>& sorted, int keyLength, char trail)
+{
     unsigned char page[kPageSize];
-    struct Up {
+    struct Up
+    {
         std::string key;
         std::uint32_t rec;
         std::uint32_t child;
@@ -874,8 +947,8 @@ Result<std::uint32_t> Tree::Build(PageFile& file, const std::vector<BuildEntry>&
             const int trl = TrailCount(e.key, trail);
             const int dup = leaf.count() == 0 ? 0 : DupCount(leaf.key(leaf.count() - 1), prevTrail, e.key, trl);
             const std::uint32_t newMax = std::max(maxRec, e.rec);
-            const int size = (leaf.count() + 1) * LeafLayoutFor(keyLength, newMax).entryBytes + chunks +
-                             (keyLength - dup - trl);
+            const int size =
+                (leaf.count() + 1) * LeafLayoutFor(keyLength, newMax).entryBytes + chunks + (keyLength - dup - trl);
             if (size <= kLeafSpace) {
                 leaf.Insert(leaf.count(), e.key, e.rec);
                 chunks += keyLength - dup - trl;
@@ -920,7 +993,8 @@ Result<std::uint32_t> Tree::Build(PageFile& file, const std::vector<BuildEntry>&
 
 // --- tag headers ----------------------------------------------------------------------------------------------
 
-Status DecodeTagHeader(const unsigned char* b, TagHeader& out, const std::string& where) {
+Status DecodeTagHeader(const unsigned char* b, TagHeader& out, const std::string& where)
+{
     out = TagHeader{};
     out.root = DecodeLE32(b + 0);
     out.keyLength = DecodeLE16(b + 12);
@@ -949,7 +1023,8 @@ Status DecodeTagHeader(const unsigned char* b, TagHeader& out, const std::string
     return Status::Ok();
 }
 
-void EncodeTagHeader(const TagHeader& h, unsigned char* b) {
+void EncodeTagHeader(const TagHeader& h, unsigned char* b)
+{
     std::memset(b, 0, kHeaderSize);
     EncodeLE32(b + 0, h.root);
     EncodeLE32(b + 4, kNoPage); // no free node list
@@ -961,7 +1036,7 @@ void EncodeTagHeader(const TagHeader& h, unsigned char* b) {
     const std::size_t fl = std::min<std::size_t>(h.filter.size(), 250);
     EncodeLE16(b + 504, static_cast<std::uint16_t>(kl + 1)); // FOR expression: after the key expression
     EncodeLE16(b + 506, static_cast<std::uint16_t>(fl + 1));
-    EncodeLE16(b + 508, 0);                                  // key expression at the start of the pool
+    EncodeLE16(b + 508, 0); // key expression at the start of the pool
     EncodeLE16(b + 510, static_cast<std::uint16_t>(kl + 1));
     std::memcpy(b + 512, h.expression.data(), kl);
     std::memcpy(b + 512 + kl + 1, h.filter.data(), fl);

@@ -25,10 +25,10 @@ namespace xbase::cdx {
 constexpr std::uint32_t kPageSize = 512;      // every node is one page
 constexpr std::uint32_t kHeaderSize = 1024;   // a tag header (and the directory header) spans two pages
 constexpr std::uint32_t kNoPage = 0xFFFFFFFF; // "-1": no sibling, no free list
-constexpr int kLeafHeaderSize = 24;           // attr 2, count 2, left 4, right 4, free 2, masks 4+1+1, bits 1+1+1, bytes 1
-constexpr int kLeafSpace = 488;               // kPageSize - kLeafHeaderSize
-constexpr int kInteriorHeaderSize = 12;       // attr 2, count 2, left 4, right 4
-constexpr int kInteriorSpace = 500;           // kPageSize - kInteriorHeaderSize
+constexpr int kLeafHeaderSize = 24;     // attr 2, count 2, left 4, right 4, free 2, masks 4+1+1, bits 1+1+1, bytes 1
+constexpr int kLeafSpace = 488;         // kPageSize - kLeafHeaderSize
+constexpr int kInteriorHeaderSize = 12; // attr 2, count 2, left 4, right 4
+constexpr int kInteriorSpace = 500;     // kPageSize - kInteriorHeaderSize
 constexpr int kMaxKeyLength = 240;
 constexpr int kMaxDepth = 32;
 constexpr std::uint16_t kAttrRoot = 1;
@@ -44,7 +44,8 @@ constexpr unsigned char kOptStructure = 0x80;
 // Orders (key, record number) pairs: key bytes unsigned, then record number.
 int Compare(std::string_view a, std::uint32_t recA, std::string_view b, std::uint32_t recB);
 
-struct Node {
+struct Node
+{
     std::uint32_t offset = 0;
     std::uint16_t attr = 0;
     std::uint32_t left = kNoPage;
@@ -56,7 +57,8 @@ struct Node {
 
     bool leaf() const { return (attr & kAttrLeaf) != 0; }
     int count() const { return static_cast<int>(recs.size()); }
-    std::string_view key(int i) const {
+    std::string_view key(int i) const
+    {
         return {keys.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(keyLength),
                 static_cast<std::size_t>(keyLength)};
     }
@@ -66,7 +68,8 @@ struct Node {
 };
 
 // Bit layout of a leaf's entries for a key length and the greatest record number of the node.
-struct LeafLayout {
+struct LeafLayout
+{
     int entryBytes; // 3..8
     int recBits;
     int dupBits;
@@ -83,7 +86,8 @@ Status DecodeNode(const unsigned char* page, std::uint32_t offset, int keyLength
 int InteriorCapacity(int keyLength);
 
 // The CDX file: page reads and writes, page allocation at the end of the file.
-class PageFile {
+class PageFile
+{
 public:
     explicit PageFile(File file) : m_file(std::move(file)) {}
     File& file() { return m_file; }
@@ -100,21 +104,25 @@ private:
 };
 
 // One compact B-tree: a tag's keys or the tag directory.
-class Tree {
+class Tree
+{
 public:
-    struct Level {
+    struct Level
+    {
         std::shared_ptr<const Node> node;
         int index = 0;
     };
     // A position in the tree: the path from the root to a leaf entry.
-    struct Cursor {
+    struct Cursor
+    {
         std::vector<Level> path;
         bool valid = false; // positioned on an entry
     };
 
-    // headerOffset: where the header with the root pointer lives (0 for the directory).
+    // headerOffset: where the header with the root pointer lives (0 for the directory). leafPages: decoded
+    // leaves kept; interior nodes are kept apart, up to kMaxInteriorPages.
     Tree(PageFile* file, std::uint32_t headerOffset, std::uint32_t root, int keyLength, char trail,
-         std::size_t cachePages = 32);
+         std::size_t leafPages = 32);
 
     int keyLength() const { return m_keyLength; }
     char trail() const { return m_trail; }
@@ -140,7 +148,8 @@ public:
     Status Remove(std::string_view key, std::uint32_t rec);
 
     // Writes a new tree of these sorted, distinct pairs into fresh pages of file; returns its root.
-    struct BuildEntry {
+    struct BuildEntry
+    {
         std::string key;
         std::uint32_t rec;
     };
@@ -172,22 +181,33 @@ private:
     char m_trail;
     int m_depth = -1; // leaf depth once known (root = 0)
 
-    // Decoded pages, the interior ones (touched by every seek) apart from the leaves, each kind least recently
-    // used first out; at most cachePages in all, whatever the size of the tree.
-    struct Cached {
+    // Decoded pages, least recently used first out within each kind. Every seek passes through the interior
+    // nodes and they are few (about one per 60 leaves), so they are kept up to a fixed cap that covers the
+    // interior of a tag of a million date keys; leaves, met once per random seek, get a small budget of their
+    // own. Neither grows past its cap, whatever the size of the tree.
+    struct Cached
+    {
         NodePtr node;
         std::list<std::uint32_t>::iterator at;
     };
     void Remember(const NodePtr& node);
+    std::shared_ptr<Node> FreshNode();
+
+public:
+    static constexpr std::size_t kMaxInteriorPages = 1024;
+
+private:
     static constexpr std::size_t kMinLeafPages = 4;
-    std::size_t m_cachePages;
+    std::size_t m_leafPages;
     std::list<std::uint32_t> m_lruInterior;
     std::list<std::uint32_t> m_lruLeaves;
+    std::shared_ptr<Node> m_spare; // an evicted leaf no one else holds: its buffers serve the next page read
     std::unordered_map<std::uint32_t, Cached> m_cache;
 };
 
 // A tag header: root, key length, options and the key and FOR expressions from its pool.
-struct TagHeader {
+struct TagHeader
+{
     std::uint32_t root = kNoPage;
     int keyLength = 0;
     unsigned char options = 0;

@@ -20,10 +20,11 @@ namespace {
 
 constexpr const char* kNewSuffix = ".new~";   // a file being rebuilt beside the one it replaces
 constexpr const char* kSwapSuffix = ".swap~"; // the list of finished rebuilds still to rename into place
-constexpr std::size_t kCachePagesPerTag = 64;
+constexpr std::size_t kLeafPagesPerTag = 64;
 constexpr std::size_t kCopyChunk = 1 << 16;
 
-std::string Upper(std::string_view s) {
+std::string Upper(std::string_view s)
+{
     std::string out(s);
     for (char& c : out)
         if (c >= 'a' && c <= 'z')
@@ -31,7 +32,8 @@ std::string Upper(std::string_view s) {
     return out;
 }
 
-std::string Trim(std::string_view s) {
+std::string Trim(std::string_view s)
+{
     std::size_t b = 0, e = s.size();
     while (b < e && (s[b] == ' ' || s[b] == '\t'))
         ++b;
@@ -40,7 +42,8 @@ std::string Trim(std::string_view s) {
     return std::string(s.substr(b, e - b));
 }
 
-std::string WithoutSpaces(std::string_view s) {
+std::string WithoutSpaces(std::string_view s)
+{
     std::string out;
     for (char c : s)
         if (c != ' ' && c != '\t')
@@ -48,7 +51,8 @@ std::string WithoutSpaces(std::string_view s) {
     return out;
 }
 
-bool ValidName(std::string_view name) {
+bool ValidName(std::string_view name)
+{
     if (name.empty() || name.size() > 10)
         return false;
     const char first = name[0];
@@ -61,7 +65,8 @@ bool ValidName(std::string_view name) {
 }
 
 // FOR expressions the engine evaluates: none, or "not deleted".
-bool ParseFilter(std::string_view text, bool& notDeleted) {
+bool ParseFilter(std::string_view text, bool& notDeleted)
+{
     const std::string f = Upper(WithoutSpaces(text));
     if (f.empty()) {
         notDeleted = false;
@@ -74,15 +79,24 @@ bool ParseFilter(std::string_view text, bool& notDeleted) {
     return false;
 }
 
-Status Err(StatusCode code, std::string message) { return Status::Error(code, std::move(message)); }
+Status Err(StatusCode code, std::string message)
+{
+    return Status::Error(code, std::move(message));
+}
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 
-enum class KeyKind { Character, Date, Dtos };
+enum class KeyKind
+{
+    Character,
+    Date,
+    Dtos
+};
 
-struct TagState {
+struct TagState
+{
     std::string name;
     std::string expression;
     std::string filter;
@@ -96,7 +110,8 @@ struct TagState {
     std::unique_ptr<cdx::Tree> tree;
 };
 
-struct Table::Impl {
+struct Table::Impl
+{
     std::string base;
     std::string dbfPath, fptPath, cdxPath;
     bool readOnly = true;
@@ -136,7 +151,8 @@ struct Table::Impl {
 
     // --- keys ---
     std::string KeyOf(const TagState& tag, std::string_view record) const;
-    bool Passes(const TagState& tag, std::string_view record) const {
+    bool Passes(const TagState& tag, std::string_view record) const
+    {
         return !tag.notDeleted || record.empty() || record[0] != dbf::kDeleted;
     }
     Status PlaceCursor(bool& exact, bool& found);
@@ -146,7 +162,8 @@ struct Table::Impl {
     Status Commit(const std::vector<std::pair<std::string, std::string>>& moves);
     Status Reload();
     // Closes the handle after a rewrite that stopped between its renames; returns s.
-    Status Abandon(Status s) {
+    Status Abandon(Status s)
+    {
         tags.clear();
         cdx.reset();
         fpt.reset();
@@ -156,7 +173,8 @@ struct Table::Impl {
         return s;
     }
 
-    Status NeedWritable() const {
+    Status NeedWritable() const
+    {
         if (closed)
             return Err(StatusCode::InvalidArgument, dbfPath + ": table is closed");
         if (readOnly)
@@ -168,7 +186,8 @@ struct Table::Impl {
 
 // --- helpers over the record -----------------------------------------------------------------------------------
 
-std::uint32_t Table::Impl::MemoBlock(const dbf::Field& f, std::string_view record) const {
+std::uint32_t Table::Impl::MemoBlock(const dbf::Field& f, std::string_view record) const
+{
     const char* p = record.data() + f.offset;
     if (f.width == 4) // Visual FoxPro: binary block number
         return DecodeLE32(U(p));
@@ -184,7 +203,8 @@ std::uint32_t Table::Impl::MemoBlock(const dbf::Field& f, std::string_view recor
     return static_cast<std::uint32_t>(v);
 }
 
-void Table::Impl::SetMemoBlock(const dbf::Field& f, std::uint32_t block) {
+void Table::Impl::SetMemoBlock(const dbf::Field& f, std::uint32_t block)
+{
     char* p = rec.data() + f.offset;
     if (f.width == 4) {
         EncodeLE32(U(p), block);
@@ -198,7 +218,8 @@ void Table::Impl::SetMemoBlock(const dbf::Field& f, std::uint32_t block) {
     std::memcpy(p + f.width - static_cast<int>(n), digits.data() + digits.size() - n, n);
 }
 
-std::string Table::Impl::KeyOf(const TagState& tag, std::string_view record) const {
+std::string Table::Impl::KeyOf(const TagState& tag, std::string_view record) const
+{
     const dbf::Field& f = hdr.fields[static_cast<std::size_t>(tag.field)];
     const std::string_view text = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
     if (tag.kind == KeyKind::Date) {
@@ -208,12 +229,14 @@ std::string Table::Impl::KeyOf(const TagState& tag, std::string_view record) con
     return std::string(text);
 }
 
-Status Table::Impl::ReadRecord(std::uint32_t n, std::string& out) const {
+Status Table::Impl::ReadRecord(std::uint32_t n, std::string& out) const
+{
     out.resize(hdr.recordLength);
     return dbf.ReadExact(hdr.RecordOffset(n), out.data(), out.size());
 }
 
-Status Table::Impl::Land(std::uint32_t n) {
+Status Table::Impl::Land(std::uint32_t n)
+{
     std::string r;
     if (Status s = ReadRecord(n, r); !s)
         return s;
@@ -227,7 +250,8 @@ Status Table::Impl::Land(std::uint32_t n) {
 }
 
 // Makes the record of the cursor's entry current, checking that the entry agrees with the record.
-Status Table::Impl::LandFromCursor(const TagState& tag) {
+Status Table::Impl::LandFromCursor(const TagState& tag)
+{
     const std::uint32_t n = cdx::Tree::CurrentRec(cursor);
     if (n == 0 || n > hdr.count)
         return Err(StatusCode::IndexOutOfDate, cdxPath + ": tag " + tag.name + " points to record " +
@@ -250,7 +274,8 @@ Status Table::Impl::LandFromCursor(const TagState& tag) {
 
 // Positions the cursor of the selected tag at the current record: exact when its entry is there, otherwise at
 // the first entry after where it would be (found false when there is none).
-Status Table::Impl::PlaceCursor(bool& exact, bool& found) {
+Status Table::Impl::PlaceCursor(bool& exact, bool& found)
+{
     TagState& tag = tags[static_cast<std::size_t>(selected)];
     if (cursorValid) {
         exact = found = true;
@@ -266,7 +291,8 @@ Status Table::Impl::PlaceCursor(bool& exact, bool& found) {
 
 // --- writing a record back -------------------------------------------------------------------------------------
 
-Status Table::Impl::WriteMemos(bool fresh) {
+Status Table::Impl::WriteMemos(bool fresh)
+{
     for (std::size_t i = 0; i < hdr.fields.size(); ++i) {
         if (!memos[i])
             continue;
@@ -283,7 +309,8 @@ Status Table::Impl::WriteMemos(bool fresh) {
 }
 
 // Memo blocks, then the record, then its index keys.
-Status Table::Impl::WriteBack() {
+Status Table::Impl::WriteBack()
+{
     if (!changed || recno == 0 || appending)
         return Status::Ok();
     if (Status s = NeedWritable(); !s)
@@ -295,7 +322,8 @@ Status Table::Impl::WriteBack() {
     modified = true;
 
     // The keys: out with the old one, in with the new one, for each tag where they differ.
-    struct Change {
+    struct Change
+    {
         TagState* tag;
         std::string oldKey, newKey;
         bool removedOld = false, insertedNew = false;
@@ -342,7 +370,8 @@ Status Table::Impl::WriteBack() {
     return Status::Ok();
 }
 
-Status Table::Impl::Settle() {
+Status Table::Impl::Settle()
+{
     if (appending) {
         appending = false;
         if (recno != 0) {
@@ -358,7 +387,8 @@ Status Table::Impl::Settle() {
 
 // --- opening ---------------------------------------------------------------------------------------------------
 
-Status Table::Impl::LoadHeader() {
+Status Table::Impl::LoadHeader()
+{
     if (Status s = dbf::ReadHeader(dbf, hdr); !s)
         return s;
     memos.assign(hdr.fields.size(), std::nullopt);
@@ -367,7 +397,8 @@ Status Table::Impl::LoadHeader() {
 
 // A DBF longer than its record count says ends with records of an interrupted append (written before the
 // count): their keys may be in the index. adopt: take the complete ones into the table.
-Status Table::Impl::CheckTrailingRecords(bool adopt) {
+Status Table::Impl::CheckTrailingRecords(bool adopt)
+{
     const std::uint64_t end = hdr.headerLength + static_cast<std::uint64_t>(hdr.count) * hdr.recordLength;
     if (dbf.size() < end + hdr.recordLength)
         return Status::Ok();
@@ -402,7 +433,8 @@ Status Table::Impl::CheckTrailingRecords(bool adopt) {
     return dbf.Write(1, b, sizeof b);
 }
 
-Status Table::Impl::LoadTags() {
+Status Table::Impl::LoadTags()
+{
     tags.clear();
     if (!cdx)
         return Status::Ok();
@@ -472,8 +504,8 @@ Status Table::Impl::LoadTags() {
         }
         if (tag.kind == KeyKind::Date)
             tag.trail = '\0';
-        tag.tree = std::make_unique<cdx::Tree>(cdx.get(), tag.headerOffset, h.root, h.keyLength, tag.trail,
-                                               kCachePagesPerTag);
+        tag.tree =
+            std::make_unique<cdx::Tree>(cdx.get(), tag.headerOffset, h.root, h.keyLength, tag.trail, kLeafPagesPerTag);
         tags.push_back(std::move(tag));
         if (Status s = directory.Next(c, more); !s)
             return s;
@@ -482,7 +514,8 @@ Status Table::Impl::LoadTags() {
 }
 
 // Writes a fresh CDX into out (an empty file) with every tag's keys taken from the records of `records`.
-Status Table::Impl::BuildIndex(cdx::PageFile& out, std::uint32_t count, File& records, const dbf::Header& h) {
+Status Table::Impl::BuildIndex(cdx::PageFile& out, std::uint32_t count, File& records, const dbf::Header& h)
+{
     std::vector<std::vector<cdx::Tree::BuildEntry>> entries(tags.size());
     std::string buf;
     const std::uint32_t perChunk = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kCopyChunk / h.recordLength));
@@ -504,9 +537,8 @@ Status Table::Impl::BuildIndex(cdx::PageFile& out, std::uint32_t count, File& re
     const bool dirInOneLeaf = tags.size() <= 30;
     const std::uint32_t dirLeaf = dirInOneLeaf ? out.Allocate(cdx::kPageSize) : 0;
     for (std::size_t t = 0; t < tags.size(); ++t) {
-        std::sort(entries[t].begin(), entries[t].end(), [](const auto& a, const auto& b) {
-            return cdx::Compare(a.key, a.rec, b.key, b.rec) < 0;
-        });
+        std::sort(entries[t].begin(), entries[t].end(),
+                  [](const auto& a, const auto& b) { return cdx::Compare(a.key, a.rec, b.key, b.rec) < 0; });
         TagState& tag = tags[t];
         tag.headerOffset = out.Allocate(cdx::kHeaderSize);
         Result<std::uint32_t> root = cdx::Tree::Build(out, entries[t], tag.keyLength, tag.trail);
@@ -558,7 +590,8 @@ Status Table::Impl::BuildIndex(cdx::PageFile& out, std::uint32_t count, File& re
     return out.Write(dirHeader, b, sizeof b);
 }
 
-Status Table::Impl::OpenCompanions(bool rebuildIndex) {
+Status Table::Impl::OpenCompanions(bool rebuildIndex)
+{
     if (hdr.hasMemo()) {
         std::optional<std::string> p = FindWithExtension(base, ".fpt");
         if (!p)
@@ -610,7 +643,8 @@ Status Table::Impl::OpenCompanions(bool rebuildIndex) {
 }
 
 // Finishes the renames of a rewrite whose new files were complete (the swap list exists); see Commit.
-static Status RollForward(const std::string& dbfPath) {
+static Status RollForward(const std::string& dbfPath)
+{
     const std::string list = dbfPath + kSwapSuffix;
     if (!FileExists(list))
         return Status::Ok();
@@ -646,7 +680,8 @@ static Status RollForward(const std::string& dbfPath) {
 
 // Renames finished rewrites into place: first the list of renames is made durable, so that an open after a
 // crash in the middle completes them (RollForward); then the renames; then the list goes.
-Status Table::Impl::Commit(const std::vector<std::pair<std::string, std::string>>& moves) {
+Status Table::Impl::Commit(const std::vector<std::pair<std::string, std::string>>& moves)
+{
     const std::string list = dbfPath + kSwapSuffix;
     (void)RemoveFile(list);
     {
@@ -676,7 +711,8 @@ Status Table::Impl::Commit(const std::vector<std::pair<std::string, std::string>
 }
 
 // After a rewrite: the header, the companions and the tags again, from the files now in place.
-Status Table::Impl::Reload() {
+Status Table::Impl::Reload()
+{
     const int keepSelected = selected;
     const std::string keepName = selected >= 0 ? tags[static_cast<std::size_t>(selected)].name : std::string();
     fpt.reset();
@@ -703,15 +739,20 @@ Status Table::Impl::Reload() {
 
 Table::Table(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
-Table::~Table() { (void)Close(); }
+Table::~Table()
+{
+    (void)Close();
+}
 
 namespace {
 
-struct Names {
+struct Names
+{
     std::string base, dbf, fpt, cdx;
 };
 
-Names NamesFor(const std::string& path) {
+Names NamesFor(const std::string& path)
+{
     Names n;
     const std::string_view ext = ExtensionOf(path);
     std::string dbfExt = ".DBF", fptExt = ".FPT", cdxExt = ".CDX";
@@ -736,7 +777,8 @@ Names NamesFor(const std::string& path) {
 } // namespace
 
 Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std::vector<FieldSpec>& fields,
-                                             const std::vector<TagSpec>& tags, Overwrite overwrite) {
+                                             const std::vector<TagSpec>& tags, Overwrite overwrite)
+{
     // Check the definitions.
     if (fields.empty() || fields.size() > 255)
         return Err(StatusCode::InvalidArgument, "a table needs 1 to 255 fields");
@@ -897,7 +939,8 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
     return std::unique_ptr<Table>(new Table(std::move(impl)));
 }
 
-Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access access, OpenOptions options) {
+Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access access, OpenOptions options)
+{
     const Names names = NamesFor(path);
     auto impl = std::make_unique<Impl>();
     impl->base = names.base;
@@ -944,7 +987,8 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
     return std::unique_ptr<Table>(new Table(std::move(impl)));
 }
 
-Status Table::Close() {
+Status Table::Close()
+{
     Impl& t = *m_impl;
     if (t.closed)
         return Status::Ok();
@@ -968,47 +1012,62 @@ Status Table::Close() {
 
 // --- structure --------------------------------------------------------------------------------------------------
 
-const std::string& Table::DbfPath() const { return m_impl->dbfPath; }
+const std::string& Table::DbfPath() const
+{
+    return m_impl->dbfPath;
+}
 
-std::optional<Field> Table::FieldByName(std::string_view name) const {
+std::optional<Field> Table::FieldByName(std::string_view name) const
+{
     for (std::size_t i = 0; i < m_impl->hdr.fields.size(); ++i)
         if (EqualsIgnoreCase(m_impl->hdr.fields[i].name, name))
             return Field(static_cast<int>(i));
     return std::nullopt;
 }
 
-std::optional<Tag> Table::TagByName(std::string_view name) const {
+std::optional<Tag> Table::TagByName(std::string_view name) const
+{
     for (std::size_t i = 0; i < m_impl->tags.size(); ++i)
         if (EqualsIgnoreCase(m_impl->tags[i].name, name))
             return Tag(static_cast<int>(i));
     return std::nullopt;
 }
 
-int Table::FieldCount() const { return static_cast<int>(m_impl->hdr.fields.size()); }
+int Table::FieldCount() const
+{
+    return static_cast<int>(m_impl->hdr.fields.size());
+}
 
-std::optional<Field> Table::FieldAt(int index) const {
+std::optional<Field> Table::FieldAt(int index) const
+{
     if (index < 0 || index >= FieldCount())
         return std::nullopt;
     return Field(index);
 }
 
-FieldInfo Table::FieldInfoOf(Field field) const {
+FieldInfo Table::FieldInfoOf(Field field) const
+{
     const dbf::Field& f = m_impl->hdr.fields.at(static_cast<std::size_t>(field.m_index));
     return {f.name, static_cast<FieldType>(f.type), f.width, f.decimals};
 }
 
-std::vector<TagInfo> Table::Tags() const {
+std::vector<TagInfo> Table::Tags() const
+{
     std::vector<TagInfo> out;
     for (const TagState& t : m_impl->tags)
         out.push_back({t.name, t.expression, t.filter, t.usable});
     return out;
 }
 
-bool Table::ReadOnly() const { return m_impl->readOnly; }
+bool Table::ReadOnly() const
+{
+    return m_impl->readOnly;
+}
 
 // --- order and moves --------------------------------------------------------------------------------------------
 
-Status Table::SelectTag(Tag tag) {
+Status Table::SelectTag(Tag tag)
+{
     Impl& t = *m_impl;
     if (tag.m_index < 0 || static_cast<std::size_t>(tag.m_index) >= t.tags.size())
         return Err(StatusCode::InvalidArgument, "no such tag");
@@ -1022,19 +1081,22 @@ Status Table::SelectTag(Tag tag) {
     return Status::Ok();
 }
 
-void Table::SelectRecordOrder() {
+void Table::SelectRecordOrder()
+{
     (void)m_impl->Settle();
     m_impl->selected = -1;
     m_impl->cursorValid = false;
 }
 
-std::optional<Tag> Table::SelectedTag() const {
+std::optional<Tag> Table::SelectedTag() const
+{
     if (m_impl->selected < 0)
         return std::nullopt;
     return Tag(m_impl->selected);
 }
 
-Result<SeekResult> Table::Seek(std::string_view key) {
+Result<SeekResult> Table::Seek(std::string_view key)
+{
     Impl& t = *m_impl;
     if (t.closed)
         return Err(StatusCode::InvalidArgument, "table is closed");
@@ -1070,11 +1132,11 @@ Result<SeekResult> Table::Seek(std::string_view key) {
         return s;
     }
     const std::string_view k = cdx::Tree::CurrentKey(t.cursor);
-    return k.substr(0, compare) == std::string_view(probe).substr(0, compare) ? SeekResult::Exact
-                                                                              : SeekResult::After;
+    return k.substr(0, compare) == std::string_view(probe).substr(0, compare) ? SeekResult::Exact : SeekResult::After;
 }
 
-Result<bool> Table::Top() {
+Result<bool> Table::Top()
+{
     Impl& t = *m_impl;
     if (t.closed)
         return Err(StatusCode::InvalidArgument, "table is closed");
@@ -1106,7 +1168,8 @@ Result<bool> Table::Top() {
     return true;
 }
 
-Result<bool> Table::Bottom() {
+Result<bool> Table::Bottom()
+{
     Impl& t = *m_impl;
     if (t.closed)
         return Err(StatusCode::InvalidArgument, "table is closed");
@@ -1138,7 +1201,8 @@ Result<bool> Table::Bottom() {
     return true;
 }
 
-Result<SkipResult> Table::Skip(long n) {
+Result<SkipResult> Table::Skip(long n)
+{
     Impl& t = *m_impl;
     if (t.closed)
         return Err(StatusCode::InvalidArgument, "table is closed");
@@ -1247,7 +1311,8 @@ Result<SkipResult> Table::Skip(long n) {
     return SkipResult::Moved;
 }
 
-Status Table::Go(std::uint32_t recno) {
+Status Table::Go(std::uint32_t recno)
+{
     Impl& t = *m_impl;
     if (t.closed)
         return Err(StatusCode::InvalidArgument, "table is closed");
@@ -1259,11 +1324,21 @@ Status Table::Go(std::uint32_t recno) {
     return t.Land(recno);
 }
 
-std::uint32_t Table::RecNo() const { return m_impl->recno; }
-bool Table::Eof() const { return m_impl->recno == 0; }
-std::uint32_t Table::RecordCount() const { return m_impl->hdr.count; }
+std::uint32_t Table::RecNo() const
+{
+    return m_impl->recno;
+}
+bool Table::Eof() const
+{
+    return m_impl->recno == 0;
+}
+std::uint32_t Table::RecordCount() const
+{
+    return m_impl->hdr.count;
+}
 
-Result<double> Table::RelativePosition() {
+Result<double> Table::RelativePosition()
+{
     Impl& t = *m_impl;
     if (t.closed || t.recno == 0 || t.appending)
         return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
@@ -1291,7 +1366,8 @@ Result<double> Table::RelativePosition() {
     return cdx::Tree::Position(t.cursor);
 }
 
-Result<bool> Table::SetRelativePosition(double fraction) {
+Result<bool> Table::SetRelativePosition(double fraction)
+{
     Impl& t = *m_impl;
     if (t.closed)
         return Err(StatusCode::InvalidArgument, "table is closed");
@@ -1327,7 +1403,8 @@ Result<bool> Table::SetRelativePosition(double fraction) {
 
 // --- records ----------------------------------------------------------------------------------------------------
 
-Status Table::AppendStart() {
+Status Table::AppendStart()
+{
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
@@ -1340,7 +1417,8 @@ Status Table::AppendStart() {
     return Status::Ok();
 }
 
-Status Table::Blank() {
+Status Table::Blank()
+{
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
@@ -1362,7 +1440,8 @@ Status Table::Blank() {
     return Status::Ok();
 }
 
-Status Table::Append() {
+Status Table::Append()
+{
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
@@ -1430,7 +1509,8 @@ Status Table::Append() {
     return Status::Ok();
 }
 
-Status Table::AppendBlank() {
+Status Table::AppendBlank()
+{
     if (Status s = AppendStart(); !s)
         return s;
     if (Status s = Blank(); !s)
@@ -1438,7 +1518,8 @@ Status Table::AppendBlank() {
     return Append();
 }
 
-Status Table::Delete() {
+Status Table::Delete()
+{
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
@@ -1452,7 +1533,8 @@ Status Table::Delete() {
     return Status::Ok();
 }
 
-Status Table::Recall() {
+Status Table::Recall()
+{
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
@@ -1466,9 +1548,13 @@ Status Table::Recall() {
     return Status::Ok();
 }
 
-bool Table::Deleted() const { return m_impl->HasRecord() && m_impl->rec[0] == dbf::kDeleted; }
+bool Table::Deleted() const
+{
+    return m_impl->HasRecord() && m_impl->rec[0] == dbf::kDeleted;
+}
 
-Status Table::Changed() {
+Status Table::Changed()
+{
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
@@ -1479,13 +1565,15 @@ Status Table::Changed() {
     return Status::Ok();
 }
 
-Status Table::Flush() {
+Status Table::Flush()
+{
     if (m_impl->closed)
         return Status::Ok();
     return m_impl->WriteBack();
 }
 
-Status Table::Sync() {
+Status Table::Sync()
+{
     Impl& t = *m_impl;
     if (Status s = Flush(); !s)
         return s;
@@ -1505,18 +1593,22 @@ Status Table::Sync() {
 namespace {
 
 // Creates path+".new~" for a rewrite of path, with the permissions of path.
-Result<File> CreateBeside(const std::string& path) {
+Result<File> CreateBeside(const std::string& path)
+{
     const std::string temp = path + kNewSuffix;
     if (Status s = RemoveFile(temp); !s)
         return s;
-    struct stat st {};
+    struct stat st
+    {
+    };
     const unsigned mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0600;
     return File::Create(temp, mode);
 }
 
 } // namespace
 
-Status Table::Pack() {
+Status Table::Pack()
+{
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
@@ -1538,7 +1630,8 @@ Status Table::Pack() {
     dbf::Header h = old;
     dbf::Today(h.year, h.month, h.day);
     h.count = 0;
-    const std::uint32_t perChunk = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kCopyChunk / old.recordLength));
+    const std::uint32_t perChunk =
+        std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kCopyChunk / old.recordLength));
     std::string in, out;
     for (std::uint32_t first = 1; first <= old.count; first += perChunk) {
         const std::uint32_t n = std::min(perChunk, old.count - first + 1);
@@ -1594,7 +1687,8 @@ Status Table::Pack() {
     return t.Reload();
 }
 
-Status Table::MemoCompress() {
+Status Table::MemoCompress()
+{
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
@@ -1667,14 +1761,16 @@ Status Table::MemoCompress() {
     return t.Reload();
 }
 
-bool Table::LockTest(std::uint32_t recno) const {
+bool Table::LockTest(std::uint32_t recno) const
+{
     const Impl& t = *m_impl;
     return !t.closed && !t.readOnly && recno >= 1 && recno <= t.hdr.count;
 }
 
 // --- fields -----------------------------------------------------------------------------------------------------
 
-std::string Table::FieldText(Field field) const {
+std::string Table::FieldText(Field field) const
+{
     Impl& t = *m_impl;
     if (!t.HasRecord() || field.m_index < 0 || static_cast<std::size_t>(field.m_index) >= t.hdr.fields.size())
         return {};
@@ -1688,7 +1784,8 @@ std::string Table::FieldText(Field field) const {
     return t.rec.substr(static_cast<std::size_t>(f.offset), std::min(256, f.width));
 }
 
-Status Table::AssignText(Field field, std::string_view text) {
+Status Table::AssignText(Field field, std::string_view text)
+{
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
@@ -1708,7 +1805,8 @@ Status Table::AssignText(Field field, std::string_view text) {
     return Status::Ok();
 }
 
-Result<std::string> Table::MemoRead(Field field) {
+Result<std::string> Table::MemoRead(Field field)
+{
     Impl& t = *m_impl;
     if (!t.HasRecord())
         return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
@@ -1731,7 +1829,8 @@ Result<std::string> Table::MemoRead(Field field) {
     return out;
 }
 
-Result<std::uint32_t> Table::MemoLength(Field field) {
+Result<std::uint32_t> Table::MemoLength(Field field)
+{
     Impl& t = *m_impl;
     if (!t.HasRecord())
         return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
@@ -1751,7 +1850,8 @@ Result<std::uint32_t> Table::MemoLength(Field field) {
     return t.fpt->Length(block);
 }
 
-Status Table::MemoAssign(Field field, std::string_view bytes) {
+Status Table::MemoAssign(Field field, std::string_view bytes)
+{
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
@@ -1771,7 +1871,8 @@ Status Table::MemoAssign(Field field, std::string_view bytes) {
     return Status::Ok();
 }
 
-Status Table::MemoAppend(Field field, std::string_view bytes) {
+Status Table::MemoAppend(Field field, std::string_view bytes)
+{
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
