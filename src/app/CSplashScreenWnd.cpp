@@ -91,7 +91,13 @@ CSplashScreenWnd::CSplashScreenWnd(QWidget* owner, const QPixmap& picture)
     m_timer->start(kShowMs);
 }
 
-void CSplashScreenWnd::HideSplashScreen()
+CSplashScreenWnd::~CSplashScreenWnd()
+{
+    // Destroyed while still up (the program quit first): no application event may reach a half-destroyed window.
+    StopTakingEvents();
+}
+
+void CSplashScreenWnd::StopTakingEvents()
 {
     if (g_current == this)
         g_current = nullptr;
@@ -100,6 +106,11 @@ void CSplashScreenWnd::HideSplashScreen()
         delete g_filter;
         g_filter = nullptr;
     }
+}
+
+void CSplashScreenWnd::HideSplashScreen()
+{
+    StopTakingEvents();
     m_timer->stop();
     QPointer<QWidget> owner = m_owner;
     close();

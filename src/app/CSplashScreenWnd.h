@@ -27,12 +27,14 @@ public:
     // Offers an application event: true when it hid the splash screen and is used up.
     static bool PreTranslateAppEvent(QEvent* event);
     void HideSplashScreen();
+    ~CSplashScreenWnd() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     CSplashScreenWnd(QWidget* owner, const QPixmap& picture);
+    void StopTakingEvents();
 
     QPixmap m_picture;
     QPointer<QWidget> m_owner;

@@ -115,6 +115,21 @@ TEST_F(DialogsTest, NextTipWrapsAndMissingFileDisablesIt)
     EXPECT_EQ(missing.windowTitle(), QStringLiteral("Tip of the Day"));
 }
 
+TEST_F(DialogsTest, SplashScreenDestroyedWhileUpStopsTakingEvents)
+{
+    // Quitting while the splash screen is still up destroys it at teardown, not through its timer.
+    QPushButton button(QStringLiteral("under"));
+    button.show();
+    CSplashScreenWnd::EnableSplashScreen(true);
+    CSplashScreenWnd::ShowSplashScreen(&button);
+    ASSERT_NE(CSplashScreenWnd::Current(), nullptr);
+    delete CSplashScreenWnd::Current();
+    EXPECT_EQ(CSplashScreenWnd::Current(), nullptr);
+    QSignalSpy clicked(&button, &QPushButton::clicked);
+    QTest::mouseClick(&button, Qt::LeftButton);
+    EXPECT_EQ(clicked.size(), 1);
+}
+
 TEST_F(DialogsTest, ClickDuringTheSplashScreenHidesItAndIsUsedUp)
 {
     QPushButton button(QStringLiteral("under"));
