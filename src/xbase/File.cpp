@@ -17,45 +17,64 @@ std::int64_t g_writeBudget = -1; // < 0: unlimited
 constexpr std::uint64_t kFaultPage = 4096;
 std::int64_t g_bytesWritten = 0;
 
-Status ErrnoStatus(const std::string& what, const std::string& path, int err) {
+Status ErrnoStatus(const std::string& what, const std::string& path, int err)
+{
     const StatusCode code = (err == ENOSPC || err == EDQUOT || err == EFBIG) ? StatusCode::DiskFull
-                            : (err == ENOENT)                              ? StatusCode::NotFound
-                                                                           : StatusCode::IoError;
+                            : (err == ENOENT)                                ? StatusCode::NotFound
+                                                                             : StatusCode::IoError;
     return Status::Error(code, path + ": " + what + ": " + std::strerror(err));
 }
 
 } // namespace
 
 namespace fault {
-void FailWritesAfter(std::int64_t bytes) { g_writeBudget = bytes < 0 ? 0 : bytes; }
-void ClearWriteFailure() { g_writeBudget = -1; }
-std::int64_t BytesWritten() { return g_bytesWritten; }
+void FailWritesAfter(std::int64_t bytes)
+{
+    g_writeBudget = bytes < 0 ? 0 : bytes;
+}
+void ClearWriteFailure()
+{
+    g_writeBudget = -1;
+}
+std::int64_t BytesWritten()
+{
+    return g_bytesWritten;
+}
 } // namespace fault
 
-File::File(File&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_size(other.m_size) {
+File::File(File&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_size(other.m_size)
+{
     other.m_fd = -1;
 }
 
-File& File::operator=(File&& other) noexcept {
+File& File::operator=(File&& other) noexcept
+{
     if (this != &other) {
         Close();
         m_fd = other.m_fd;
         m_path = std::move(other.m_path);
         m_size = other.m_size;
         other.m_fd = -1;
+        DropWindow();
     }
     return *this;
 }
 
-File::~File() { Close(); }
+File::~File()
+{
+    Close();
+}
 
-void File::Close() {
+void File::Close()
+{
+    DropWindow();
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
 }
 
-Result<File> File::Open(const std::string& path, bool writable) {
+Result<File> File::Open(const std::string& path, bool writable)
+{
     File f;
     f.m_path = path;
     do {
@@ -63,7 +82,9 @@ Result<File> File::Open(const std::string& path, bool writable) {
     } while (f.m_fd < 0 && errno == EINTR);
     if (f.m_fd < 0)
         return ErrnoStatus("open", path, errno);
-    struct stat st {};
+    struct stat st
+    {
+    };
     if (::fstat(f.m_fd, &st) != 0)
         return ErrnoStatus("fstat", path, errno);
     if (!S_ISREG(st.st_mode))
@@ -72,7 +93,8 @@ Result<File> File::Open(const std::string& path, bool writable) {
     return f;
 }
 
-Result<File> File::Create(const std::string& path, unsigned mode) {
+Result<File> File::Create(const std::string& path, unsigned mode)
+{
     File f;
     f.m_path = path;
     do {
@@ -87,15 +109,20 @@ Result<File> File::Create(const std::string& path, unsigned mode) {
     return f;
 }
 
-Status File::RefreshSize() {
-    struct stat st {};
+Status File::RefreshSize()
+{
+    DropWindow();
+    struct stat st
+    {
+    };
     if (::fstat(m_fd, &st) != 0)
         return ErrnoStatus("fstat", m_path, errno);
     m_size = static_cast<std::uint64_t>(st.st_size);
     return Status::Ok();
 }
 
-Result<std::size_t> File::ReadSome(std::uint64_t off, void* buf, std::size_t n) const {
+Result<std::size_t> File::ReadSome(std::uint64_t off, void* buf, std::size_t n) const
+{
     std::size_t done = 0;
     auto* p = static_cast<char*>(buf);
     while (done < n) {
@@ -112,17 +139,49 @@ Result<std::size_t> File::ReadSome(std::uint64_t off, void* buf, std::size_t n) 
     return done;
 }
 
-Status File::ReadExact(std::uint64_t off, void* buf, std::size_t n) const {
+Status File::ReadExact(std::uint64_t off, void* buf, std::size_t n) const
+{
     Result<std::size_t> got = ReadSome(off, buf, n);
     if (!got)
         return got.status();
     if (*got != n)
-        return Status::Error(StatusCode::Corrupt, m_path + ": truncated (wanted " + std::to_string(n) +
-                                                      " bytes at " + std::to_string(off) + ")");
+        return Status::Error(StatusCode::Corrupt, m_path + ": truncated (wanted " + std::to_string(n) + " bytes at " +
+                                                      std::to_string(off) + ")");
     return Status::Ok();
 }
 
-Status File::Write(std::uint64_t off, const void* buf, std::size_t n) {
+Status File::ReadNear(std::uint64_t off, void* buf, std::size_t n) const
+{
+    if (m_windowLength > 0 && off >= m_windowOffset && off + n <= m_windowOffset + m_windowLength) {
+        std::memcpy(buf, m_window.get() + (off - m_windowOffset), n);
+        m_lastOffset = off;
+        m_lastEnd = off + n;
+        return Status::Ok();
+    }
+    const bool forward = m_lastEnd != 0 && off == m_lastEnd;
+    const bool backward = off + n == m_lastOffset;
+    m_lastOffset = off;
+    m_lastEnd = off + n;
+    if ((!forward && !backward) || n > kWindowBytes / 2)
+        return ReadExact(off, buf, n);
+    const std::uint64_t start = forward ? off : (off + n > kWindowBytes ? off + n - kWindowBytes : 0);
+    if (!m_window)
+        m_window = std::make_unique<char[]>(kWindowBytes);
+    DropWindow();
+    Result<std::size_t> got = ReadSome(start, m_window.get(), kWindowBytes);
+    if (!got)
+        return got.status();
+    if (off + n > start + *got)
+        return ReadExact(off, buf, n); // the file ends inside the record: ReadExact says so
+    m_windowOffset = start;
+    m_windowLength = *got;
+    std::memcpy(buf, m_window.get() + (off - start), n);
+    return Status::Ok();
+}
+
+Status File::Write(std::uint64_t off, const void* buf, std::size_t n)
+{
+    DropWindow();
     const auto* p = static_cast<const char*>(buf);
     std::size_t allowed = n;
     bool injected = false;
@@ -157,21 +216,27 @@ Status File::Write(std::uint64_t off, const void* buf, std::size_t n) {
     return Status::Ok();
 }
 
-Status File::Truncate(std::uint64_t size) {
+Status File::Truncate(std::uint64_t size)
+{
+    DropWindow();
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         return ErrnoStatus("truncate", m_path, errno);
     m_size = size;
     return Status::Ok();
 }
 
-Status File::Sync() {
+Status File::Sync()
+{
     if (::fsync(m_fd) != 0)
         return ErrnoStatus("fsync", m_path, errno);
     return Status::Ok();
 }
 
-Status File::Lock(bool exclusive) {
-    struct flock fl {};
+Status File::Lock(bool exclusive)
+{
+    struct flock fl
+    {
+    };
     fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
@@ -189,7 +254,8 @@ Status File::Lock(bool exclusive) {
     return ErrnoStatus("lock", m_path, err);
 }
 
-Status SyncFolderOf(const std::string& path) {
+Status SyncFolderOf(const std::string& path)
+{
     const std::size_t slash = path.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -203,20 +269,25 @@ Status SyncFolderOf(const std::string& path) {
     return Status::Ok();
 }
 
-Status RenameFile(const std::string& from, const std::string& to) {
+Status RenameFile(const std::string& from, const std::string& to)
+{
     if (::rename(from.c_str(), to.c_str()) != 0)
         return ErrnoStatus("rename to " + to, from, errno);
     return Status::Ok();
 }
 
-Status RemoveFile(const std::string& path) {
+Status RemoveFile(const std::string& path)
+{
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         return ErrnoStatus("remove", path, errno);
     return Status::Ok();
 }
 
-bool FileExists(const std::string& path) {
-    struct stat st {};
+bool FileExists(const std::string& path)
+{
+    struct stat st
+    {
+    };
     return ::lstat(path.c_str(), &st) == 0;
 }
 

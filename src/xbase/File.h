@@ -7,11 +7,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace xbase {
 
-class File {
+class File
+{
 public:
     File() = default;
     File(File&& other) noexcept;
@@ -32,6 +34,11 @@ public:
 
     // Reads exactly n bytes at off; Corrupt ("truncated") when the file ends before.
     Status ReadExact(std::uint64_t off, void* buf, std::size_t n) const;
+    // As ReadExact, but a read that continues the previous one of this kind (just after it, or just before it)
+    // fills a small window ahead in that direction, and later reads inside the window take no syscall: a walk
+    // over neighbouring records costs one read per window. Writes, truncation and Close through this handle
+    // drop the window.
+    Status ReadNear(std::uint64_t off, void* buf, std::size_t n) const;
     // Reads up to n bytes at off; returns the count read (less at the end of the file).
     Result<std::size_t> ReadSome(std::uint64_t off, void* buf, std::size_t n) const;
     // Writes n bytes at off: DiskFull on ENOSPC/EDQUOT/EFBIG, IoError otherwise.
@@ -44,9 +51,16 @@ public:
     void Close();
 
 private:
+    static constexpr std::size_t kWindowBytes = 8192;
+    void DropWindow() const { m_windowLength = 0; }
+
     int m_fd = -1;
     std::string m_path;
     std::uint64_t m_size = 0;
+    mutable std::unique_ptr<char[]> m_window; // allocated by the first ReadNear that reads ahead
+    mutable std::uint64_t m_windowOffset = 0;
+    mutable std::size_t m_windowLength = 0;
+    mutable std::uint64_t m_lastOffset = 0, m_lastEnd = 0; // the previous ReadNear
 };
 
 // fsync of the folder holding path (after renames).

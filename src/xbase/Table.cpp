@@ -125,6 +125,7 @@ struct Table::Impl
     std::uint32_t recno = 0; // 0: no current record
     std::string rec;         // the record buffer (or the started append)
     std::string diskRec;     // the current record as stored
+    std::string scratch;     // a record being read, its buffer kept for the next move
     bool changed = false;
     bool appending = false;
     std::vector<std::optional<std::string>> memos; // pending memo content per field
@@ -232,7 +233,7 @@ std::string Table::Impl::KeyOf(const TagState& tag, std::string_view record) con
 Status Table::Impl::ReadRecord(std::uint32_t n, std::string& out) const
 {
     out.resize(hdr.recordLength);
-    return dbf.ReadExact(hdr.RecordOffset(n), out.data(), out.size());
+    return dbf.ReadNear(hdr.RecordOffset(n), out.data(), out.size());
 }
 
 Status Table::Impl::Land(std::uint32_t n)
@@ -256,14 +257,14 @@ Status Table::Impl::LandFromCursor(const TagState& tag)
     if (n == 0 || n > hdr.count)
         return Err(StatusCode::IndexOutOfDate, cdxPath + ": tag " + tag.name + " points to record " +
                                                    std::to_string(n) + " of " + std::to_string(hdr.count));
-    std::string r;
+    std::string& r = scratch;
     if (Status s = ReadRecord(n, r); !s)
         return s;
     if (!Passes(tag, r) || KeyOf(tag, r) != cdx::Tree::CurrentKey(cursor))
         return Err(StatusCode::IndexOutOfDate,
                    cdxPath + ": tag " + tag.name + " disagrees with record " + std::to_string(n));
-    rec = r;
-    diskRec = std::move(r);
+    rec.assign(r);
+    diskRec.swap(r);
     recno = n;
     changed = false;
     for (auto& m : memos)
