@@ -1,7 +1,8 @@
 include(GoogleTest)
 
 # quillora_add_test(NAME SOURCES ... LIBS ... [GUI])
-# GUI tests run on Qt's offscreen platform and get a QApplication from the shared test main.
+# GUI tests get a QApplication from the shared test main, on Qt's offscreen platform unless QT_QPA_PLATFORM says
+# otherwise. (One environment entry only: gtest_discover_tests splits a list into separate properties.)
 function(quillora_add_test name)
     cmake_parse_arguments(ARG "GUI" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
@@ -15,5 +16,5 @@ function(quillora_add_test name)
                                                QUILLORA_BINARY_DIR="${PROJECT_BINARY_DIR}")
     quillora_target_warnings(${name})
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUILLORA_DATA_DIR=${QUILLORA_DATA_BUILD_DIR}")
+                         PROPERTIES ENVIRONMENT "QUILLORA_DATA_DIR=${QUILLORA_DATA_BUILD_DIR}")
 endfunction()
