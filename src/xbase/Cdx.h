@@ -182,9 +182,8 @@ private:
     int m_depth = -1; // leaf depth once known (root = 0)
 
     // Decoded pages, least recently used first out within each kind. Every seek passes through the interior
-    // nodes and they are few (about one per 60 leaves), so they are kept up to a fixed cap that covers the
-    // interior of a tag of a million date keys; leaves, met once per random seek, get a small budget of their
-    // own. Neither grows past its cap, whatever the size of the tree.
+    // nodes, so they are kept apart from the leaves, which a random seek meets once and would otherwise push
+    // them out. Both caps are a few pages: what an open table holds does not grow with the table.
     struct Cached
     {
         NodePtr node;
@@ -194,7 +193,7 @@ private:
     std::shared_ptr<Node> FreshNode();
 
 public:
-    static constexpr std::size_t kMaxInteriorPages = 1024;
+    static constexpr std::size_t kMaxInteriorPages = 64;
 
 private:
     static constexpr std::size_t kMinLeafPages = 4;
