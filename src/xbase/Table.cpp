@@ -144,6 +144,7 @@ struct Table::Impl
     Status ReadRecord(std::uint32_t n, std::string& out) const;
     Status Land(std::uint32_t n);
     Status LandFromCursor(const TagState& tag);
+    Result<bool> GoToEnd(bool first);
     Status Settle();
     Status WriteBack();
     Status WriteMemos(bool fresh);
@@ -1136,70 +1137,46 @@ Result<SeekResult> Table::Seek(std::string_view key)
     return k.substr(0, compare) == std::string_view(probe).substr(0, compare) ? SeekResult::Exact : SeekResult::After;
 }
 
-Result<bool> Table::Top()
+Result<bool> Table::Impl::GoToEnd(bool first)
 {
-    Impl& t = *m_impl;
-    if (t.closed)
+    if (closed)
         return Err(StatusCode::InvalidArgument, "table is closed");
-    if (Status s = t.Settle(); !s)
+    if (Status s = Settle(); !s)
         return s;
-    t.cursorValid = false;
-    if (t.selected < 0) {
-        if (t.hdr.count == 0) {
-            t.recno = 0;
+    cursorValid = false;
+    if (selected < 0) {
+        if (hdr.count == 0) {
+            recno = 0;
             return false;
         }
-        if (Status s = t.Land(1); !s)
+        if (Status s = Land(first ? 1 : hdr.count); !s)
             return s;
         return true;
     }
-    TagState& tag = t.tags[static_cast<std::size_t>(t.selected)];
+    TagState& tag = tags[static_cast<std::size_t>(selected)];
     bool found = false;
-    if (Status s = tag.tree->First(t.cursor, found); !s)
+    if (Status s = first ? tag.tree->First(cursor, found) : tag.tree->Last(cursor, found); !s)
         return s;
     if (!found) {
-        t.recno = 0;
+        recno = 0;
         return false;
     }
-    if (Status s = t.LandFromCursor(tag); !s) {
-        t.recno = 0;
-        t.cursorValid = false;
+    if (Status s = LandFromCursor(tag); !s) {
+        recno = 0;
+        cursorValid = false;
         return s;
     }
     return true;
 }
 
+Result<bool> Table::Top()
+{
+    return m_impl->GoToEnd(true);
+}
+
 Result<bool> Table::Bottom()
 {
-    Impl& t = *m_impl;
-    if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
-    if (Status s = t.Settle(); !s)
-        return s;
-    t.cursorValid = false;
-    if (t.selected < 0) {
-        if (t.hdr.count == 0) {
-            t.recno = 0;
-            return false;
-        }
-        if (Status s = t.Land(t.hdr.count); !s)
-            return s;
-        return true;
-    }
-    TagState& tag = t.tags[static_cast<std::size_t>(t.selected)];
-    bool found = false;
-    if (Status s = tag.tree->Last(t.cursor, found); !s)
-        return s;
-    if (!found) {
-        t.recno = 0;
-        return false;
-    }
-    if (Status s = t.LandFromCursor(tag); !s) {
-        t.recno = 0;
-        t.cursorValid = false;
-        return s;
-    }
-    return true;
+    return m_impl->GoToEnd(false);
 }
 
 Result<SkipResult> Table::Skip(long n)
