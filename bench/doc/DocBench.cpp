@@ -6,6 +6,7 @@
 #include "doc/CJournalDoc.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
+#include "support/SilentPrompts.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -19,28 +20,6 @@
 #include <memory>
 
 namespace {
-
-class SilentPrompts : public CUserPrompts
-{
-public:
-    Answer Message(const QString&, Icon, Buttons, Answer a) override { return a; }
-    std::optional<QString> PromptText(const QString&, int, const QString&) override { return std::nullopt; }
-    std::optional<QString> PromptPassword(const QString&) override { return std::nullopt; }
-    QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString ChooseFolder(const QString&, const QString&) override { return {}; }
-    std::unique_ptr<CProgressWindow> OpenProgress(const QString&) override { return std::make_unique<Progress>(); }
-    std::unique_ptr<CWaitWindow> OpenWait(const QString&) override { return nullptr; }
-    std::unique_ptr<CPrintingWindow> OpenPrinting() override { return nullptr; }
-
-private:
-    struct Progress : CProgressWindow
-    {
-        void SetCaption(const QString&) override {}
-        void SetProgressRange(long long) override {}
-        void SetProgressPos(long long) override {}
-    };
-};
 
 // A 20 KB entry of paragraphs with some bold and italic runs.
 void FillEntry(QTextDocument& doc)

@@ -8,6 +8,7 @@
 #include "doc/CJournalDoc.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
+#include "support/SilentPrompts.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -24,28 +25,6 @@ namespace {
 
 constexpr int kEntries = 36500;
 const JournalDate kFirstDay(1950, 1, 1);
-
-class SilentPrompts : public CUserPrompts
-{
-public:
-    Answer Message(const QString&, Icon, Buttons, Answer defaultAnswer) override { return defaultAnswer; }
-    std::optional<QString> PromptText(const QString&, int, const QString&) override { return std::nullopt; }
-    std::optional<QString> PromptPassword(const QString&) override { return std::nullopt; }
-    QString OpenFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString SaveFileName(const QString&, const QString&, const QString&) override { return {}; }
-    QString ChooseFolder(const QString&, const QString&) override { return {}; }
-    std::unique_ptr<CProgressWindow> OpenProgress(const QString&) override { return std::make_unique<Progress>(); }
-    std::unique_ptr<CWaitWindow> OpenWait(const QString&) override { return nullptr; }
-    std::unique_ptr<CPrintingWindow> OpenPrinting() override { return nullptr; }
-
-private:
-    struct Progress : CProgressWindow
-    {
-        void SetCaption(const QString&) override {}
-        void SetProgressRange(long long) override {}
-        void SetProgressPos(long long) override {}
-    };
-};
 
 // Every other day of 200 years has an entry, so a month's grid meets both kinds.
 JournalDate EntryDay(int n)
