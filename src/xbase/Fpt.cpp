@@ -15,7 +15,8 @@ namespace {
 constexpr std::size_t kMaxGuess = 65536;
 } // namespace
 
-Result<MemoFile> MemoFile::Open(const std::string& path, bool writable) {
+Result<MemoFile> MemoFile::Open(const std::string& path, bool writable)
+{
     Result<File> f = File::Open(path, writable);
     if (!f)
         return f.status();
@@ -38,7 +39,8 @@ Result<MemoFile> MemoFile::Open(const std::string& path, bool writable) {
     return m;
 }
 
-Result<MemoFile> MemoFile::Create(File file, std::uint32_t blockSize) {
+Result<MemoFile> MemoFile::Create(File file, std::uint32_t blockSize)
+{
     MemoFile m;
     m.m_file = std::move(file);
     m.m_blockSize = blockSize;
@@ -51,11 +53,13 @@ Result<MemoFile> MemoFile::Create(File file, std::uint32_t blockSize) {
     return m;
 }
 
-std::uint32_t MemoFile::BlocksFor(std::uint64_t bytes) const {
+std::uint32_t MemoFile::BlocksFor(std::uint64_t bytes) const
+{
     return static_cast<std::uint32_t>((kBlockHeaderSize + bytes + m_blockSize - 1) / m_blockSize);
 }
 
-Status MemoFile::CheckBlock(std::uint32_t block, std::uint32_t& length) const {
+Status MemoFile::CheckBlock(std::uint32_t block, std::uint32_t& length) const
+{
     const std::uint64_t at = static_cast<std::uint64_t>(block) * m_blockSize;
     if (at < kHeaderSize || at + kBlockHeaderSize > m_file.size())
         return Status::Error(StatusCode::Corrupt,
@@ -65,12 +69,13 @@ Status MemoFile::CheckBlock(std::uint32_t block, std::uint32_t& length) const {
         return s;
     length = DecodeBE32(h + 4);
     if (at + kBlockHeaderSize + length > m_file.size())
-        return Status::Error(StatusCode::Corrupt, m_file.path() + ": memo at block " + std::to_string(block) +
-                                                      " longer than the file");
+        return Status::Error(StatusCode::Corrupt,
+                             m_file.path() + ": memo at block " + std::to_string(block) + " longer than the file");
     return Status::Ok();
 }
 
-Status MemoFile::Read(std::uint32_t block, std::string& out) const {
+Status MemoFile::Read(std::uint32_t block, std::string& out) const
+{
     out.clear();
     const std::uint64_t at = static_cast<std::uint64_t>(block) * m_blockSize;
     if (at < kHeaderSize || at + kBlockHeaderSize > m_file.size())
@@ -87,8 +92,8 @@ Status MemoFile::Read(std::uint32_t block, std::string& out) const {
         return Status::Error(StatusCode::Corrupt, m_file.path() + ": truncated memo block");
     const std::uint32_t length = DecodeBE32(U(out.data()) + 4);
     if (at + kBlockHeaderSize + length > m_file.size())
-        return Status::Error(StatusCode::Corrupt, m_file.path() + ": memo at block " + std::to_string(block) +
-                                                      " longer than the file");
+        return Status::Error(StatusCode::Corrupt,
+                             m_file.path() + ": memo at block " + std::to_string(block) + " longer than the file");
     const std::size_t have = *got - kBlockHeaderSize;
     m_readGuess = std::clamp<std::size_t>(length, 64, kMaxGuess);
     if (length <= have) {
@@ -104,14 +109,16 @@ Status MemoFile::Read(std::uint32_t block, std::string& out) const {
     return Status::Ok();
 }
 
-Result<std::uint32_t> MemoFile::Length(std::uint32_t block) const {
+Result<std::uint32_t> MemoFile::Length(std::uint32_t block) const
+{
     std::uint32_t length = 0;
     if (Status s = CheckBlock(block, length); !s)
         return s;
     return length;
 }
 
-Status MemoFile::WriteAt(std::uint32_t block, std::string_view bytes, bool headerLast) {
+Status MemoFile::WriteAt(std::uint32_t block, std::string_view bytes, bool headerLast)
+{
     const std::uint64_t at = static_cast<std::uint64_t>(block) * m_blockSize;
     unsigned char h[kBlockHeaderSize];
     EncodeBE32(h, kTypeText);
@@ -131,7 +138,8 @@ Status MemoFile::WriteAt(std::uint32_t block, std::string_view bytes, bool heade
     return m_file.Write(at, buf.data(), buf.size());
 }
 
-Status MemoFile::SetNextFree(std::uint32_t next) {
+Status MemoFile::SetNextFree(std::uint32_t next)
+{
     unsigned char b[4];
     EncodeBE32(b, next);
     if (Status s = m_file.Write(0, b, sizeof b); !s)
@@ -140,7 +148,8 @@ Status MemoFile::SetNextFree(std::uint32_t next) {
     return Status::Ok();
 }
 
-Result<std::uint32_t> MemoFile::Append(std::string_view bytes) {
+Result<std::uint32_t> MemoFile::Append(std::string_view bytes)
+{
     if (bytes.size() > 0xFFFFFFFFu - kBlockHeaderSize)
         return Status::Error(StatusCode::InvalidArgument, "memo too long");
     const std::uint32_t block = m_nextFree;
@@ -154,7 +163,8 @@ Result<std::uint32_t> MemoFile::Append(std::string_view bytes) {
     return block;
 }
 
-Result<std::uint32_t> MemoFile::Write(std::uint32_t oldBlock, std::string_view bytes) {
+Result<std::uint32_t> MemoFile::Write(std::uint32_t oldBlock, std::string_view bytes)
+{
     if (bytes.empty())
         return std::uint32_t{0};
     if (oldBlock != 0) {
@@ -167,30 +177,8 @@ Result<std::uint32_t> MemoFile::Write(std::uint32_t oldBlock, std::string_view b
                     return s;
                 return oldBlock;
             }
-            if (static_cast<std::uint64_t>(oldBlock) + have == m_nextFree) {
-                // The last memo of the file grows in place: reserve the space, then the bytes, then the length.
-                const std::uint64_t next = static_cast<std::uint64_t>(oldBlock) + need;
-                if (next > 0xFFFFFFFFULL)
-                    return Status::Error(StatusCode::DiskFull, m_file.path() + ": memo file full");
-                const std::uint64_t at = static_cast<std::uint64_t>(oldBlock) * m_blockSize;
-                const std::uint64_t end = next * m_blockSize;
-                const std::uint64_t used = at + kBlockHeaderSize + bytes.size();
-                if (Status s = m_file.Write(at + kBlockHeaderSize, bytes.data(), bytes.size()); !s)
-                    return s;
-                if (end > used) {
-                    const std::string pad(static_cast<std::size_t>(end - used), '\0');
-                    if (Status s = m_file.Write(used, pad.data(), pad.size()); !s)
-                        return s;
-                }
-                if (Status s = SetNextFree(static_cast<std::uint32_t>(next)); !s)
-                    return s;
-                unsigned char h[kBlockHeaderSize];
-                EncodeBE32(h, kTypeText);
-                EncodeBE32(h + 4, static_cast<std::uint32_t>(bytes.size()));
-                if (Status s = m_file.Write(at, h, sizeof h); !s)
-                    return s;
-                return oldBlock;
-            }
+            // A longer text goes to fresh blocks, even for the last memo of the file: growing it in place would
+            // overwrite the old text before the new one is whole, and a stop part-way would lose both.
         }
     }
     return Append(bytes);

@@ -16,9 +16,13 @@ namespace {
 
 using Model = std::map<std::string, std::string>;
 
-std::string MemoOf(int d) { return std::string(static_cast<std::size_t>(40 + (d * 37) % 700), static_cast<char>('a' + d % 26)); }
+std::string MemoOf(int d)
+{
+    return std::string(static_cast<std::size_t>(40 + (d * 37) % 700), static_cast<char>('a' + d % 26));
+}
 
-void MakeBase(const TempDir& dir, Model& model) {
+void MakeBase(const TempDir& dir, Model& model)
+{
     auto t = Table::Create(dir.File("c"), EntriesFields(), EntriesTags(), Overwrite::Refuse);
     ASSERT_TRUE(t.ok()) << t.message();
     Field date = *(*t)->FieldByName("DATE"), entry = *(*t)->FieldByName("ENTRY");
@@ -40,19 +44,22 @@ void MakeBase(const TempDir& dir, Model& model) {
     XB_ASSERT_OK((*t)->Close());
 }
 
-void CopyTable(const TempDir& from, const TempDir& to) {
+void CopyTable(const TempDir& from, const TempDir& to)
+{
     for (const char* n : {"c.DBF", "c.FPT", "c.CDX"})
         std::filesystem::copy_file(from.File(n), to.File(n), std::filesystem::copy_options::overwrite_existing);
 }
 
 // One operation on an open table; `day` is the day it touches (empty: all of them, as pack does).
-struct Op {
+struct Op
+{
     const char* name;
     std::string day;
     std::function<Status(Table&)> run;
 };
 
-Status SaveDay(Table& t, const std::string& day, const std::string& memo) {
+Status SaveDay(Table& t, const std::string& day, const std::string& memo)
+{
     if (Status s = t.SelectTag(*t.TagByName("DATE")); !s)
         return s;
     Result<SeekResult> r = t.Seek(day);
@@ -74,7 +81,8 @@ Status SaveDay(Table& t, const std::string& day, const std::string& memo) {
     return t.Close();
 }
 
-std::vector<Op> Ops() {
+std::vector<Op> Ops()
+{
     return {
         {"append a new day", DayKey(301), [](Table& t) { return SaveDay(t, DayKey(301), std::string(9000, 'N')); }},
         {"append before all", DayKey(-5), [](Table& t) { return SaveDay(t, DayKey(-5), "first"); }},
@@ -106,7 +114,8 @@ std::vector<Op> Ops() {
 }
 
 // The table after a stop: it opens (maybe after a rebuild) and every untouched day reads as before.
-void CheckAfterStop(const TempDir& dir, const Model& model, const std::string& touched, const std::string& what) {
+void CheckAfterStop(const TempDir& dir, const Model& model, const std::string& touched, const std::string& what)
+{
     SCOPED_TRACE(what);
     auto t = Table::Open(dir.File("c"), Access::ReadWrite);
     if (!t.ok() && t.code() == StatusCode::IndexOutOfDate) {
@@ -163,7 +172,8 @@ void CheckAfterStop(const TempDir& dir, const Model& model, const std::string& t
 
 } // namespace
 
-TEST(XbaseCrash, EveryStopPointLeavesAReadableTable) {
+TEST(XbaseCrash, EveryStopPointLeavesAReadableTable)
+{
     TempDir base;
     Model model;
     MakeBase(base, model);
@@ -201,7 +211,8 @@ TEST(XbaseCrash, EveryStopPointLeavesAReadableTable) {
     }
 }
 
-TEST(XbaseCrash, AFullDiskIsReportedAndTheTableGoesOn) {
+TEST(XbaseCrash, AFullDiskIsReportedAndTheTableGoesOn)
+{
     TempDir dir;
     Model model;
     MakeBase(dir, model);
@@ -252,7 +263,8 @@ TEST(XbaseCrash, AFullDiskIsReportedAndTheTableGoesOn) {
     EXPECT_EQ(n, model.size());
 }
 
-TEST(XbaseCrash, InterruptedRewriteIsCompletedOnOpen) {
+TEST(XbaseCrash, InterruptedRewriteIsCompletedOnOpen)
+{
     TempDir dir;
     Model model;
     MakeBase(dir, model);
@@ -275,4 +287,42 @@ TEST(XbaseCrash, InterruptedRewriteIsCompletedOnOpen) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("c.DBF.new~")));
     (void)(*t)->Close();
     CheckAfterStop(dir, model, "", "rolled forward");
+}
+
+// The memo at the end of the memo file is the one a save is most likely to grow. A stop while the longer text
+// is written must leave the day with its old text or the whole new one, never a mix of the two.
+TEST(XbaseCrash, AStoppedSaveNeverMixesTheOldAndTheNewText)
+{
+    TempDir base;
+    const std::string day = DayKey(42), old = "old text that must survive", grown(20000, 'G');
+    {
+        auto t = Table::Create(base.File("c"), EntriesFields(), EntriesTags(), Overwrite::Refuse);
+        XB_ASSERT_OK(t);
+        XB_ASSERT_OK(SaveDay(**t, DayKey(41), "an earlier day"));
+    }
+    {
+        auto t = Table::Open(base.File("c"), Access::ReadWrite);
+        XB_ASSERT_OK(t);
+        XB_ASSERT_OK(SaveDay(**t, day, old));
+    }
+    for (std::int64_t budget = 0; budget < 20000 + 4096; budget += 97) {
+        TempDir dir;
+        CopyTable(base, dir);
+        {
+            auto t = Table::Open(dir.File("c"), Access::ReadWrite);
+            XB_ASSERT_OK(t);
+            fault::FailWritesAfter(budget);
+            (void)SaveDay(**t, day, grown);
+        }
+        fault::ClearWriteFailure();
+        auto t = Table::Open(dir.File("c"), Access::ReadOnly);
+        XB_ASSERT_OK(t);
+        XB_ASSERT_OK((*t)->SelectTag(*(*t)->TagByName("DATE")));
+        Result<SeekResult> r = (*t)->Seek(day);
+        XB_ASSERT_OK(r);
+        ASSERT_EQ(*r, SeekResult::Exact) << "stopped after " << budget;
+        Result<std::string> memo = (*t)->MemoRead(*(*t)->FieldByName("ENTRY"));
+        XB_ASSERT_OK(memo);
+        EXPECT_TRUE(*memo == old || *memo == grown) << "stopped after " << budget << ": " << memo->substr(0, 40);
+    }
 }
