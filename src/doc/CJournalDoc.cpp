@@ -159,7 +159,7 @@ bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QSt
         if (window)
             window->SetProgressPos(written);
     }
-    return true;
+    return table.FinishEntry().ok();
 }
 
 bool CJournalDoc::SaveEntry(bool reopen, CUserPrompts* progress)

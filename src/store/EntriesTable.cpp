@@ -4,6 +4,7 @@
 #include "store/MemoScramble.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -114,16 +115,17 @@ xbase::Status EntriesTable::BeginEntry(const QString& key)
     auto found = Seek(key);
     if (!found)
         return found.status();
+    m_appending = false;
     if (!*found) {
+        // The record is appended with its memo in FinishEntry: a save that fails leaves no empty day behind.
         xbase::Status st = m_table->AppendStart();
         if (st)
             st = m_table->Blank();
         if (st)
             st = m_table->AssignText(m_date, KeyBytes(key));
-        if (st)
-            st = m_table->Append();
         if (!st)
             return st;
+        m_appending = true;
     }
     return m_table->MemoAssign(m_entry, {});
 }
@@ -142,11 +144,19 @@ xbase::Status EntriesTable::AppendEntryPiece(QByteArrayView piece)
     return {};
 }
 
+xbase::Status EntriesTable::FinishEntry()
+{
+    const bool appending = std::exchange(m_appending, false);
+    return appending ? m_table->Append() : m_table->Flush();
+}
+
 xbase::Status EntriesTable::WriteEntry(const QString& key, QByteArrayView bytes)
 {
     if (auto st = BeginEntry(key); !st)
         return st;
-    return AppendEntryPiece(bytes);
+    if (auto st = AppendEntryPiece(bytes); !st)
+        return st;
+    return FinishEntry();
 }
 
 xbase::Result<bool> EntriesTable::DeleteEntry(const QString& key)

@@ -70,12 +70,15 @@ public:
     // The whole unscrambled memo of the day; nullopt when the day has no record.
     xbase::Result<std::optional<QByteArray>> ReadEntry(const QString& key);
 
-    // Makes the day's memo empty, appending the day's record first when the day has none; the record is current.
-    // A key that is no date is refused (InvalidArgument) before anything changes.
+    // Starts the day's new text: the day's record with an empty memo, or, when the day has none, a new record
+    // that reaches the table only with FinishEntry. A key that is no date is refused (InvalidArgument) before
+    // anything changes.
     xbase::Status BeginEntry(const QString& key);
     // Scrambles the piece and appends it to the memo of the current record, kPieceSize bytes at a time.
     xbase::Status AppendEntryPiece(QByteArrayView piece);
-    // BeginEntry, then the bytes in pieces.
+    // Writes the memo, then the record. On failure the day keeps what it had before: its old text, or no record.
+    xbase::Status FinishEntry();
+    // BeginEntry, the bytes in pieces, FinishEntry.
     xbase::Status WriteEntry(const QString& key, QByteArrayView bytes);
     // Marks the day's record deleted; false when the day had none.
     xbase::Result<bool> DeleteEntry(const QString& key);
@@ -100,6 +103,7 @@ private:
     std::unique_ptr<xbase::Table> m_table;
     xbase::Field m_date;
     xbase::Field m_entry;
+    bool m_appending = false; // BeginEntry started a record that FinishEntry appends
 };
 
 // True for an 8-character key that names a real day ("YYYYMMDD").

@@ -519,6 +519,7 @@ protected:
                                 ->Table()
                                 .MemoAssign((*table)->EntryField(), ScrambleOldMemo(WriteRtf(entry)).toStdString())
                                 .ok());
+                ASSERT_TRUE((*table)->FinishEntry().ok());
             }
             // An entry that reads as empty text is dropped by the conversion.
             QTextDocument empty;
@@ -527,6 +528,7 @@ protected:
                             ->Table()
                             .MemoAssign((*table)->EntryField(), ScrambleOldMemo(WriteRtf(empty)).toStdString())
                             .ok());
+            ASSERT_TRUE((*table)->FinishEntry().ok());
             ASSERT_TRUE((*table)->Close().ok());
         }
         QByteArray header = testfiles::ReadAll(m_header);

@@ -3,6 +3,7 @@
 #include "store/MemoScramble.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
+#include "xbase/FaultInjection.h"
 
 #include <QDir>
 #include <QFile>
@@ -329,6 +330,7 @@ TEST_F(EntriesTest, MemoIsStoredScrambledAndReadsBackInPieces)
             Table()
                 .AppendEntryPiece(QByteArrayView(entry).sliced(at, std::min<qsizetype>(6000, entry.size() - at)))
                 .ok());
+    ASSERT_TRUE(Table().FinishEntry().ok());
     ASSERT_TRUE(m_store->CloseEntriesTable());
     ASSERT_TRUE(m_store->OpenEntriesTable());
 
@@ -377,6 +379,28 @@ TEST_F(EntriesTest, DeletedDaysAreHiddenUntilPackedAndNewTextAppends)
     EXPECT_EQ(Table().Table().RecordCount(), 3u);
     EXPECT_EQ(Table().ReadEntry("20240215").value(), QByteArray("again"));
     EXPECT_EQ(Keys(), (QStringList{"20240101", "20240215", "20240310"}));
+}
+
+TEST_F(EntriesTest, ASaveThatFailsOnAFullDiskKeepsWhatTheDayHad)
+{
+    ASSERT_TRUE(Table().WriteEntry("20240101", "old text").ok());
+    const QByteArray longer(64 * 1024, 'x');
+    for (std::int64_t budget : {0, 600, 5000, 40000}) {
+        // As saving does it: the table is closed at the end of the operation, here while the disk is still full.
+        xbase::fault::FailWritesAfter(budget);
+        const bool grew = Table().WriteEntry("20240101", longer).ok();
+        const bool added = Table().WriteEntry("20240102", longer).ok();
+        (void)m_store->CloseEntriesTable();
+        xbase::fault::ClearWriteFailure();
+        ASSERT_FALSE(grew || added) << budget;
+        ASSERT_TRUE(m_store->OpenEntriesTable());
+        EXPECT_EQ(Table().ReadEntry("20240101").value(), QByteArray("old text")) << budget;
+        // No record for a day whose first text could not be written: the journal shows no empty entry for it.
+        EXPECT_EQ(Table().ReadEntry("20240102").value(), std::nullopt) << budget;
+        EXPECT_EQ(Keys(), QStringList{"20240101"}) << budget;
+    }
+    ASSERT_TRUE(Table().WriteEntry("20240102", longer).ok());
+    EXPECT_EQ(Table().ReadEntry("20240102").value(), longer);
 }
 
 TEST_F(EntriesTest, KeysThatAreNoDatesAreRefusedBeforeAnythingChanges)
