@@ -44,8 +44,10 @@ public:
     bool CloseJournal() override
     {
         m_closing = true;
-        if (m_doc)
-            m_doc->OnCloseDocument(m_prompts);
+        if (m_doc && !m_doc->OnCloseDocument(m_prompts)) {
+            m_closing = false; // the entry could not be saved and the user keeps the journal open
+            return false;
+        }
         return true;
     }
 

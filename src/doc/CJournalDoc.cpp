@@ -136,13 +136,18 @@ void CJournalDoc::ResetText(QTextDocument& text)
     cursor.setCharFormat(format);
 }
 
+bool CJournalDoc::Note(const xbase::Status& status)
+{
+    if (!status.ok())
+        m_saveError = QString::fromStdString(status.message());
+    return status.ok();
+}
+
 bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QString& key, CUserPrompts* progress)
 {
-    if (IsTextEmpty(text)) {
-        const xbase::Result<bool> deleted = table.DeleteEntry(key);
-        return deleted.ok();
-    }
-    if (!table.BeginEntry(key).ok())
+    if (IsTextEmpty(text))
+        return Note(table.DeleteEntry(key).status());
+    if (!Note(table.BeginEntry(key)))
         return false;
     RtfWriter writer(text);
     std::unique_ptr<CProgressWindow> window;
@@ -153,13 +158,13 @@ bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QSt
     QByteArray piece;
     long long written = 0;
     while (writer.NextPiece(piece, EntriesTable::kPieceSize)) {
-        if (!table.AppendEntryPiece(piece).ok())
+        if (!Note(table.AppendEntryPiece(piece)))
             return false;
         written += piece.size();
         if (window)
             window->SetProgressPos(written);
     }
-    return table.FinishEntry().ok();
+    return Note(table.FinishEntry());
 }
 
 bool CJournalDoc::SaveEntry(bool reopen, CUserPrompts* progress)
@@ -169,18 +174,29 @@ bool CJournalDoc::SaveEntry(bool reopen, CUserPrompts* progress)
     const QString key = FormatDateKey(m_currentDay);
     if (key.isEmpty())
         return false;
+    m_saveError.clear();
     if (reopen && !m_store->OpenEntriesTable())
-        return false;
+        return Note(m_store->LastTableStatus());
     EntriesTable* table = m_store->Entries();
     if (!table)
         return false;
     bool ok = WriteEntry(*table, *m_editor, key, progress);
-    if (reopen)
-        ok = m_store->CloseEntriesTable() && ok;
+    if (reopen && !m_store->CloseEntriesTable())
+        ok = Note(m_store->LastTableStatus()) && ok;
     // An emptied entry stays modified, as it was: its record is gone, and nothing else was written.
     if (ok && !IsTextEmpty(*m_editor))
         m_editor->setModified(false);
     return ok;
+}
+
+QString CJournalDoc::SaveFailureText() const
+{
+    QString day;
+    FormatDisplayDate(day, m_currentDay, kTitleDisplayFormat);
+    QString text = QStringLiteral("The entry for %1 could not be saved.").arg(day);
+    if (!m_saveError.isEmpty())
+        text += QLatin1Char('\n') + m_saveError;
+    return text;
 }
 
 bool CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key)
@@ -232,8 +248,10 @@ bool CJournalDoc::GoToDay(const JournalDate& day, CUserPrompts& prompts)
     if (!day.IsInJournalRange())
         return false;
     // A save that failed keeps the day and its text in view, so the edits are not thrown away by the load.
-    if (!SaveEntry(true, &prompts))
+    if (!SaveEntry(true, &prompts)) {
+        prompts.ShowMessage(SaveFailureText());
         return false;
+    }
     m_currentDay = day;
     (void)LoadEntry(true);
     UpdateTitle();
@@ -298,17 +316,24 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
 
 bool CJournalDoc::OnSaveDocument(CUserPrompts& prompts)
 {
-    return SaveEntry(true, &prompts);
+    if (SaveEntry(true, &prompts))
+        return true;
+    prompts.ShowMessage(SaveFailureText());
+    return false;
 }
 
-void CJournalDoc::OnCloseDocument(CUserPrompts& prompts)
+bool CJournalDoc::OnCloseDocument(CUserPrompts& prompts)
 {
     if (m_closed)
-        return;
-    if (!m_store->BasePath().isEmpty())
-        (void)SaveEntry(true, &prompts);
+        return true;
+    // Closing must not throw away an entry that could not be saved without the user saying so.
+    if (!m_store->BasePath().isEmpty() && !SaveEntry(true, &prompts) &&
+        !prompts.ConfirmYesNo(SaveFailureText() + QStringLiteral("\n\nClose the journal anyway and lose the changes?"),
+                              CUserPrompts::Icon::Exclamation))
+        return false;
     m_closed = true;
     emit CloseRequested();
+    return true;
 }
 
 void CJournalDoc::OnNameAndPassword(CUserPrompts& prompts, CDocDialogs& dialogs)

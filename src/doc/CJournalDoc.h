@@ -2,6 +2,7 @@
 
 #include "dates/JournalDate.h"
 #include "doc/CDocDialogs.h"
+#include "xbase/Status.h"
 
 #include <QObject>
 #include <QString>
@@ -60,8 +61,9 @@ public:
     // Save (57603): writes the entry in view if it changed.
     bool OnSaveDocument(CUserPrompts& prompts);
     // Close (57602) and every other way out: saves the entry in view without a question (nothing when the journal
-    // was deleted), then emits CloseRequested so that the window goes away.
-    void OnCloseDocument(CUserPrompts& prompts);
+    // was deleted), then emits CloseRequested so that the window goes away. When the save fails the user is told
+    // and asked whether to close anyway (No the default); false when the journal stays open.
+    bool OnCloseDocument(CUserPrompts& prompts);
     // Name and password (32795).
     void OnNameAndPassword(CUserPrompts& prompts, CDocDialogs& dialogs);
     // Delete journal (32775): on Yes the files are removed and the document closes without saving.
@@ -119,6 +121,8 @@ signals:
 
 private:
     bool WriteEntry(EntriesTable& table, QTextDocument& text, const QString& key, CUserPrompts* progress);
+    bool Note(const xbase::Status& status);
+    QString SaveFailureText() const;
     bool ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key);
     void ResetText(QTextDocument& text);
     bool Checkpoint(int step);
@@ -131,4 +135,5 @@ private:
     QString m_title;
     QString m_pathName;
     bool m_closed = false;
+    QString m_saveError; // why the last save failed
 };

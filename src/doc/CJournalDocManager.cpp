@@ -89,9 +89,11 @@ void CJournalDocManager::Adopt(CJournalDoc* doc)
     emit DocumentAdded(doc);
 }
 
-void CJournalDocManager::CloseAll()
+bool CJournalDocManager::CloseAll()
 {
     const std::vector<CJournalDoc*> docs = m_docs;
+    bool all = true;
     for (CJournalDoc* doc : docs)
-        doc->OnCloseDocument(m_prompts);
+        all = doc->OnCloseDocument(m_prompts) && all;
+    return all;
 }

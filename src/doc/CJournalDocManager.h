@@ -31,8 +31,9 @@ public:
     CJournalDoc* FindOpen(const QString& path) const;
 
     const std::vector<CJournalDoc*>& Documents() const { return m_docs; }
-    // Closes every document (each saves its entry), as Close All and Exit do.
-    void CloseAll();
+    // Closes every document (each saves its entry), as Close All and Exit do; false when one stays open because
+    // its entry could not be saved.
+    bool CloseAll();
 
 signals:
     // A document was made or opened: give it a window, then arrange the windows.

@@ -8,6 +8,7 @@
 #include "store/MemoScramble.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
+#include "xbase/FaultInjection.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -230,6 +231,39 @@ TEST_F(JournalDocTest, ClosingChangedSavesWithoutAQuestion)
     EXPECT_FALSE(doc->IsModified());
     ASSERT_FALSE(prompts.Progress().empty());
     EXPECT_EQ(prompts.Progress()[0]->caption, "Saving current entry...");
+}
+
+TEST_F(JournalDocTest, AnEntryThatCannotBeSavedIsNeitherLeftNorLost)
+{
+    CJournalDoc* doc = NewJournal();
+    ASSERT_NE(doc, nullptr);
+    const JournalDate today = doc->CurrentDay();
+    QString title;
+    FormatDisplayDate(title, today, 0);
+    SetText(*doc, QString(30000, QLatin1Char('w')));
+    prompts.Clear();
+
+    xbase::fault::FailWritesAfter(0); // a full disk
+    EXPECT_FALSE(doc->GoToDay(today + 1, prompts));
+    EXPECT_EQ(doc->CurrentDay(), today);
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_TRUE(prompts.Messages()[0].text.startsWith("The entry for " + title + " could not be saved.\n"))
+        << prompts.Messages()[0].text.toStdString();
+    EXPECT_FALSE(doc->OnSaveDocument(prompts));
+
+    // Closing asks before it throws the entry away; No (the default) keeps the journal open with its text.
+    prompts.Clear();
+    EXPECT_FALSE(doc->OnCloseDocument(prompts));
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_TRUE(prompts.Messages()[0].text.endsWith("Close the journal anyway and lose the changes?"));
+    EXPECT_EQ(prompts.Messages()[0].defaultAnswer, CUserPrompts::Answer::No);
+    EXPECT_EQ(manager.Documents().size(), 1u);
+    EXPECT_TRUE(doc->IsModified());
+
+    xbase::fault::ClearWriteFailure(); // room again
+    doc = Reopen(doc);
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(Text(*doc), QString(30000, QLatin1Char('w')));
 }
 
 TEST_F(JournalDocTest, SaveShowsTheBytesWrittenInPieces)
