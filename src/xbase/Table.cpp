@@ -145,6 +145,8 @@ struct Table::Impl
     Status Land(std::uint32_t n);
     Status LandFromCursor(const TagState& tag);
     Result<bool> GoToEnd(bool first);
+    // The index of a field of the current record (a memo field when memo is set), or why there is none.
+    Result<std::size_t> RecordField(int index, bool memo) const;
     Status Settle();
     Status WriteBack();
     Status WriteMemos(bool fresh);
@@ -1762,16 +1764,28 @@ std::string Table::FieldText(Field field) const
     return t.rec.substr(static_cast<std::size_t>(f.offset), std::min(256, f.width));
 }
 
+Result<std::size_t> Table::Impl::RecordField(int index, bool memo) const
+{
+    if (!HasRecord())
+        return Err(StatusCode::NoRecord, dbfPath + ": no current record");
+    if (index < 0 || static_cast<std::size_t>(index) >= hdr.fields.size())
+        return Err(StatusCode::InvalidArgument, "unbound field");
+    const std::size_t i = static_cast<std::size_t>(index);
+    const char type = hdr.fields[i].type;
+    if (memo && !(type == 'M' || type == 'G' || type == 'P'))
+        return Err(StatusCode::InvalidArgument, "field " + hdr.fields[i].name + " is no memo");
+    return i;
+}
+
 Status Table::AssignText(Field field, std::string_view text)
 {
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
-    if (!t.HasRecord())
-        return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
-    if (field.m_index < 0 || static_cast<std::size_t>(field.m_index) >= t.hdr.fields.size())
-        return Err(StatusCode::InvalidArgument, "unbound field");
-    const dbf::Field& f = t.hdr.fields[static_cast<std::size_t>(field.m_index)];
+    const Result<std::size_t> at = t.RecordField(field.m_index, false);
+    if (!at)
+        return at.status();
+    const dbf::Field& f = t.hdr.fields[*at];
     if (f.type == 'M' || f.type == 'G' || f.type == 'P')
         return MemoAssign(field, text);
     const std::size_t w = static_cast<std::size_t>(f.width);
@@ -1786,14 +1800,11 @@ Status Table::AssignText(Field field, std::string_view text)
 Result<std::string> Table::MemoRead(Field field)
 {
     Impl& t = *m_impl;
-    if (!t.HasRecord())
-        return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
-    if (field.m_index < 0 || static_cast<std::size_t>(field.m_index) >= t.hdr.fields.size())
-        return Err(StatusCode::InvalidArgument, "unbound field");
-    const std::size_t i = static_cast<std::size_t>(field.m_index);
+    const Result<std::size_t> at = t.RecordField(field.m_index, true);
+    if (!at)
+        return at.status();
+    const std::size_t i = *at;
     const dbf::Field& f = t.hdr.fields[i];
-    if (!(f.type == 'M' || f.type == 'G' || f.type == 'P'))
-        return Err(StatusCode::InvalidArgument, "field " + f.name + " is no memo");
     if (t.memos[i])
         return *t.memos[i];
     const std::uint32_t block = t.MemoBlock(f, t.rec);
@@ -1810,14 +1821,11 @@ Result<std::string> Table::MemoRead(Field field)
 Result<std::uint32_t> Table::MemoLength(Field field)
 {
     Impl& t = *m_impl;
-    if (!t.HasRecord())
-        return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
-    if (field.m_index < 0 || static_cast<std::size_t>(field.m_index) >= t.hdr.fields.size())
-        return Err(StatusCode::InvalidArgument, "unbound field");
-    const std::size_t i = static_cast<std::size_t>(field.m_index);
+    const Result<std::size_t> at = t.RecordField(field.m_index, true);
+    if (!at)
+        return at.status();
+    const std::size_t i = *at;
     const dbf::Field& f = t.hdr.fields[i];
-    if (!(f.type == 'M' || f.type == 'G' || f.type == 'P'))
-        return Err(StatusCode::InvalidArgument, "field " + f.name + " is no memo");
     if (t.memos[i])
         return static_cast<std::uint32_t>(t.memos[i]->size());
     const std::uint32_t block = t.MemoBlock(f, t.rec);
@@ -1833,14 +1841,10 @@ Status Table::MemoAssign(Field field, std::string_view bytes)
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
-    if (!t.HasRecord())
-        return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
-    if (field.m_index < 0 || static_cast<std::size_t>(field.m_index) >= t.hdr.fields.size())
-        return Err(StatusCode::InvalidArgument, "unbound field");
-    const std::size_t i = static_cast<std::size_t>(field.m_index);
-    const char type = t.hdr.fields[i].type;
-    if (!(type == 'M' || type == 'G' || type == 'P'))
-        return Err(StatusCode::InvalidArgument, "field " + t.hdr.fields[i].name + " is no memo");
+    const Result<std::size_t> at = t.RecordField(field.m_index, true);
+    if (!at)
+        return at.status();
+    const std::size_t i = *at;
     if (bytes.size() > 0x7FFFFFF0u)
         return Err(StatusCode::InvalidArgument, "memo too long");
     t.memos[i] = std::string(bytes);
@@ -1854,11 +1858,10 @@ Status Table::MemoAppend(Field field, std::string_view bytes)
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
-    if (!t.HasRecord())
-        return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
-    if (field.m_index < 0 || static_cast<std::size_t>(field.m_index) >= t.hdr.fields.size())
-        return Err(StatusCode::InvalidArgument, "unbound field");
-    const std::size_t i = static_cast<std::size_t>(field.m_index);
+    const Result<std::size_t> at = t.RecordField(field.m_index, true);
+    if (!at)
+        return at.status();
+    const std::size_t i = *at;
     if (!t.memos[i]) {
         Result<std::string> current = MemoRead(field);
         if (!current)
