@@ -3,6 +3,7 @@
 #include "app/ProgramDirectory.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -31,6 +32,14 @@ QString PicturePath()
     return ProgramDirectory() + QStringLiteral("splash.png");
 }
 
+// Reading it as PNG without probing keeps Qt from loading every image plugin to find out what the file is.
+QImage ReadPicture(const QString& path)
+{
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
 } // namespace
 
 void CSplashScreenWnd::EnableSplashScreen(bool enable)
@@ -47,7 +56,7 @@ void CSplashScreenWnd::PreloadPicture()
 {
     if (!g_enabled || g_current || g_preloaded.valid())
         return;
-    g_preloaded = std::async(std::launch::async, [path = PicturePath()] { return QImage(path); });
+    g_preloaded = std::async(std::launch::async, [path = PicturePath()] { return ReadPicture(path); });
 }
 
 CSplashScreenWnd* CSplashScreenWnd::Current()
@@ -59,7 +68,7 @@ void CSplashScreenWnd::ShowSplashScreen(QWidget* owner)
 {
     if (!g_enabled || g_current)
         return;
-    const QPixmap picture = QPixmap::fromImage(g_preloaded.valid() ? g_preloaded.get() : QImage(PicturePath()));
+    const QPixmap picture = QPixmap::fromImage(g_preloaded.valid() ? g_preloaded.get() : ReadPicture(PicturePath()));
     if (picture.isNull())
         return;
     g_current = new CSplashScreenWnd(owner, picture);

@@ -93,10 +93,29 @@ void Magnifier(QPainter& p, const Palette& c, QPointF centre, qreal radius)
     p.drawEllipse(centre, radius, radius);
 }
 
+// Pseudo-ids for the toolbar's extension button, drawn like the commands' pictures.
+constexpr int kExtensionRight = -1;
+constexpr int kExtensionDown = -2;
+
 void Draw(QPainter& p, int id, const Palette& c)
 {
     static const qreal para[] = {12, 10, 12, 8};
     switch (id) {
+    case kExtensionRight:
+    case kExtensionDown: {
+        // Two chevrons pointing where the hidden buttons are.
+        p.setPen(QPen(c.ink, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.setBrush(Qt::NoBrush);
+        for (const qreal at : {6.0, 12.0}) {
+            QPolygonF chevron;
+            chevron << QPointF(at, 6) << QPointF(at + 5, 12) << QPointF(at, 18);
+            if (id == kExtensionDown)
+                for (QPointF& point : chevron)
+                    point = QPointF(point.y(), point.x());
+            p.drawPolyline(chevron);
+        }
+        break;
+    }
     case cmd::FileNew: {
         Page(p, c, QRectF(5, 2, 14, 19));
         p.setPen(QPen(c.accent, 1.6));
@@ -345,6 +364,11 @@ private:
 QIcon DrawnCommandIcon(int id)
 {
     return QIcon(new DrawnIconEngine(id));
+}
+
+QIcon ToolBarExtensionIcon(bool horizontal)
+{
+    return QIcon(new DrawnIconEngine(horizontal ? kExtensionRight : kExtensionDown));
 }
 
 QIcon CommandIcon(int id)

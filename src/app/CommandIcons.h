@@ -7,3 +7,6 @@
 QIcon CommandIcon(int id);
 // Our own drawing only (screenshots and tests see the same pictures on every desktop).
 QIcon DrawnCommandIcon(int id);
+// The toolbar's extension button (the buttons that do not fit): ours, so that making a toolbar reads no picture
+// file, which would make Qt load every image plugin at start-up.
+QIcon ToolBarExtensionIcon(bool horizontal);

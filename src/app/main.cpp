@@ -1,3 +1,4 @@
+#include "app/CApplicationStyle.h"
 #include "app/CJournalApp.h"
 #include "app/CMainFrame.h"
 #include "app/JournalWindow.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
         }
     }
     QApplication app(argc, argv);
+    QApplication::setStyle(new CApplicationStyle);
     QApplication::setApplicationName(QStringLiteral("Quillora"));
     QApplication::setOrganizationName(QStringLiteral("Vantrel"));
     QApplication::setApplicationVersion(QStringLiteral(QUILLORA_VERSION_TEXT));
