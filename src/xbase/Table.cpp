@@ -145,6 +145,8 @@ struct Table::Impl
     Status Land(std::uint32_t n);
     Status LandFromCursor(const TagState& tag);
     Result<bool> GoToEnd(bool first);
+    // Writes are allowed and there is a current record to change.
+    Status NeedWritableRecord() const;
     // The index of a field of the current record (a memo field when memo is set), or why there is none.
     Result<std::size_t> RecordField(int index, bool memo) const;
     Status Settle();
@@ -1400,10 +1402,8 @@ Status Table::AppendStart()
 Status Table::Blank()
 {
     Impl& t = *m_impl;
-    if (Status s = t.NeedWritable(); !s)
+    if (Status s = t.NeedWritableRecord(); !s)
         return s;
-    if (!t.HasRecord())
-        return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
     const char flag = t.rec[0];
     t.rec.assign(t.hdr.recordLength, ' ');
     t.rec[0] = t.appending ? ' ' : flag;
@@ -1501,10 +1501,8 @@ Status Table::AppendBlank()
 Status Table::Delete()
 {
     Impl& t = *m_impl;
-    if (Status s = t.NeedWritable(); !s)
+    if (Status s = t.NeedWritableRecord(); !s)
         return s;
-    if (!t.HasRecord())
-        return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
     if (t.rec[0] != dbf::kDeleted) {
         t.rec[0] = dbf::kDeleted;
         if (!t.appending)
@@ -1516,10 +1514,8 @@ Status Table::Delete()
 Status Table::Recall()
 {
     Impl& t = *m_impl;
-    if (Status s = t.NeedWritable(); !s)
+    if (Status s = t.NeedWritableRecord(); !s)
         return s;
-    if (!t.HasRecord())
-        return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
     if (t.rec[0] == dbf::kDeleted) {
         t.rec[0] = ' ';
         if (!t.appending)
@@ -1536,10 +1532,8 @@ bool Table::Deleted() const
 Status Table::Changed()
 {
     Impl& t = *m_impl;
-    if (Status s = t.NeedWritable(); !s)
+    if (Status s = t.NeedWritableRecord(); !s)
         return s;
-    if (!t.HasRecord())
-        return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
     if (!t.appending)
         t.changed = true;
     return Status::Ok();
@@ -1762,6 +1756,15 @@ std::string Table::FieldText(Field field) const
         return m->substr(0, 256);
     }
     return t.rec.substr(static_cast<std::size_t>(f.offset), std::min(256, f.width));
+}
+
+Status Table::Impl::NeedWritableRecord() const
+{
+    if (Status s = NeedWritable(); !s)
+        return s;
+    if (!HasRecord())
+        return Err(StatusCode::NoRecord, dbfPath + ": no current record");
+    return Status::Ok();
 }
 
 Result<std::size_t> Table::Impl::RecordField(int index, bool memo) const
