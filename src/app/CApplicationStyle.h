@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QProxyStyle>
 
 // The desktop's style with the few standard pictures the program draws itself.
@@ -11,4 +12,7 @@ public:
     using QProxyStyle::QProxyStyle;
     QIcon standardIcon(StandardPixmap pixmap, const QStyleOption* option = nullptr,
                        const QWidget* widget = nullptr) const override;
+
+private:
+    mutable QIcon m_programIcon;
 };

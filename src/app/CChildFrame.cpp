@@ -62,10 +62,13 @@ void CChildFrame::UpdateTitle()
     m_frame->UpdateWindowTitle();
 }
 
-void CChildFrame::UpdateCommandStates()
+void CChildFrame::UpdateCommandStates(std::optional<int> only)
 {
-    for (QAction* action : m_actions)
-        m_frame->UpdateActionFor(this, *action, action->data().toInt());
+    for (QAction* action : m_actions) {
+        const int id = action->data().toInt();
+        if (!only || *only == id)
+            m_frame->UpdateActionFor(this, *action, id);
+    }
 }
 
 void CChildFrame::closeEvent(QCloseEvent* event)

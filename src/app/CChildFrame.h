@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 class CMainFrame;
@@ -27,7 +28,8 @@ public:
     QMainWindow* Inner() const { return m_inner; }
     QString HeaderPath() const { return m_content->HeaderPath(); }
     void UpdateTitle();
-    void UpdateCommandStates();
+    // Every button of its toolbar, or those of one command.
+    void UpdateCommandStates(std::optional<int> only = std::nullopt);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

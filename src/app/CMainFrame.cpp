@@ -223,7 +223,19 @@ void CMainFrame::RegisterFrameCommands()
 void CMainFrame::SetCommandHandler(int id, CommandFn fn, StateFn enabled, StateFn checked)
 {
     m_handlers[id] = Handler{std::move(fn), std::move(enabled), std::move(checked)};
-    UpdateCommandStates();
+    // Only this command's items can have changed (the program registers a few dozen at start).
+    if (m_destroying)
+        return;
+    CChildFrame* active = ActiveJournalWindow();
+    if (QAction* action = m_primary.value(id))
+        UpdateActionFor(active, *action, id);
+    for (auto [it, end] = m_items.equal_range(id); it != end; ++it)
+        UpdateActionFor(active, *it->second, id);
+    for (QAction* slot : m_recentSlots)
+        if (slot->data().toInt() == id)
+            slot->setEnabled(IsCommandEnabledFor(active, id));
+    for (CChildFrame* w : m_windows)
+        w->UpdateCommandStates(id);
 }
 
 bool CMainFrame::IsCommandEnabledFor(const CChildFrame* window, int id) const

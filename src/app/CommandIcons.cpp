@@ -93,9 +93,14 @@ void Magnifier(QPainter& p, const Palette& c, QPointF centre, qreal radius)
     p.drawEllipse(centre, radius, radius);
 }
 
-// Pseudo-ids for the toolbar's extension button, drawn like the commands' pictures.
+// Pseudo-ids for the style's pictures that the program draws like the commands' pictures: the toolbar's
+// extension button and the journal window's title bar buttons (in its window menu).
 constexpr int kExtensionRight = -1;
 constexpr int kExtensionDown = -2;
+constexpr int kTitleMinimize = -3;
+constexpr int kTitleMaximize = -4;
+constexpr int kTitleRestore = -5;
+constexpr int kTitleClose = -6;
 
 void Draw(QPainter& p, int id, const Palette& c)
 {
@@ -116,6 +121,28 @@ void Draw(QPainter& p, int id, const Palette& c)
         }
         break;
     }
+    case kTitleMinimize:
+        p.setPen(QPen(c.ink, 2.0));
+        p.drawLine(QPointF(6, 17), QPointF(18, 17));
+        break;
+    case kTitleMaximize:
+        p.setPen(QPen(c.ink, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(6, 6, 12, 12));
+        p.drawLine(QPointF(6, 7.5), QPointF(18, 7.5));
+        break;
+    case kTitleRestore:
+        p.setPen(QPen(c.ink, 1.6));
+        p.setBrush(Qt::NoBrush);
+        p.drawPolyline(QPolygonF() << QPointF(9, 8) << QPointF(9, 5) << QPointF(19, 5) << QPointF(19, 15)
+                                   << QPointF(16, 15));
+        p.drawRect(QRectF(5, 9, 11, 10));
+        break;
+    case kTitleClose:
+        p.setPen(QPen(c.ink, 2.0, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(7, 7), QPointF(17, 17));
+        p.drawLine(QPointF(17, 7), QPointF(7, 17));
+        break;
     case cmd::FileNew: {
         Page(p, c, QRectF(5, 2, 14, 19));
         p.setPen(QPen(c.accent, 1.6));
@@ -366,9 +393,24 @@ QIcon DrawnCommandIcon(int id)
     return QIcon(new DrawnIconEngine(id));
 }
 
-QIcon ToolBarExtensionIcon(bool horizontal)
+QIcon DrawnStyleIcon(QStyle::StandardPixmap pixmap)
 {
-    return QIcon(new DrawnIconEngine(horizontal ? kExtensionRight : kExtensionDown));
+    switch (pixmap) {
+    case QStyle::SP_ToolBarHorizontalExtensionButton:
+        return QIcon(new DrawnIconEngine(kExtensionRight));
+    case QStyle::SP_ToolBarVerticalExtensionButton:
+        return QIcon(new DrawnIconEngine(kExtensionDown));
+    case QStyle::SP_TitleBarMinButton:
+        return QIcon(new DrawnIconEngine(kTitleMinimize));
+    case QStyle::SP_TitleBarMaxButton:
+        return QIcon(new DrawnIconEngine(kTitleMaximize));
+    case QStyle::SP_TitleBarNormalButton:
+        return QIcon(new DrawnIconEngine(kTitleRestore));
+    case QStyle::SP_TitleBarCloseButton:
+        return QIcon(new DrawnIconEngine(kTitleClose));
+    default:
+        return QIcon();
+    }
 }
 
 QIcon CommandIcon(int id)

@@ -3,9 +3,12 @@
 #include "app/ProgramDirectory.h"
 
 #include <QFileInfo>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace {
 
@@ -47,6 +50,34 @@ void DrawQuill(QPainter& p)
     p.drawLine(QPointF(20, 50), QPointF(50, 12));
 }
 
+// Draws each size when it is first shown: most are never asked for (a window manager may want them all).
+class ProgramIconEngine : public QIconEngine
+{
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(rect.width(), rect.height());
+        painter->drawPixmap(rect.topLeft(), pixmap(QSize(side, side), QIcon::Normal, QIcon::Off));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::max(1, std::min(size.width(), size.height()));
+        for (const QPixmap& made : m_made)
+            if (made.width() == side)
+                return made;
+        m_made.push_back(DrawProgramIcon(side));
+        return m_made.back();
+    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64), QSize(128, 128)};
+    }
+    QIconEngine* clone() const override { return new ProgramIconEngine(*this); }
+
+private:
+    QList<QPixmap> m_made;
+};
+
 } // namespace
 
 QPixmap DrawProgramIcon(int size)
@@ -62,10 +93,7 @@ QPixmap DrawProgramIcon(int size)
 QIcon ProgramIcon()
 {
     // Drawn rather than read from icons/quillora.svg: loading the SVG support costs start-up time.
-    QIcon icon;
-    for (int size : {16, 24, 32, 48, 64, 128})
-        icon.addPixmap(DrawProgramIcon(size));
-    return icon;
+    return QIcon(new ProgramIconEngine);
 }
 
 QPixmap SplashPicture()
