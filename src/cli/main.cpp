@@ -19,9 +19,14 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(QuietMessages);
-    // Entries are converted through QTextDocument, which needs a GUI application but never a screen.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The command line is ours: taken before Qt removes what it reads as its own options ("--name" is one of
+    // them on X11).
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    // Entries are converted through QTextDocument, which needs a GUI application but never a screen, whatever
+    // platform the session names.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
     QFile in;
@@ -31,8 +36,6 @@ int main(int argc, char** argv)
         !err.open(stderr, QIODevice::WriteOnly | QIODevice::Unbuffered))
         return 1;
     CliIo io{&in, &out, &err, AskPasswordOnTerminal};
-    QStringList args = QCoreApplication::arguments();
-    args.removeFirst();
     const int code = RunCli(args, io);
     out.flush();
     return code;

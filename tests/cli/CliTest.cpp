@@ -253,3 +253,17 @@ TEST_F(CliTest, HelpAndVersion)
     EXPECT_EQ(Cli({"--version"}).out, "quillora-cli 3.01\n");
     EXPECT_EQ(Cli({}).code, 2);
 }
+
+// Qt's own options ("-name", "-display", "-platform", ...) belong to the windowing system; the command line is
+// ours alone, whatever platform the user's session names.
+TEST_F(CliTest, OptionsAreOursUnderAnyQtPlatform)
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    Outcome created = Cli({"create", Journal(), "--name", "Family"});
+    Outcome info = Cli({"info", Journal(), "-platform", "offscreen"});
+    qputenv("QT_QPA_PLATFORM", platform);
+    EXPECT_EQ(created.code, 0) << created.err.constData();
+    EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).contains("diary.QLB"));
+    EXPECT_EQ(info.code, 2) << "-platform is no option of info";
+}
