@@ -141,6 +141,10 @@ void CJournalView::Init()
     connect(this, &QTextEdit::selectionChanged, this, changed);
     connect(this, &QTextEdit::currentCharFormatChanged, this, changed);
     connect(this, &QTextEdit::undoAvailable, this, changed);
+    connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
+        m_clipboardOffer.reset();
+        emit CommandStatesChanged();
+    });
 }
 
 bool CJournalView::HandlesCommand(int id) const
@@ -159,9 +163,9 @@ bool CJournalView::IsCommandEnabled(int id) const
     case EditCopy:
         return textCursor().hasSelection();
     case EditPaste:
-        return canPaste();
+        return !isReadOnly() && Offer().insertable;
     case EditPasteSpecial:
-        return !isReadOnly() && !PasteKindsAvailable().isEmpty();
+        return !isReadOnly() && !Offer().kinds.isEmpty();
     case ObjectProperties:
         return CJournalCntrItem::AtCursor(textCursor()).IsValid();
     case EditLinks:
@@ -436,19 +440,26 @@ void CJournalView::OpenFindDialog(bool replace)
     m_findDialog->activateWindow();
 }
 
+const CJournalView::ClipboardOffer& CJournalView::Offer() const
+{
+    if (m_clipboardOffer)
+        return *m_clipboardOffer;
+    ClipboardOffer offer;
+    if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData()) {
+        offer.insertable = canInsertFromMimeData(mime);
+        if (!RtfOf(mime).isEmpty() || mime->hasHtml())
+            offer.kinds << PasteKind::RichText;
+        if (mime->hasText())
+            offer.kinds << PasteKind::PlainText;
+        if (mime->hasImage())
+            offer.kinds << PasteKind::Picture;
+    }
+    return m_clipboardOffer.emplace(std::move(offer));
+}
+
 QList<CJournalView::PasteKind> CJournalView::PasteKindsAvailable() const
 {
-    QList<PasteKind> kinds;
-    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
-    if (!mime)
-        return kinds;
-    if (!RtfOf(mime).isEmpty() || mime->hasHtml())
-        kinds << PasteKind::RichText;
-    if (mime->hasText())
-        kinds << PasteKind::PlainText;
-    if (mime->hasImage())
-        kinds << PasteKind::Picture;
-    return kinds;
+    return Offer().kinds;
 }
 
 bool CJournalView::PasteAs(PasteKind kind)

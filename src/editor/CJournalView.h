@@ -113,4 +113,14 @@ private:
     std::function<std::optional<PasteKind>(const QList<PasteKind>&)> m_pasteKindChooser;
     FindOptions m_lastFind;
     QPointer<CFindReplaceDlg> m_findDialog;
+
+    // What the clipboard offers, asked once per change of the clipboard: every menu and toolbar update asks for
+    // it, and on X11 each question is a round trip to the program that owns the clipboard.
+    struct ClipboardOffer
+    {
+        bool insertable = false;
+        QList<PasteKind> kinds;
+    };
+    const ClipboardOffer& Offer() const;
+    mutable std::optional<ClipboardOffer> m_clipboardOffer;
 };

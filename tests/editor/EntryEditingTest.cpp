@@ -355,6 +355,19 @@ TEST_F(EditorTest, EditingCommandsFollowTheSelectionAndTheClipboard)
     ASSERT_TRUE(view.PasteAs(CJournalView::PasteKind::PlainText));
     EXPECT_EQ(EntryPlainText(text), "some wordssome words");
     EXPECT_FALSE(view.IsCommandEnabled(EditLinks));
+
+    // A change of the clipboard from elsewhere renews the states and says so.
+    int announced = 0;
+    QObject::connect(&view, &CJournalView::CommandStatesChanged, [&] { ++announced; });
+    QGuiApplication::clipboard()->clear();
+    EXPECT_GT(announced, 0);
+    EXPECT_FALSE(view.IsCommandEnabled(EditPaste));
+    EXPECT_FALSE(view.IsCommandEnabled(EditPasteSpecial));
+    QGuiApplication::clipboard()->setText("plain words");
+    EXPECT_TRUE(view.IsCommandEnabled(EditPaste));
+    EXPECT_EQ(view.PasteKindsAvailable(), QList<CJournalView::PasteKind>{CJournalView::PasteKind::PlainText});
+    view.setReadOnly(true);
+    EXPECT_FALSE(view.IsCommandEnabled(EditPaste));
 }
 
 TEST_F(EditorTest, FontForTheSelection)
