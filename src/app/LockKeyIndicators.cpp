@@ -42,7 +42,8 @@ CLockKeyIndicators::CLockKeyIndicators(QStatusBar* bar) : QObject(bar)
         bar->addPermanentWidget(label);
         m_panes[i] = label;
     }
-    if (QueryLockKeys()) {
+    const std::optional<LockKeyStates> states = QueryLockKeys();
+    if (states) {
         // The server can change the locks while another program has the keyboard.
         m_timer = new QTimer(this);
         m_timer->setInterval(500);
@@ -50,7 +51,7 @@ CLockKeyIndicators::CLockKeyIndicators(QStatusBar* bar) : QObject(bar)
         m_timer->start();
         qApp->installEventFilter(this);
     }
-    Refresh();
+    Show(states);
 }
 
 void CLockKeyIndicators::Show(const std::optional<LockKeyStates>& states)
