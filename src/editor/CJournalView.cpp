@@ -27,9 +27,11 @@
 #include <QMimeData>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextDocumentWriter>
 #include <QTime>
 #include <QUrl>
 
+#include <algorithm>
 #include <set>
 
 namespace {
@@ -446,12 +448,23 @@ const CJournalView::ClipboardOffer& CJournalView::Offer() const
         return *m_clipboardOffer;
     ClipboardOffer offer;
     if (const QMimeData* mime = QGuiApplication::clipboard()->mimeData()) {
-        offer.insertable = canInsertFromMimeData(mime);
-        if (!RtfOf(mime).isEmpty() || mime->hasHtml())
+        // One list of formats rather than a question per format. The rules are canInsertFromMimeData's.
+        const QStringList formats = mime->formats();
+        const auto has = [&formats](const QString& format) { return formats.contains(format); };
+        const bool rtf = std::any_of(kRtfMimeTypes.cbegin(), kRtfMimeTypes.cend(), has);
+        const bool html = has(QStringLiteral("text/html"));
+        const bool text = has(QStringLiteral("text/uri-list")) ||
+                          std::any_of(formats.cbegin(), formats.cend(), [](const QString& format) {
+                              return format.startsWith(QLatin1String("text/plain"));
+                          });
+        const bool picture = has(QStringLiteral("application/x-qt-image"));
+        offer.insertable = rtf || html || text || picture || has(QStringLiteral("application/x-qrichtext")) ||
+                           has(QStringLiteral("application/x-qt-richtext"));
+        if (rtf || html)
             offer.kinds << PasteKind::RichText;
-        if (mime->hasText())
+        if (text)
             offer.kinds << PasteKind::PlainText;
-        if (mime->hasImage())
+        if (picture)
             offer.kinds << PasteKind::Picture;
     }
     return m_clipboardOffer.emplace(std::move(offer));
@@ -536,10 +549,15 @@ void CJournalView::insertFromMimeData(const QMimeData* source)
 
 QMimeData* CJournalView::createMimeDataFromSelection() const
 {
-    QMimeData* mime = QTextEdit::createMimeDataFromSelection();
+    // Every format is made now: the editor's own mime data lists its formats only once one of them has been
+    // read, so the RTF added to it would stay hidden from the programs asking what the clipboard offers.
+    const QTextDocumentFragment selection = textCursor().selection();
+    auto* mime = new QMimeData;
+    mime->setText(selection.toPlainText());
+    mime->setHtml(selection.toHtml());
     // The selection as RTF too, pictures included: their bytes are resources of this document only.
     QTextDocument part;
-    QTextCursor(&part).insertFragment(textCursor().selection());
+    QTextCursor(&part).insertFragment(selection);
     for (QTextBlock block = part.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
@@ -554,6 +572,9 @@ QMimeData* CJournalView::createMimeDataFromSelection() const
         }
     }
     mime->setData(QStringLiteral("text/rtf"), WriteRtf(part));
+    QBuffer odf;
+    if (odf.open(QIODevice::WriteOnly) && QTextDocumentWriter(&odf, "ODF").write(&part))
+        mime->setData(QStringLiteral("application/vnd.oasis.opendocument.text"), odf.data());
     return mime;
 }
 

@@ -349,7 +349,7 @@ TEST_F(EditorTest, EditingCommandsFollowTheSelectionAndTheClipboard)
     view.ExecuteCommand(EditCopy);
     EXPECT_TRUE(view.IsCommandEnabled(EditPaste));
     // The clipboard carries the entry's own RTF, and Paste Special offers the three kinds it can.
-    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat("text/rtf"));
+    EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->formats().contains("text/rtf"));
     EXPECT_TRUE(view.PasteKindsAvailable().contains(CJournalView::PasteKind::PlainText));
     view.moveCursor(QTextCursor::End);
     ASSERT_TRUE(view.PasteAs(CJournalView::PasteKind::PlainText));
