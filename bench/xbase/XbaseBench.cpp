@@ -4,10 +4,12 @@
 //     out (the engine's MemoRead also hands out a copy);
 //   - appending 100,000 entries with 2 KB memos, each append complete when it returns (no fsync on either side:
 //     the engine's order of writes and SQLite's journal with synchronous=OFF both survive a killed process);
-//   - a full walk in date order reading the date of every entry.
+//   - a full walk in date order reading the date of every entry;
+//   - beside the seeks, the raw reads that any engine on pread must make for them (BM_RawReadsFloor).
 // heap_bytes counts what an open table holds after the seeks (operator new, this binary only): it must not grow
 // with the table. bench/xbase/ratios.py turns the JSON output into the ratios of the targets.
 
+#include "xbase/FileNames.h"
 #include "xbase/Table.h"
 
 #include <benchmark/benchmark.h>
@@ -16,11 +18,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <malloc.h>
 #include <map>
 #include <memory>
 #include <new>
+#include <optional>
 #include <random>
 #include <string>
 #include <unistd.h>
@@ -30,20 +34,25 @@
 
 static std::atomic<long long> g_heap{0};
 
-void* operator new(std::size_t n) {
+void* operator new(std::size_t n)
+{
     void* p = std::malloc(n ? n : 1);
     if (!p)
         throw std::bad_alloc();
     g_heap += static_cast<long long>(malloc_usable_size(p));
     return p;
 }
-void operator delete(void* p) noexcept {
+void operator delete(void* p) noexcept
+{
     if (p) {
         g_heap -= static_cast<long long>(malloc_usable_size(p));
         std::free(p);
     }
 }
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept
+{
+    operator delete(p);
+}
 
 namespace {
 
@@ -54,7 +63,8 @@ constexpr std::size_t kMemoSize = 2048;
 // The run's scratch folder, removed at exit (its name is never destroyed, so the exit handler can use it).
 const std::string* g_folder = nullptr;
 
-std::string Folder() {
+std::string Folder()
+{
     if (!g_folder) {
         std::string tmpl = (std::filesystem::temp_directory_path() / "xbase-bench-XXXXXX").string();
         if (!::mkdtemp(tmpl.data()))
@@ -69,7 +79,8 @@ std::string Folder() {
 }
 
 // Day i counted from 1 January 1000, as "YYYYMMDD" (civil-from-days of Howard Hinnant's date algorithms).
-long DaysFromCivil(long y, long m, long d) {
+long DaysFromCivil(long y, long m, long d)
+{
     y -= m <= 2;
     const long era = (y >= 0 ? y : y - 399) / 400;
     const long yoe = y - era * 400;
@@ -78,7 +89,8 @@ long DaysFromCivil(long y, long m, long d) {
     return era * 146097 + doe - 719468;
 }
 
-std::string DayKey(long i) {
+std::string DayKey(long i)
+{
     const long z = DaysFromCivil(1000, 1, 1) + i + 719468;
     const long era = (z >= 0 ? z : z - 146096) / 146097;
     const long doe = z - era * 146097;
@@ -95,7 +107,8 @@ std::string DayKey(long i) {
     return buf;
 }
 
-std::string Memo(long i) {
+std::string Memo(long i)
+{
     std::string m(kMemoSize, '\0');
     for (std::size_t k = 0; k < m.size(); ++k)
         m[k] = static_cast<char>((k * 131 + static_cast<std::size_t>(i)) & 0xFF);
@@ -103,7 +116,8 @@ std::string Memo(long i) {
 }
 
 // Days in a shuffled order: appended in random date order, as the tests do.
-std::vector<long> Shuffled(long n, unsigned seed) {
+std::vector<long> Shuffled(long n, unsigned seed)
+{
     std::vector<long> v(static_cast<std::size_t>(n));
     for (long i = 0; i < n; ++i)
         v[static_cast<std::size_t>(i)] = i;
@@ -111,27 +125,39 @@ std::vector<long> Shuffled(long n, unsigned seed) {
     return v;
 }
 
-void Check(const Status& s) {
+void Check(const Status& s)
+{
     if (!s) {
         std::fprintf(stderr, "xbase: %s\n", s.message().c_str());
         std::abort();
     }
 }
 
-void CheckSql(int rc, sqlite3* db) {
+void CheckSql(int rc, sqlite3* db)
+{
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
         std::fprintf(stderr, "sqlite: %s\n", sqlite3_errmsg(db));
         std::abort();
     }
 }
 
-void Exec(sqlite3* db, const char* sql) { CheckSql(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db); }
+void Exec(sqlite3* db, const char* sql)
+{
+    CheckSql(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db);
+}
 
-std::vector<FieldSpec> Fields() { return {{"DATE", FieldType::Date, 8, 0}, {"ENTRY", FieldType::Memo, 10, 0}}; }
-std::vector<TagSpec> Tags() { return {{"DATE", "DATE", ".NOT. DELETED()"}}; }
+std::vector<FieldSpec> Fields()
+{
+    return {{"DATE", FieldType::Date, 8, 0}, {"ENTRY", FieldType::Memo, 10, 0}};
+}
+std::vector<TagSpec> Tags()
+{
+    return {{"DATE", "DATE", ".NOT. DELETED()"}};
+}
 
 // The tables of n entries, built once per size for the whole run.
-std::string XbaseTable(long n) {
+std::string XbaseTable(long n)
+{
     static std::map<long, std::string> built;
     if (auto it = built.find(n); it != built.end())
         return it->second;
@@ -150,7 +176,8 @@ std::string XbaseTable(long n) {
     return path;
 }
 
-std::string SqliteTable(long n) {
+std::string SqliteTable(long n)
+{
     static std::map<long, std::string> built;
     if (auto it = built.find(n); it != built.end())
         return it->second;
@@ -179,7 +206,8 @@ std::string SqliteTable(long n) {
 
 // --- seeks ------------------------------------------------------------------------------------------------------
 
-void BM_XbaseSeekMemo(benchmark::State& state) {
+void BM_XbaseSeekMemo(benchmark::State& state)
+{
     const long n = state.range(0);
     const std::string path = XbaseTable(n);
     const std::vector<long> order = Shuffled(n, 2);
@@ -209,7 +237,8 @@ void BM_XbaseSeekMemo(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<long long>(bytes));
 }
 
-void BM_SqliteSeekBlob(benchmark::State& state) {
+void BM_SqliteSeekBlob(benchmark::State& state)
+{
     const long n = state.range(0);
     const std::string path = SqliteTable(n);
     const std::vector<long> order = Shuffled(n, 2);
@@ -239,8 +268,74 @@ void BM_SqliteSeekBlob(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<long long>(bytes));
 }
 
+// The floor under any engine that reads its files with pread and holds no more than a few pages: for each key the
+// three reads that cannot be avoided, at the engine's own offsets (its record, its memo block header and text),
+// plus one page of the index (a random page stands for the leaf). No index work, no decoding, no checks. Its
+// growth from 1,000 to 1,000,000 entries is the memory hierarchy's alone: a small table's files sit in the CPU's
+// caches, a large one's are read from memory.
+void BM_RawReadsFloor(benchmark::State& state)
+{
+    const long n = state.range(0);
+    const std::string path = XbaseTable(n);
+    const std::vector<long> order = Shuffled(n, 2);
+    struct Place
+    {
+        off_t record, memo, page;
+    };
+    std::vector<Place> places;
+    const auto open = [](const std::optional<std::string>& file) {
+        const int fd = file ? ::open(file->c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        if (fd < 0)
+            std::abort();
+        return fd;
+    };
+    const std::string base(StripExtension(path));
+    const int dbf = open(FindWithExtension(base, ".DBF"));
+    const int fpt = open(FindWithExtension(base, ".FPT"));
+    const int cdx = open(FindWithExtension(base, ".CDX"));
+    unsigned char header[32], fptHeader[8];
+    if (::pread(dbf, header, sizeof header, 0) != sizeof header || ::pread(fpt, fptHeader, 8, 0) != 8)
+        std::abort();
+    const off_t headerLength = header[8] | header[9] << 8, recordLength = header[10] | header[11] << 8;
+    const off_t blockSize = fptHeader[6] << 8 | fptHeader[7];
+    const off_t pages = ::lseek(cdx, 0, SEEK_END) / 512;
+    {
+        auto t = Table::Open(path, Access::ReadOnly);
+        Check(t.status());
+        Table& table = **t;
+        Check(table.SelectTag(*table.TagByName("DATE")));
+        std::mt19937 pick(3);
+        for (std::size_t i = 0; i < order.size() && i < 200000; ++i) {
+            Result<SeekResult> r = table.Seek(DayKey(order[i]));
+            if (!r || *r != SeekResult::Exact)
+                std::abort();
+            const off_t record = headerLength + static_cast<off_t>(table.RecNo() - 1) * recordLength;
+            char field[11] = {};
+            if (::pread(dbf, field, 10, record + 9) != 10) // deleted flag, DATE 8, then ENTRY's block number
+                std::abort();
+            places.push_back({record, std::atol(field) * blockSize, static_cast<off_t>(pick() % pages) * 512});
+        }
+    }
+    std::size_t i = 0;
+    unsigned char page[512];
+    std::string record(static_cast<std::size_t>(recordLength), '\0');
+    for (auto _ : state) {
+        const Place& at = places[i++ % places.size()];
+        std::string memo(8 + kMemoSize, '\0');
+        if (::pread(cdx, page, sizeof page, at.page) != sizeof page ||
+            ::pread(dbf, record.data(), record.size(), at.record) != static_cast<ssize_t>(record.size()) ||
+            ::pread(fpt, memo.data(), memo.size(), at.memo) != static_cast<ssize_t>(memo.size()))
+            std::abort();
+        benchmark::DoNotOptimize(memo.data());
+    }
+    ::close(dbf);
+    ::close(fpt);
+    ::close(cdx);
+}
+
 // The seek alone: the engine lands on the record (one record read); SQLite answers from its index alone.
-void BM_XbaseSeek(benchmark::State& state) {
+void BM_XbaseSeek(benchmark::State& state)
+{
     const long n = state.range(0);
     const std::string path = XbaseTable(n);
     const std::vector<long> order = Shuffled(n, 2);
@@ -260,7 +355,8 @@ void BM_XbaseSeek(benchmark::State& state) {
     }
 }
 
-void BM_SqliteSeek(benchmark::State& state) {
+void BM_SqliteSeek(benchmark::State& state)
+{
     const long n = state.range(0);
     const std::string path = SqliteTable(n);
     const std::vector<long> order = Shuffled(n, 2);
@@ -288,7 +384,8 @@ void BM_SqliteSeek(benchmark::State& state) {
 
 constexpr long kAppends = 100000;
 
-void BM_XbaseAppend(benchmark::State& state) {
+void BM_XbaseAppend(benchmark::State& state)
+{
     const std::vector<long> order = Shuffled(kAppends, 3);
     std::vector<std::string> keys, memos;
     for (long i : order) {
@@ -319,7 +416,8 @@ void BM_XbaseAppend(benchmark::State& state) {
 
 // As the journal saves an entry: seek the day, append the record, then the memo in 4500-byte pieces written
 // once when the table closes.
-void BM_XbaseAppendAsSaveEntry(benchmark::State& state) {
+void BM_XbaseAppendAsSaveEntry(benchmark::State& state)
+{
     const std::vector<long> order = Shuffled(kAppends, 3);
     int round = 0;
     for (auto _ : state) {
@@ -357,7 +455,8 @@ void BM_XbaseAppendAsSaveEntry(benchmark::State& state) {
 }
 
 // journal: 0 = rollback journal (DELETE), 1 = WAL; both with synchronous=OFF, one transaction per entry.
-void BM_SqliteAppend(benchmark::State& state) {
+void BM_SqliteAppend(benchmark::State& state)
+{
     const bool wal = state.range(0) == 1;
     const std::vector<long> order = Shuffled(kAppends, 3);
     std::vector<std::string> keys, memos;
@@ -394,7 +493,8 @@ void BM_SqliteAppend(benchmark::State& state) {
 
 // --- walks ------------------------------------------------------------------------------------------------------
 
-void BM_XbaseWalk(benchmark::State& state) {
+void BM_XbaseWalk(benchmark::State& state)
+{
     const long n = state.range(0);
     const std::string path = XbaseTable(n);
     auto t = Table::Open(path, Access::ReadOnly);
@@ -419,7 +519,8 @@ void BM_XbaseWalk(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
-void BM_SqliteWalk(benchmark::State& state) {
+void BM_SqliteWalk(benchmark::State& state)
+{
     const long n = state.range(0);
     const std::string path = SqliteTable(n);
     sqlite3* db = nullptr;
@@ -447,6 +548,7 @@ void BM_SqliteWalk(benchmark::State& state) {
 
 BENCHMARK(BM_XbaseSeekMemo)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteSeekBlob)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RawReadsFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XbaseSeek)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SqliteSeek)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_XbaseAppend)->Iterations(3)->Unit(benchmark::kMillisecond);

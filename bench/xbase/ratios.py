@@ -40,6 +40,12 @@ def main(path):
             if a and b:
                 target = "  (target 2.5)" if engine == "Xbase" else ""
                 print("%-48s growth 1,000 -> 1,000,000: %.2fx%s" % ("%s, %s" % (label, engine.lower()), b / a, target))
+    a, b = t.get("BM_RawReadsFloor/1000"), t.get("BM_RawReadsFloor/1000000")
+    if a and b:
+        print("%-48s growth 1,000 -> 1,000,000: %.2fx" % ("raw reads alone (index page, record, memo)", b / a))
+        x = t.get("BM_XbaseSeekMemo/1000")
+        if x:
+            print("%-48s %.2fx the engine's whole seek + memo read at 1,000" % ("raw reads alone at 1,000,000:", b / x))
     for n in (1000, 10000, 100000, 1000000):
         h = heap.get("BM_XbaseSeekMemo/%d" % n)
         if h is not None:
