@@ -357,32 +357,54 @@ class DrawnIconEngine : public QIconEngine
 {
 public:
     explicit DrawnIconEngine(int id) : m_id(id) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
-        Palette c{QColor(40, 40, 48), QColor(255, 255, 255), QColor(40, 100, 180), QColor(200, 50, 50)};
-        if (mode == QIcon::Disabled)
-            c = Palette{QColor(150, 150, 150), QColor(235, 235, 235), QColor(170, 170, 170), QColor(170, 170, 170)};
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        painter->setRenderHint(QPainter::TextAntialiasing);
-        painter->translate(rect.topLeft());
-        const qreal side = std::min(rect.width(), rect.height());
-        painter->translate((rect.width() - side) / 2.0, (rect.height() - side) / 2.0);
-        painter->scale(side / 24.0, side / 24.0);
-        Draw(*painter, m_id, c);
-        painter->restore();
+        if (mode == QIcon::Disabled) {
+            painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+            return;
+        }
+        Render(*painter, rect, mode);
     }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
     {
         QPixmap pm(size);
         pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
+        {
+            QPainter p(&pm);
+            Render(p, QRect(QPoint(0, 0), size), mode);
+        }
+        if (mode != QIcon::Disabled)
+            return pm;
+        // Some pictures have colours of their own (a green tick, a yellow folder): a disabled one is all grey.
+        QImage image = pm.toImage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < image.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x) {
+                const int grey = 110 + qGray(line[x]) * 125 / 255;
+                line[x] = qRgba(grey, grey, grey, qAlpha(line[x]));
+            }
+        }
+        return QPixmap::fromImage(image);
     }
     QIconEngine* clone() const override { return new DrawnIconEngine(m_id); }
 
 private:
+    void Render(QPainter& painter, const QRect& rect, QIcon::Mode mode) const
+    {
+        Palette c{QColor(40, 40, 48), QColor(255, 255, 255), QColor(40, 100, 180), QColor(200, 50, 50)};
+        if (mode == QIcon::Disabled)
+            c = Palette{QColor(150, 150, 150), QColor(235, 235, 235), QColor(170, 170, 170), QColor(170, 170, 170)};
+        painter.save();
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.translate(rect.topLeft());
+        const qreal side = std::min(rect.width(), rect.height());
+        painter.translate((rect.width() - side) / 2.0, (rect.height() - side) / 2.0);
+        painter.scale(side / 24.0, side / 24.0);
+        Draw(painter, m_id, c);
+        painter.restore();
+    }
+
     int m_id;
 };
 

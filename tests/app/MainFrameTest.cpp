@@ -2,6 +2,8 @@
 
 #include "app/CChildFrame.h"
 #include "app/CMainFrame.h"
+#include "app/CommandIcons.h"
+#include "app/CommandTable.h"
 #include "app/LockKeyIndicators.h"
 
 #include <QAction>
@@ -301,3 +303,27 @@ TEST_F(MainFrameTest, ToolbarAndStatusBarToggles)
 }
 
 } // namespace
+
+// A disabled button's picture is grey all over, also where the picture has colours of its own.
+TEST(CommandIconsTest, DrawnPicturesTurnGreyWhenDisabled)
+{
+    for (ToolbarKind kind : {ToolbarKind::MainLarge, ToolbarKind::Navigation}) {
+        for (int id : ToolbarButtons(kind)) {
+            if (id == 0)
+                continue;
+            const QIcon icon = DrawnCommandIcon(id);
+            const QImage normal = icon.pixmap(24, 24, QIcon::Normal).toImage();
+            const QImage disabled = icon.pixmap(24, 24, QIcon::Disabled).toImage();
+            ASSERT_EQ(disabled.size(), QSize(24, 24));
+            bool drawn = false;
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x) {
+                    const QRgb p = disabled.pixel(x, y);
+                    drawn = drawn || qAlpha(normal.pixel(x, y)) > 0;
+                    EXPECT_TRUE((qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) || qAlpha(p) == 0)
+                        << "command " << id << " at " << x << "," << y;
+                }
+            EXPECT_TRUE(drawn) << "command " << id;
+        }
+    }
+}
