@@ -98,6 +98,7 @@ CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
 
     m_frame = std::make_unique<CMainFrame>(options.screenWidth);
     m_frame->setWindowIcon(ProgramIcon());
+    emit mainFrameCreated(m_frame.get());
     RegisterCommands();
     m_frame->SetRecentFiles(m_recent.Paths());
     m_frame->SetBeforeClose([this] { RecordOpenJournals(); });

@@ -20,6 +20,7 @@ class CMainFrame;
 class CUserPrompts;
 class QDialog;
 class QPrinter;
+class QWidget;
 
 // How this run was asked to start.
 struct StartOptions
@@ -79,6 +80,9 @@ public:
     QPrinter* Printer();
 
 signals:
+    // The main window exists, before any journal is reopened: what asks the user during start-up (a password,
+    // a journal that is gone) belongs to it.
+    void mainFrameCreated(QWidget* frame);
     void journalOpened(const QString& headerPath);
     void activated(const QStringList& files);
 

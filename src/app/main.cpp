@@ -28,6 +28,10 @@ int main(int argc, char** argv)
     QtUserPrompts prompts;
     QtDocDialogs dialogs;
     CJournalApp journalApp(std::make_unique<CJournalDocWindowFactory>(prompts, dialogs), prompts);
+    QObject::connect(&journalApp, &CJournalApp::mainFrameCreated, [&](QWidget* frame) {
+        prompts.SetOwner(frame);
+        dialogs.SetOwner(frame);
+    });
     switch (journalApp.Start(CJournalApp::ParseCommandLine(app.arguments()))) {
     case CJournalApp::StartResult::SecondCopy:
         return 0;
@@ -36,7 +40,5 @@ int main(int argc, char** argv)
     case CJournalApp::StartResult::Running:
         break;
     }
-    prompts.SetOwner(journalApp.MainFrame());
-    dialogs.SetOwner(journalApp.MainFrame());
     return app.exec();
 }

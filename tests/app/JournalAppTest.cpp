@@ -124,7 +124,17 @@ TEST_F(JournalAppTest, ReopensRecordedJournalsSkippingGapsAndFailures)
         s->setValue(QStringLiteral("Startup/File3"), dir.filePath(QStringLiteral("gone.qlb")));
         s->setValue(QStringLiteral("Startup/File4"), four);
     }
-    ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
+    // The messages of the reopening can belong to the main window: it is announced before.
+    QWidget* announced = nullptr;
+    qsizetype openedBefore = -1;
+    app = std::make_unique<CJournalApp>(std::make_unique<FakeJournalFactory>(log, std::set<int>{}), prompts);
+    QObject::connect(app.get(), &CJournalApp::mainFrameCreated, [&](QWidget* frame) {
+        announced = frame;
+        openedBefore = log->opened.size();
+    });
+    ASSERT_EQ(app->Start(Options()), CJournalApp::StartResult::Running);
+    EXPECT_EQ(announced, Frame());
+    EXPECT_EQ(openedBefore, 0);
     EXPECT_EQ(log->opened, (QStringList{two, four}));
     EXPECT_EQ(prompts.MessageTexts(), QStringList{QStringLiteral("File not found")});
     EXPECT_EQ(Frame()->JournalWindows().size(), 2u);
