@@ -17,7 +17,11 @@ TEST(X11LockKeysTest, ReadsTheIndicatorsOfTheServer)
     QProcess server;
     server.start(
         xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-    ASSERT_TRUE(server.waitForReadyRead(20000)) << "Xvfb did not start";
+    if (!server.waitForReadyRead(20000)) {
+        server.kill();
+        server.waitForFinished();
+        GTEST_SKIP() << "Xvfb could not start: " << server.readAllStandardError().toStdString();
+    }
     const QByteArray name = ":" + server.readLine().trimmed();
     Display* display = XOpenDisplay(name.constData());
     ASSERT_NE(display, nullptr);
