@@ -555,8 +555,10 @@ QMimeData* CJournalView::createMimeDataFromSelection() const
     auto* mime = new QMimeData;
     mime->setText(selection.toPlainText());
     mime->setHtml(selection.toHtml());
-    // The selection as RTF too, pictures included: their bytes are resources of this document only.
+    // The selection as RTF too, pictures included: their bytes are resources of this document only. Text in the
+    // journal's font has no font of its own: the piece gets the entry's default font.
     QTextDocument part;
+    part.setDefaultFont(document()->defaultFont());
     QTextCursor(&part).insertFragment(selection);
     for (QTextBlock block = part.begin(); block.isValid(); block = block.next()) {
         for (auto it = block.begin(); !it.atEnd(); ++it) {
@@ -571,7 +573,7 @@ QMimeData* CJournalView::createMimeDataFromSelection() const
             }
         }
     }
-    mime->setData(QStringLiteral("text/rtf"), WriteRtf(part));
+    mime->setData(QStringLiteral("text/rtf"), WriteRtfFragment(part));
     QBuffer odf;
     if (odf.open(QIODevice::WriteOnly) && QTextDocumentWriter(&odf, "ODF").write(&part))
         mime->setData(QStringLiteral("application/vnd.oasis.opendocument.text"), odf.data());

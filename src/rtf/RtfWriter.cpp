@@ -77,7 +77,7 @@ bool IsBullet(QTextListFormat::Style s)
 class Writer
 {
 public:
-    explicit Writer(const QTextDocument& document) : m_doc(document)
+    Writer(const QTextDocument& document, bool fragment) : m_doc(document), m_fragment(fragment)
     {
         m_defaultFamily = document.defaultFont().family();
         const QFont f = document.defaultFont();
@@ -89,7 +89,7 @@ public:
     {
         m_out.reserve(m_doc.characterCount() + 1024);
         for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next())
-            WriteBlock(block);
+            WriteBlock(block, m_fragment && !block.next().isValid());
         Settle();
         QByteArray body;
         body.swap(m_out);
@@ -547,7 +547,8 @@ private:
         Raw("}");
     }
 
-    void WriteBlock(const QTextBlock& block)
+    // open: the fragment's last paragraph, which runs on into the text it is inserted into (no paragraph mark).
+    void WriteBlock(const QTextBlock& block, bool open)
     {
         const ParaProps p = ParaOf(block);
         const bool newProps = !m_havePara || !(p == m_para);
@@ -579,6 +580,8 @@ private:
             Text(text, m_fonts[m_cur.font].symbol);
             empty = empty && text.isEmpty();
         }
+        if (open)
+            return;
         if (empty) // the paragraph mark's format gives an empty paragraph its height
             SetProps(PropsOf(block.charFormatIndex(), block.charFormat()));
         Word("par");
@@ -818,6 +821,7 @@ private:
     }
 
     const QTextDocument& m_doc;
+    bool m_fragment = false;
     QString m_defaultFamily;
     qreal m_defaultPoints = 12;
     qreal m_indentWidth = 40;
@@ -839,7 +843,7 @@ private:
 
 } // namespace
 
-RtfWriter::RtfWriter(const QTextDocument& document) : m_rtf(Writer(document).Run()) {}
+RtfWriter::RtfWriter(const QTextDocument& document) : m_rtf(Writer(document, false).Run()) {}
 
 bool RtfWriter::NextPiece(QByteArray& piece, qsizetype maxBytes)
 {
@@ -855,4 +859,9 @@ bool RtfWriter::NextPiece(QByteArray& piece, qsizetype maxBytes)
 QByteArray WriteRtf(const QTextDocument& document)
 {
     return RtfWriter(document).Rtf();
+}
+
+QByteArray WriteRtfFragment(const QTextDocument& fragment)
+{
+    return Writer(fragment, true).Run();
 }

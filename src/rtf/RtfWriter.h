@@ -31,3 +31,7 @@ private:
 };
 
 QByteArray WriteRtf(const QTextDocument& document);
+// A piece of text to be inserted elsewhere (the clipboard): as WriteRtf, but its last paragraph has no paragraph
+// mark, so that it runs on into the text after the insertion point. A piece that ends with a paragraph mark is a
+// document whose last paragraph is empty.
+QByteArray WriteRtfFragment(const QTextDocument& fragment);

@@ -532,3 +532,55 @@ TEST_F(EditorTest, Screenshots)
 }
 
 } // namespace
+
+// Text typed in the journal's font carries no font of its own: the entry's default font is the journal's. A copy
+// keeps that font, for our own paste and for other programs.
+TEST_F(EditorTest, CopiedTextKeepsTheJournalFont)
+{
+    text.setDefaultFont(QFont(QStringLiteral("Liberation Serif"), 14));
+    Type("plain");
+    view.ExecuteCommand(Bold);
+    Type("bold");
+    view.ExecuteCommand(EditSelectAll);
+    view.ExecuteCommand(EditCopy);
+    const QByteArray rtf = QGuiApplication::clipboard()->mimeData()->data("text/rtf");
+    EXPECT_TRUE(rtf.contains("Liberation Serif;")) << rtf.constData();
+    EXPECT_TRUE(rtf.contains("\\fs28")) << rtf.constData();
+
+    view.moveCursor(QTextCursor::End);
+    view.ExecuteCommand(EditPaste);
+    ASSERT_EQ(EntryPlainText(text), "plainboldplainbold");
+    for (int at : {9, 14}) {
+        const QTextCharFormat format = FormatAt(at);
+        const QString family = format.hasProperty(QTextFormat::FontFamilies)
+                                   ? format.fontFamilies().toStringList().value(0)
+                                   : text.defaultFont().family();
+        EXPECT_EQ(family, "Liberation Serif") << at;
+        EXPECT_EQ(format.hasProperty(QTextFormat::FontPointSize) ? format.fontPointSize()
+                                                                 : text.defaultFont().pointSizeF(),
+                  14)
+            << at;
+    }
+}
+
+// A copied piece of a paragraph pastes into the line; a copied paragraph mark pastes as one.
+TEST_F(EditorTest, PastedPiecesBreakLinesOnlyWhereTheCopyDid)
+{
+    Type("one");
+    QTest::keyClick(&view, Qt::Key_Return);
+    Type("two");
+    struct Case
+    {
+        int from, to;
+        const char* after;
+    };
+    for (const Case& c : {Case{0, 2, "one\r\ntwoon"}, Case{0, 4, "one\r\ntwoone\r\n"}}) {
+        Select(c.from, c.to);
+        view.ExecuteCommand(EditCopy);
+        view.moveCursor(QTextCursor::End);
+        view.ExecuteCommand(EditPaste);
+        EXPECT_EQ(EntryPlainText(text), c.after) << c.to;
+        view.ExecuteCommand(EditUndo);
+        ASSERT_EQ(EntryPlainText(text), "one\r\ntwo");
+    }
+}
