@@ -147,6 +147,8 @@ struct Table::Impl
     Result<bool> GoToEnd(bool first);
     // Writes are allowed and there is a current record to change.
     Status NeedWritableRecord() const;
+    // Delete and Recall: the current record's deleted flag, a change only when it differs.
+    Status SetDeletedFlag(char flag);
     // The index of a field of the current record (a memo field when memo is set), or why there is none.
     Result<std::size_t> RecordField(int index, bool memo) const;
     Status Settle();
@@ -1500,28 +1502,12 @@ Status Table::AppendBlank()
 
 Status Table::Delete()
 {
-    Impl& t = *m_impl;
-    if (Status s = t.NeedWritableRecord(); !s)
-        return s;
-    if (t.rec[0] != dbf::kDeleted) {
-        t.rec[0] = dbf::kDeleted;
-        if (!t.appending)
-            t.changed = true;
-    }
-    return Status::Ok();
+    return m_impl->SetDeletedFlag(dbf::kDeleted);
 }
 
 Status Table::Recall()
 {
-    Impl& t = *m_impl;
-    if (Status s = t.NeedWritableRecord(); !s)
-        return s;
-    if (t.rec[0] == dbf::kDeleted) {
-        t.rec[0] = ' ';
-        if (!t.appending)
-            t.changed = true;
-    }
-    return Status::Ok();
+    return m_impl->SetDeletedFlag(' ');
 }
 
 bool Table::Deleted() const
@@ -1764,6 +1750,18 @@ Status Table::Impl::NeedWritableRecord() const
         return s;
     if (!HasRecord())
         return Err(StatusCode::NoRecord, dbfPath + ": no current record");
+    return Status::Ok();
+}
+
+Status Table::Impl::SetDeletedFlag(char flag)
+{
+    if (Status s = NeedWritableRecord(); !s)
+        return s;
+    if (rec[0] != flag) {
+        rec[0] = flag;
+        if (!appending)
+            changed = true;
+    }
     return Status::Ok();
 }
 
