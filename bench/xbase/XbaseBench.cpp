@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -206,15 +207,22 @@ std::string SqliteTable(long n)
 
 // --- seeks ------------------------------------------------------------------------------------------------------
 
+// The keys the seeks of a table of n entries look up, in their order: the same for every engine, at most 200,000.
+std::vector<std::string> SeekKeys(long n)
+{
+    const std::vector<long> order = Shuffled(n, 2);
+    std::vector<std::string> keys;
+    keys.reserve(std::min<std::size_t>(order.size(), 200000));
+    for (std::size_t i = 0; i < order.size() && i < 200000; ++i)
+        keys.push_back(DayKey(order[i]));
+    return keys;
+}
+
 void BM_XbaseSeekMemo(benchmark::State& state)
 {
     const long n = state.range(0);
     const std::string path = XbaseTable(n);
-    const std::vector<long> order = Shuffled(n, 2);
-    std::vector<std::string> keys;
-    keys.reserve(order.size() < 200000 ? order.size() : 200000);
-    for (std::size_t i = 0; i < order.size() && i < 200000; ++i)
-        keys.push_back(DayKey(order[i]));
+    const std::vector<std::string> keys = SeekKeys(n);
     const long long heapBefore = g_heap.load();
     auto t = Table::Open(path, Access::ReadOnly);
     Check(t.status());
@@ -241,10 +249,7 @@ void BM_SqliteSeekBlob(benchmark::State& state)
 {
     const long n = state.range(0);
     const std::string path = SqliteTable(n);
-    const std::vector<long> order = Shuffled(n, 2);
-    std::vector<std::string> keys;
-    for (std::size_t i = 0; i < order.size() && i < 200000; ++i)
-        keys.push_back(DayKey(order[i]));
+    const std::vector<std::string> keys = SeekKeys(n);
     sqlite3* db = nullptr;
     CheckSql(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db);
     sqlite3_stmt* q = nullptr;
@@ -277,7 +282,6 @@ void BM_RawReadsFloor(benchmark::State& state)
 {
     const long n = state.range(0);
     const std::string path = XbaseTable(n);
-    const std::vector<long> order = Shuffled(n, 2);
     struct Place
     {
         off_t record, memo, page;
@@ -305,8 +309,8 @@ void BM_RawReadsFloor(benchmark::State& state)
         Table& table = **t;
         Check(table.SelectTag(*table.TagByName("DATE")));
         std::mt19937 pick(3);
-        for (std::size_t i = 0; i < order.size() && i < 200000; ++i) {
-            Result<SeekResult> r = table.Seek(DayKey(order[i]));
+        for (const std::string& key : SeekKeys(n)) {
+            Result<SeekResult> r = table.Seek(key);
             if (!r || *r != SeekResult::Exact)
                 std::abort();
             const off_t record = headerLength + static_cast<off_t>(table.RecNo() - 1) * recordLength;
@@ -338,10 +342,7 @@ void BM_XbaseSeek(benchmark::State& state)
 {
     const long n = state.range(0);
     const std::string path = XbaseTable(n);
-    const std::vector<long> order = Shuffled(n, 2);
-    std::vector<std::string> keys;
-    for (std::size_t i = 0; i < order.size() && i < 200000; ++i)
-        keys.push_back(DayKey(order[i]));
+    const std::vector<std::string> keys = SeekKeys(n);
     auto t = Table::Open(path, Access::ReadOnly);
     Check(t.status());
     Table& table = **t;
@@ -359,10 +360,7 @@ void BM_SqliteSeek(benchmark::State& state)
 {
     const long n = state.range(0);
     const std::string path = SqliteTable(n);
-    const std::vector<long> order = Shuffled(n, 2);
-    std::vector<std::string> keys;
-    for (std::size_t i = 0; i < order.size() && i < 200000; ++i)
-        keys.push_back(DayKey(order[i]));
+    const std::vector<std::string> keys = SeekKeys(n);
     sqlite3* db = nullptr;
     CheckSql(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), db);
     sqlite3_stmt* q = nullptr;
