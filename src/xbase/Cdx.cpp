@@ -444,7 +444,9 @@ bool Tree::Fits(const Node& node) const
     return node.count() <= InteriorCapacity(m_keyLength);
 }
 
-Status Tree::Descend(std::string_view key, std::uint32_t rec, Cursor& c)
+// From the root down to a leaf. choose(node, index) picks the entry to follow in an interior node, and the
+// cursor's place in the leaf.
+template <class Choose> Status Tree::DescendBy(Cursor& c, Choose choose)
 {
     c.path.clear();
     c.valid = false;
@@ -456,6 +458,22 @@ Status Tree::Descend(std::string_view key, std::uint32_t rec, Cursor& c)
             return Status::Error(StatusCode::Corrupt,
                                  Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
         const Node& n = *node;
+        int j = 0;
+        if (Status s = choose(n, j); !s)
+            return s;
+        c.path.push_back({node, j});
+        if (n.leaf())
+            return Status::Ok();
+        NodePtr child;
+        if (Status s = ChildAt(n, j, depth + 1, child); !s)
+            return s;
+        node = child;
+    }
+}
+
+Status Tree::Descend(std::string_view key, std::uint32_t rec, Cursor& c)
+{
+    return DescendBy(c, [&](const Node& n, int& j) {
         // First entry at or after (key, rec).
         int lo = 0, hi = n.count();
         while (lo < hi) {
@@ -465,43 +483,20 @@ Status Tree::Descend(std::string_view key, std::uint32_t rec, Cursor& c)
             else
                 hi = mid;
         }
-        if (n.leaf()) {
-            c.path.push_back({node, lo});
-            return Status::Ok();
-        }
-        const int j = std::min(lo, n.count() - 1);
-        c.path.push_back({node, j});
-        NodePtr child;
-        if (Status s = ChildAt(n, j, depth + 1, child); !s)
-            return s;
-        node = child;
-    }
+        j = n.leaf() ? lo : std::min(lo, n.count() - 1);
+        return Status::Ok();
+    });
 }
 
 Status Tree::DescendEdge(Cursor& c, bool last)
 {
-    c.path.clear();
-    c.valid = false;
-    NodePtr node;
-    if (Status s = Load(m_root, node); !s)
-        return s;
-    for (int depth = 0;; ++depth) {
-        if (depth > kMaxDepth)
-            return Status::Error(StatusCode::Corrupt,
-                                 Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
-        const Node& n = *node;
+    return DescendBy(c, [&](const Node& n, int& j) {
         if ((last ? n.right : n.left) != kNoPage)
             return Status::Error(StatusCode::IndexOutOfDate,
                                  Where(n.offset) + ": the edge node of its level has a sibling");
-        const int j = last ? n.count() - 1 : 0;
-        c.path.push_back({node, n.leaf() && n.count() == 0 ? 0 : j});
-        if (n.leaf())
-            return Status::Ok();
-        NodePtr child;
-        if (Status s = ChildAt(n, j, depth + 1, child); !s)
-            return s;
-        node = child;
-    }
+        j = last && n.count() > 0 ? n.count() - 1 : 0;
+        return Status::Ok();
+    });
 }
 
 Status Tree::Step(Cursor& c, bool forward, bool& moved)

@@ -163,6 +163,7 @@ private:
     Status Load(std::uint32_t offset, NodePtr& out);
     Status ChildAt(const Node& parent, int j, int childDepth, NodePtr& out);
     Status Store(Node node, NodePtr* stored = nullptr);
+    template <class Choose> Status DescendBy(Cursor& c, Choose choose);
     Status Descend(std::string_view key, std::uint32_t rec, Cursor& c);
     Status DescendEdge(Cursor& c, bool last);
     Status SettleForward(Cursor& c, bool& found);
