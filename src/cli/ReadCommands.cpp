@@ -10,8 +10,12 @@
 namespace {
 
 // Opens the entries table for reading only: looking at a journal changes none of its files.
-std::unique_ptr<EntriesTable> OpenForReading(const CJournalStore& store, CliIo& io)
+// Opens the journal the command line names (its password as the options say) and its entries table to read.
+std::unique_ptr<EntriesTable> OpenForReading(CJournalStore& store, CliPrompts& prompts,
+                                             const QCommandLineParser& parser, CliIo& io)
 {
+    if (!OpenJournalForCommand(store, prompts, parser, io))
+        return nullptr;
     auto table = EntriesTable::Open(store.BasePath(), xbase::Access::ReadOnly);
     if (!table) {
         io.PrintError(QStringLiteral("The entries table of %1 cannot be opened (%2).")
@@ -53,9 +57,7 @@ int InfoCommand::Execute(const QCommandLineParser& parser, CliIo& io)
 {
     CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
     CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser, io))
-        return kExitFailure;
-    auto table = OpenForReading(store, io);
+    auto table = OpenForReading(store, prompts, parser, io);
     if (!table)
         return kExitFailure;
     auto summary = table->Summarize();
@@ -93,9 +95,7 @@ int ListCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     }
     CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
     CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser, io))
-        return kExitFailure;
-    auto table = OpenForReading(store, io);
+    auto table = OpenForReading(store, prompts, parser, io);
     if (!table)
         return kExitFailure;
     xbase::Status failure;
@@ -140,9 +140,7 @@ int ReadCommand::Execute(const QCommandLineParser& parser, CliIo& io)
         return kExitUsage;
     CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
     CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser, io))
-        return kExitFailure;
-    auto table = OpenForReading(store, io);
+    auto table = OpenForReading(store, prompts, parser, io);
     if (!table)
         return kExitFailure;
     auto memo = table->ReadEntry(*key);
