@@ -1,3 +1,4 @@
+#include "ScriptedFontChooser.h"
 #include "editor/CEntryFontDlg.h"
 #include "editor/CFindReplaceDlg.h"
 #include "editor/CJournalCntrItem.h"
@@ -36,18 +37,6 @@
 namespace {
 
 using namespace cmd;
-
-class ScriptedFontChooser : public CFontChooser
-{
-public:
-    std::optional<FontChoice> ChooseFont(const FontChoice& initial) override
-    {
-        shown.push_back(initial);
-        return answer;
-    }
-    std::optional<FontChoice> answer;
-    std::vector<FontChoice> shown;
-};
 
 // A view over a text of its own, shown so that QTest input reaches it.
 class EditorTest : public ::testing::Test

@@ -1,3 +1,4 @@
+#include "ScriptedFontChooser.h"
 #include "dates/CCalendarWnd.h"
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
@@ -30,18 +31,6 @@ const JournalDate kMay3(1998, 5, 3);
 const JournalDate kMay5(1998, 5, 5);
 const JournalDate kMay7(1998, 5, 7);
 const JournalDate kMay9(1998, 5, 9);
-
-class ScriptedFontChooser : public CFontChooser
-{
-public:
-    std::optional<FontChoice> ChooseFont(const FontChoice& initial) override
-    {
-        shown.push_back(initial);
-        return answer;
-    }
-    std::optional<FontChoice> answer;
-    std::vector<FontChoice> shown;
-};
 
 // A real journal in a temporary folder with its view.
 class JournalViewTest : public ::testing::Test
