@@ -1,7 +1,5 @@
 #include "store/ExpectedRecord.h"
 
-namespace {
-
 void Put(QByteArray& bytes, int offset, const QByteArray& value)
 {
     bytes.replace(offset, value.size(), value);
@@ -14,8 +12,6 @@ QByteArray LE(std::uint32_t v, int width)
         out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
     return out;
 }
-
-} // namespace
 
 QByteArray ExpectedNewJournalRecord()
 {

@@ -8,23 +8,6 @@
 
 #include <random>
 
-namespace {
-
-void Put(QByteArray& bytes, int offset, const QByteArray& value)
-{
-    bytes.replace(offset, value.size(), value);
-}
-
-QByteArray LE(std::uint32_t v, int width)
-{
-    QByteArray out;
-    for (int i = 0; i < width; ++i)
-        out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
-    return out;
-}
-
-} // namespace
-
 TEST(JournalHeader, NewJournalRecordHasEveryFieldAtItsOffset)
 {
     const QByteArray bytes = JournalHeader::NewJournal().ToBytes();
