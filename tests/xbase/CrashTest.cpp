@@ -129,30 +129,26 @@ void CheckAfterStop(const TempDir& dir, const Model& model, const std::string& t
     Field date = *table.FieldByName("DATE"), entry = *table.FieldByName("ENTRY");
     Model seen;
     Result<bool> top = table.Top();
-    if (top.code() == StatusCode::IndexOutOfDate) { // met while walking: repair as the program would
+    // An out-of-date index met while walking: repaired as the program would, then everything is checked again.
+    const auto rebuildAndCheckAgain = [&] {
         (void)table.Close();
         OpenOptions repair;
         repair.rebuildIndex = true;
         auto again = Table::Open(dir.File("c"), Access::ReadWrite, repair);
         ASSERT_TRUE(again.ok()) << again.message();
         (void)(*again)->Close();
-        return CheckAfterStop(dir, model, touched, what + " (rebuilt)");
-    }
+        CheckAfterStop(dir, model, touched, what + " (rebuilt)");
+    };
+    if (top.code() == StatusCode::IndexOutOfDate)
+        return rebuildAndCheckAgain();
     XB_ASSERT_OK(top);
     while (!table.Eof()) {
         Result<std::string> m = table.MemoRead(entry);
         ASSERT_TRUE(m.ok()) << m.message();
         seen[table.FieldText(date)] = *m;
         Result<SkipResult> s = table.Skip(1);
-        if (s.code() == StatusCode::IndexOutOfDate) {
-            (void)table.Close();
-            OpenOptions repair;
-            repair.rebuildIndex = true;
-            auto again = Table::Open(dir.File("c"), Access::ReadWrite, repair);
-            ASSERT_TRUE(again.ok()) << again.message();
-            (void)(*again)->Close();
-            return CheckAfterStop(dir, model, touched, what + " (rebuilt)");
-        }
+        if (s.code() == StatusCode::IndexOutOfDate)
+            return rebuildAndCheckAgain();
         ASSERT_TRUE(s.ok()) << s.message();
     }
     for (const auto& [day, memo] : model) {
