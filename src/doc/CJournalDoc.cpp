@@ -8,7 +8,7 @@
 #include "rtf/RtfWriter.h"
 #include "store/AtomicFile.h"
 #include "store/CJournalStore.h"
-#include "xbase/FileNames.h"
+#include "store/JournalFiles.h"
 
 #include <QColor>
 #include <QDir>
@@ -34,22 +34,16 @@ const QString kConvertedMarker = QStringLiteral(".CNV");
 const char* const kTableExtensions[] = {CJournalStore::kTableExtension, CJournalStore::kIndexExtension,
                                         CJournalStore::kMemoExtension};
 
-QString ExistingOrAsGiven(const QString& basePath, const char* extension)
-{
-    const std::optional<std::string> found = xbase::FindWithExtension(basePath.toStdString(), extension);
-    return found ? QString::fromStdString(*found) : basePath + QLatin1String(extension);
-}
-
 bool Exists(const QString& basePath, const char* extension)
 {
-    return xbase::FindWithExtension(basePath.toStdString(), extension).has_value();
+    return FindJournalFile(basePath, extension).has_value();
 }
 
 void RemoveTableFiles(const QString& basePath)
 {
     for (const char* ext : kTableExtensions)
-        while (const auto found = xbase::FindWithExtension(basePath.toStdString(), ext))
-            if (!QFile::remove(QString::fromStdString(*found)))
+        while (const auto found = FindJournalFile(basePath, ext))
+            if (!QFile::remove(*found))
                 break;
 }
 
@@ -295,12 +289,12 @@ bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& 
 bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
 {
     const QString headerPath = ChangeExtension(path, u"qlb");
-    const std::optional<std::string> found = xbase::FindExistingFile(headerPath.toStdString());
+    const std::optional<QString> found = FindJournalFile(headerPath);
     if (!found) {
         prompts.ShowMessage(QStringLiteral("File not found"));
         return false;
     }
-    const CJournalStore::OpenResult opened = m_store->OpenJournal(QString::fromStdString(*found));
+    const CJournalStore::OpenResult opened = m_store->OpenJournal(*found);
     if (opened == CJournalStore::OpenResult::Refused)
         return false;
     if (opened == CJournalStore::OpenResult::NeedsConversion && !ConvertOldJournal(prompts))

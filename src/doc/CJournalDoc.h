@@ -2,7 +2,7 @@
 
 #include "dates/JournalDate.h"
 #include "doc/CDocDialogs.h"
-#include "xbase/Status.h"
+#include "store/EntriesTable.h"
 
 #include <QObject>
 #include <QString>

@@ -4,7 +4,7 @@
 #include "dates/TextHelpers.h"
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
-#include "xbase/FileNames.h"
+#include "store/JournalFiles.h"
 
 #include <QFileInfo>
 
@@ -16,8 +16,8 @@ namespace {
 QString CanonicalHeaderPath(const QString& path)
 {
     const QString qlb = ChangeExtension(path, u"qlb");
-    const std::optional<std::string> found = xbase::FindExistingFile(qlb.toStdString());
-    return found ? QFileInfo(QString::fromStdString(*found)).canonicalFilePath() : QString();
+    const std::optional<QString> found = FindJournalFile(qlb);
+    return found ? QFileInfo(*found).canonicalFilePath() : QString();
 }
 
 } // namespace
@@ -39,7 +39,7 @@ CJournalDoc* CJournalDocManager::NewJournal(CDocDialogs& dialogs)
         if (path.isEmpty())
             return nullptr;
         path = ChangeExtension(path, u"qlb");
-        if (!xbase::FindExistingFile(path.toStdString()))
+        if (!FindJournalFile(path))
             break;
         m_prompts.ShowMessage(QStringLiteral("A journal with that filename already exists."));
     }

@@ -2,8 +2,8 @@
 
 #include "base/CUserPrompts.h"
 #include "dates/TextHelpers.h"
+#include "store/JournalFiles.h"
 #include "store/PasswordHash.h"
-#include "xbase/FileNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -40,10 +40,7 @@ void CJournalStore::SetBasePath(const QString& path)
 
 QString CJournalStore::JournalFilePath(const char* extension) const
 {
-    const std::string base = QFile::encodeName(m_basePath).toStdString();
-    if (auto found = xbase::FindWithExtension(base, extension))
-        return QFile::decodeName(QByteArray::fromStdString(*found));
-    return m_basePath + QLatin1String(extension);
+    return ExistingOrAsGiven(m_basePath, extension);
 }
 
 CJournalStore::HeaderStatus CJournalStore::ReadHeader()
