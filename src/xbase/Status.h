@@ -10,14 +10,15 @@
 
 namespace xbase {
 
-enum class StatusCode {
+enum class StatusCode
+{
     Ok,
-    NotFound,        // the file (table, memo or index) does not exist
-    AlreadyExists,   // Create with overwrite protection on, and a file of that name exists
-    Locked,          // another handle (this process or another) holds a conflicting lock on the table
-    Corrupt,         // the file content is not a valid DBF / FPT / CDX (truncated, counts or pointers out of range)
-    IndexOutOfDate,  // the index disagrees with the records (for instance after a crash); Pack or a rebuild repairs
-    Unsupported,     // a valid file using a feature this engine does not have (e.g. a tag expression it cannot evaluate)
+    NotFound,       // the file (table, memo or index) does not exist
+    AlreadyExists,  // Create with overwrite protection on, and a file of that name exists
+    Locked,         // another handle (this process or another) holds a conflicting lock on the table
+    Corrupt,        // the file content is not a valid DBF / FPT / CDX (truncated, counts or pointers out of range)
+    IndexOutOfDate, // the index disagrees with the records (for instance after a crash); Pack or a rebuild repairs
+    Unsupported,    // a valid file using a feature this engine does not have (e.g. a tag expression it cannot evaluate)
     InvalidArgument, // bad field/tag definition, unknown field, a key text that is not a date for a date tag, ...
     NoRecord,        // the operation needs a current record and there is none
     ReadOnly,        // a write on a table opened read-only
@@ -25,7 +26,8 @@ enum class StatusCode {
     DiskFull,        // a write failed for lack of space (ENOSPC, EDQUOT, EFBIG); what was stored before stays readable
 };
 
-class [[nodiscard]] Status {
+class [[nodiscard]] Status
+{
 public:
     Status() = default; // success
 
@@ -46,11 +48,11 @@ private:
 };
 
 // A value on success, a failed Status otherwise. value() / operator* must only be used when ok().
-template <typename T>
-class [[nodiscard]] Result {
+template <typename T> class [[nodiscard]] Result
+{
 public:
-    Result(T value) : m_value(std::move(value)) {}               // NOLINT: implicit by design
-    Result(Status status) : m_status(std::move(status)) {}       // NOLINT: implicit by design; must be a failure
+    Result(T value) : m_value(std::move(value)) {}         // NOLINT: implicit by design
+    Result(Status status) : m_status(std::move(status)) {} // NOLINT: implicit by design; must be a failure
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
