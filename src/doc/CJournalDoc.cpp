@@ -9,6 +9,7 @@
 #include "store/AtomicFile.h"
 #include "store/CJournalStore.h"
 #include "store/JournalFiles.h"
+#include "store/StoreErrors.h"
 
 #include <QColor>
 #include <QDir>
@@ -133,7 +134,7 @@ void CJournalDoc::ResetText(QTextDocument& text)
 bool CJournalDoc::Note(const xbase::Status& status)
 {
     if (!status.ok())
-        m_saveError = QString::fromStdString(status.message());
+        m_saveError = NoteFailure(status);
     return status.ok();
 }
 

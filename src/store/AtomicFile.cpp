@@ -27,15 +27,19 @@ bool WriteAllFd(int fd, const QByteArray& data)
     return true;
 }
 
-void SetError(QString* error, const QString& text)
+void SetError(xbase::Status* failure, const QString& text)
 {
-    if (error)
-        *error = text + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    const int err = errno;
+    if (failure)
+        *failure = xbase::Status::Error(
+            xbase::CodeOfErrno(err),
+            (text + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err))).toStdString());
 }
 
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error, const AtomicWriteHook& hook)
+bool WriteFileAtomically(const QString& path, const QByteArray& data, xbase::Status* failure,
+                         const AtomicWriteHook& hook)
 {
     QString target = path;
     const QFileInfo info(path);
@@ -53,26 +57,26 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
         QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() + ".XXXXXX");
     const int fd = ::mkstemp(tempName.data());
     if (fd < 0) {
-        SetError(error, QStringLiteral("cannot create a temporary file beside %1").arg(target));
+        SetError(failure, QStringLiteral("cannot create a temporary file beside %1").arg(target));
         return false;
     }
     bool ok = hook ? hook(fd, data) : WriteAllFd(fd, data);
     if (!ok)
-        SetError(error, QStringLiteral("cannot write %1").arg(target));
+        SetError(failure, QStringLiteral("cannot write %1").arg(target));
     if (ok && ::fchmod(fd, mode) != 0) {
-        SetError(error, QStringLiteral("cannot set the permissions of %1").arg(target));
+        SetError(failure, QStringLiteral("cannot set the permissions of %1").arg(target));
         ok = false;
     }
     if (ok && ::fsync(fd) != 0) {
-        SetError(error, QStringLiteral("cannot flush %1").arg(target));
+        SetError(failure, QStringLiteral("cannot flush %1").arg(target));
         ok = false;
     }
     if (::close(fd) != 0 && ok) {
-        SetError(error, QStringLiteral("cannot close %1").arg(target));
+        SetError(failure, QStringLiteral("cannot close %1").arg(target));
         ok = false;
     }
     if (ok && ::rename(tempName.constData(), targetName.constData()) != 0) {
-        SetError(error, QStringLiteral("cannot replace %1").arg(target));
+        SetError(failure, QStringLiteral("cannot replace %1").arg(target));
         ok = false;
     }
     if (!ok) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xbase/Status.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,6 +14,7 @@
 // Stands in for the write of the data to the temporary file descriptor (tests make it fail or stop midway).
 using AtomicWriteHook = std::function<bool(int fd, const QByteArray& data)>;
 
-// Returns false and leaves the target untouched when any step fails; *error then says which.
-[[nodiscard]] bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error = nullptr,
+// Returns false and leaves the target untouched when any step fails; *failure then says which, with the code of
+// the system's error (DiskFull for lack of space).
+[[nodiscard]] bool WriteFileAtomically(const QString& path, const QByteArray& data, xbase::Status* failure = nullptr,
                                        const AtomicWriteHook& hook = {});

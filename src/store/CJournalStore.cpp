@@ -4,6 +4,7 @@
 #include "dates/TextHelpers.h"
 #include "store/JournalFiles.h"
 #include "store/PasswordHash.h"
+#include "store/StoreErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -66,10 +67,11 @@ CJournalStore::HeaderStatus CJournalStore::ReadHeader()
 bool CJournalStore::WriteHeader()
 {
     const QString path = HeaderFilePath();
-    QString error;
-    if (WriteFileAtomically(path, m_header.ToBytes(), &error, m_writeHook))
+    xbase::Status failure;
+    if (WriteFileAtomically(path, m_header.ToBytes(), &failure, m_writeHook))
         return true;
-    m_prompts.ShowMessage(QStringLiteral("The journal file %1 could not be written (%2).").arg(path, error));
+    m_prompts.ShowMessage(
+        QStringLiteral("The journal file %1 could not be written.\n%2").arg(path, NoteFailure(failure)));
     return false;
 }
 
@@ -103,8 +105,8 @@ bool CJournalStore::CreateJournal(const QString& path, CProgressWindow* progress
             QFile::remove(HeaderFilePath());
         const QString base = m_basePath;
         Restore(std::move(saved));
-        m_prompts.ShowMessage(QStringLiteral("The entries table of %1 could not be created (%2).")
-                                  .arg(base, QString::fromStdString(st.message())));
+        m_prompts.ShowMessage(
+            QStringLiteral("The entries table of %1 could not be created.\n%2").arg(base, NoteFailure(st)));
         return false;
     }
     if (progress)

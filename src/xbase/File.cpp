@@ -19,10 +19,7 @@ std::int64_t g_bytesWritten = 0;
 
 Status ErrnoStatus(const std::string& what, const std::string& path, int err)
 {
-    const StatusCode code = (err == ENOSPC || err == EDQUOT || err == EFBIG) ? StatusCode::DiskFull
-                            : (err == ENOENT)                                ? StatusCode::NotFound
-                                                                             : StatusCode::IoError;
-    return Status::Error(code, path + ": " + what + ": " + std::strerror(err));
+    return Status::Error(CodeOfErrno(err), path + ": " + what + ": " + std::strerror(err));
 }
 
 } // namespace

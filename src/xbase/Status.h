@@ -4,6 +4,7 @@
 // Success is cheap (no allocation); a failure carries a code the caller can branch on and a message for logs
 // and tests (never shown to the user as is).
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,6 +26,22 @@ enum class StatusCode
     IoError,         // a read or write of the operating system failed
     DiskFull,        // a write failed for lack of space (ENOSPC, EDQUOT, EFBIG); what was stored before stays readable
 };
+
+// The code of a failed system call's errno: DiskFull for lack of space, NotFound for a missing file, IoError
+// otherwise.
+inline StatusCode CodeOfErrno(int err)
+{
+    switch (err) {
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        return StatusCode::DiskFull;
+    case ENOENT:
+        return StatusCode::NotFound;
+    default:
+        return StatusCode::IoError;
+    }
+}
 
 class [[nodiscard]] Status
 {

@@ -2,6 +2,7 @@
 #include "store/EntriesTable.h"
 #include "store/MemoScramble.h"
 #include "support/TestFiles.h"
+#include "xbase/FaultInjection.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -230,6 +231,21 @@ TEST_F(CliTest, BadInputFailsWithOneLineAndWritesNothing)
         EXPECT_EQ(Snapshot(dir.path()), before);
     }
     EXPECT_EQ(testfiles::ReadAll(m_dir.filePath("diary.QLB")), header);
+}
+
+// On standard error the program's sentence comes with the engine's own words, and no half journal is left.
+TEST_F(CliTest, DiskFullGivesTheSentenceAndTheEngineMessage)
+{
+    xbase::fault::FailWritesAfter(0);
+    const Outcome created = Cli({"create", Journal(), "--name", "Family"});
+    xbase::fault::ClearWriteFailure();
+    EXPECT_EQ(created.code, 1);
+    const QStringList err = Lines(created.err);
+    ASSERT_EQ(err.size(), 1) << created.err.constData();
+    EXPECT_TRUE(err[0].contains("could not be created. The disk is full. Make room on it, then try again. ("))
+        << err[0].toStdString();
+    EXPECT_TRUE(err[0].endsWith("No space left on device)")) << err[0].toStdString();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{});
 }
 
 // A journal of version 2 is refused until --convert is given; then its entries read as they were written.

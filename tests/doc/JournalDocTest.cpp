@@ -247,8 +247,9 @@ TEST_F(JournalDocTest, AnEntryThatCannotBeSavedIsNeitherLeftNorLost)
     EXPECT_FALSE(doc->GoToDay(today + 1, prompts));
     EXPECT_EQ(doc->CurrentDay(), today);
     ASSERT_EQ(prompts.Messages().size(), 1u);
-    EXPECT_TRUE(prompts.Messages()[0].text.startsWith("The entry for " + title + " could not be saved.\n"))
-        << prompts.Messages()[0].text.toStdString();
+    // In the program's own words, not the engine's.
+    EXPECT_EQ(prompts.Messages()[0].text,
+              "The entry for " + title + " could not be saved.\nThe disk is full. Make room on it, then try again.");
     EXPECT_FALSE(doc->OnSaveDocument(prompts));
 
     // Closing asks before it throws the entry away; No (the default) keeps the journal open with its text.
