@@ -37,7 +37,8 @@ int CreateCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     // Everything is checked before the first file is made.
     JournalHeader probe;
     if (!probe.SetName(parser.value(kName))) {
-        io.PrintError(QStringLiteral("The name does not fit the journal's 80 characters."));
+        io.PrintError(
+            QStringLiteral("The name does not fit the journal's %1 characters.").arg(JournalHeader::kMaxNameChars));
         return kExitUsage;
     }
     QString password;
@@ -47,8 +48,9 @@ int CreateCommand::Execute(const QCommandLineParser& parser, CliIo& io)
             io.PrintError(QStringLiteral("No password on standard input."));
             return kExitUsage;
         }
-        if (line->size() > 10) {
-            io.PrintError(QStringLiteral("The password is longer than 10 characters."));
+        if (line->size() > JournalHeader::kMaxPasswordChars) {
+            io.PrintError(
+                QStringLiteral("The password is longer than %1 characters.").arg(JournalHeader::kMaxPasswordChars));
             return kExitUsage;
         }
         password = *line;

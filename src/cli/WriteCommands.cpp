@@ -1,11 +1,11 @@
 // The commands that change a journal: write, rebuild.
 #include "cli/CliCommand.h"
+#include "doc/JournalFont.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
 
-#include <QColor>
 #include <QFile>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -19,15 +19,7 @@ const QCommandLineOption kText(QStringLiteral("text"), QStringLiteral("The input
 // Typing in the program starts in the journal font; text written from the command line starts the same way.
 void ApplyJournalFont(QTextDocument& document, const EntryFontSpec& font)
 {
-    QTextCharFormat format;
-    format.setFontFamilies({font.Face()});
-    format.setFontPointSize(font.height / 20.0);
-    format.setForeground(QColor(static_cast<int>(font.colour & 0xFF), static_cast<int>((font.colour >> 8) & 0xFF),
-                                static_cast<int>((font.colour >> 16) & 0xFF)));
-    format.setFontWeight(font.IsBold() ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(font.IsItalic());
-    format.setFontUnderline(font.IsUnderline());
-    format.setFontStrikeOut(font.IsStrikeOut());
+    const QTextCharFormat format = JournalFontFormat(font);
     QTextCursor cursor(&document);
     cursor.setBlockCharFormat(format);
     cursor.setCharFormat(format);

@@ -3,6 +3,7 @@
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
 #include "dates/TextHelpers.h"
+#include "doc/JournalFont.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
@@ -85,18 +86,7 @@ QString CJournalDoc::CanonicalPath() const
 
 QTextCharFormat CJournalDoc::JournalCharFormat() const
 {
-    const EntryFontSpec& font = m_store->Header().journalFont;
-    QTextCharFormat format;
-    format.setFontFamilies(QStringList{font.Face()});
-    if (font.height > 0)
-        format.setFontPointSize(font.height / 20.0);
-    const std::uint32_t c = font.colour;
-    format.setForeground(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
-    format.setFontWeight(font.IsBold() ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(font.IsItalic());
-    format.setFontUnderline(font.IsUnderline());
-    format.setFontStrikeOut(font.IsStrikeOut());
-    return format;
+    return JournalFontFormat(m_store->Header().journalFont);
 }
 
 void CJournalDoc::ApplyJournalFont()

@@ -1,5 +1,7 @@
 #include "doc/CJournalNameDlg.h"
 
+#include "store/JournalHeader.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,10 +31,10 @@ CJournalNameDlg::CJournalNameDlg(CUserPrompts& prompts, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Journal Name and Password"));
     m_name->setObjectName(QStringLiteral("name"));
-    m_name->setMaxLength(kJournalNameChars);
-    m_name->setValidator(new HeaderTextValidator(kJournalNameBytes, m_name));
+    m_name->setMaxLength(JournalHeader::kMaxNameChars);
+    m_name->setValidator(new HeaderTextValidator(JournalHeader::kNameBytes, m_name));
     m_password->setObjectName(QStringLiteral("password"));
-    m_password->setMaxLength(kJournalPasswordChars);
+    m_password->setMaxLength(JournalHeader::kMaxPasswordChars);
     m_password->setEchoMode(QLineEdit::Password);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

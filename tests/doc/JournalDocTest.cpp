@@ -1,6 +1,7 @@
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
 #include "doc/CJournalDocManager.h"
+#include "doc/JournalFont.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
@@ -531,6 +532,10 @@ TEST_F(JournalDocTest, JournalFontBecomesTheStartingFormat)
     at.setPosition(2);
     EXPECT_EQ(at.charFormat().fontFamilies().toStringList(), QStringList{"Arial"});
     EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+
+    // A stored height of 0 sets no size, so the document's default holds (the command line follows the same rule).
+    font.height = 0;
+    EXPECT_FALSE(JournalFontFormat(font).hasProperty(QTextFormat::FontPointSize));
 }
 
 // A version-2 journal made the way the earlier program stored it: memos under the old addend.
