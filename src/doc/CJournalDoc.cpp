@@ -22,9 +22,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <cstdio>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -33,30 +30,6 @@ namespace {
 // converting the already converted entries once more.
 const QString kConvertingSuffix = QStringLiteral("-converting");
 const QString kConvertedMarker = QStringLiteral(".CNV");
-const char* const kTableExtensions[] = {CJournalStore::kTableExtension, CJournalStore::kIndexExtension,
-                                        CJournalStore::kMemoExtension};
-
-bool Exists(const QString& basePath, const char* extension)
-{
-    return FindJournalFile(basePath, extension).has_value();
-}
-
-void RemoveTableFiles(const QString& basePath)
-{
-    for (const char* ext : kTableExtensions)
-        while (const auto found = FindJournalFile(basePath, ext))
-            if (!QFile::remove(*found))
-                break;
-}
-
-void SyncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
-}
 
 bool IsTextEmpty(const QTextDocument& text)
 {
@@ -482,17 +455,8 @@ bool CJournalDoc::FinishConversion()
     const QString staging = base + kConvertingSuffix;
     const QString marker = base + kConvertedMarker;
     int step = -2;
-    for (const char* ext : kTableExtensions) {
-        if (!Exists(staging, ext))
-            continue; // put in place before the stop
-        const QString from = ExistingOrAsGiven(staging, ext);
-        const QString to = ExistingOrAsGiven(base, ext);
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-            return false;
-        if (!Checkpoint(step--))
-            return false;
-    }
-    SyncFolder(QFileInfo(base).absolutePath());
+    if (!PutStagedTableInPlace(staging, base, [&] { return Checkpoint(step--); }))
+        return false;
     JournalHeader& header = m_store->Header();
     const JournalHeader before = header;
     header.version = JournalHeader::kCurrentVersion;

@@ -1,11 +1,12 @@
 #include "store/AtomicFile.h"
 
+#include "xbase/File.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,10 +85,6 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, xbase::Sta
         return false;
     }
     // Make the rename itself durable.
-    const int dir = ::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    (void)xbase::SyncFolderOf(targetName.toStdString());
     return true;
 }

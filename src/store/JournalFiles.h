@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 // The one lookup of a journal's existing files above the engine: the extension is matched without regard to its
@@ -14,3 +15,13 @@ std::optional<QString> FindJournalFile(const QString& basePath, const char* exte
 // The file of basePath with extension as it exists, or with the extension as given when there is none: the name
 // a rewrite goes to.
 QString ExistingOrAsGiven(const QString& basePath, const char* extension);
+
+// Removes the entries table's files of basePath (.DBF, .CDX, .FPT, whatever the case of their extensions).
+void RemoveTableFiles(const QString& basePath);
+
+// Puts the entries table staged under stagingBase in place of basePath's: each of its files still there is
+// renamed over the name of basePath's that exists (or the name as created), then the renames are made durable.
+// afterEach runs after each rename; when it returns false the rest is left as it is, to be finished by calling
+// this again. False when a rename failed or afterEach stopped.
+bool PutStagedTableInPlace(const QString& stagingBase, const QString& basePath,
+                           const std::function<bool()>& afterEach = {});
