@@ -14,6 +14,7 @@
 #include "rtf/RtfWriter.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -30,6 +31,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
 
 #include <gtest/gtest.h>
@@ -180,6 +182,48 @@ TEST_F(EditorTest, BulletsGiveAndTakeTheirIndents)
     for (int n : {0, 1}) {
         EXPECT_EQ(Block(n).textList(), nullptr);
         EXPECT_EQ(IndentsOf(Block(n)), (ParagraphIndents{0, 0}));
+    }
+}
+
+// Where each paragraph's first and second lines start, as laid out.
+std::vector<std::pair<qreal, qreal>> LineStarts(QTextDocument& doc)
+{
+    doc.setTextWidth(300);
+    std::vector<std::pair<qreal, qreal>> starts;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        doc.documentLayout()->blockBoundingRect(b);
+        const QTextLayout* layout = b.layout();
+        starts.emplace_back(layout->lineAt(0).x(), layout->lineCount() > 1 ? layout->lineAt(1).x() : -1);
+    }
+    return starts;
+}
+
+TEST_F(EditorTest, ABulletListLooksTheSameAfterSavingAndLoading)
+{
+    const QString longLine = QStringLiteral("a line long enough to wrap onto a second line at this width ");
+    Type(QStringLiteral("before"));
+    for (int n = 0; n < 3; ++n) {
+        QTest::keyClick(&view, Qt::Key_Return);
+        Type(longLine);
+    }
+    SetIndents(Block(3), {720, 0});
+    Select(Block(1).position(), Block(3).position());
+    view.ExecuteCommand(Bullets);
+    const auto shown = LineStarts(text);
+    ASSERT_GT(shown[1].first, 0);
+    // Saved and loaded twice, as moving away from the day and back twice does.
+    QByteArray rtf = WriteRtf(text);
+    for (int round = 0; round < 2; ++round) {
+        QTextDocument loaded;
+        loaded.setDefaultFont(text.defaultFont());
+        ASSERT_TRUE(ReadRtf(loaded, rtf));
+        const auto again = LineStarts(loaded);
+        ASSERT_EQ(again.size(), shown.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_NEAR(again[i].first, shown[i].first, 0.5) << "paragraph " << i << " round " << round;
+            EXPECT_NEAR(again[i].second, shown[i].second, 0.5) << "paragraph " << i << " round " << round;
+        }
+        rtf = WriteRtf(loaded);
     }
 }
 
