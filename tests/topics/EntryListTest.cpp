@@ -1,5 +1,6 @@
 #include "topics/EntryList.h"
 #include "support/TestFiles.h"
+#include "topics/PredefinedLists.h"
 #include "topics/TypeAhead.h"
 
 #include <QFile>
@@ -125,6 +126,38 @@ TEST(TypeAhead, SearchTextHoldsAtMost101Characters)
     CTypeAhead typeAhead(true);
     TypeKeys(typeAhead, entries, 0, QString(120, QLatin1Char('a')));
     EXPECT_EQ(typeAhead.SearchText().size(), CTypeAhead::kMaxSearchLength);
+}
+
+} // namespace
+
+namespace {
+
+TEST(PredefinedTopicLists, InstalledListsHaveATitleAndTopicsWithSubtopics)
+{
+    const QString folder = qEnvironmentVariable("QUILLORA_DATA_DIR");
+    ASSERT_FALSE(folder.isEmpty());
+    const std::vector<PredefinedTopicList> lists = FindPredefinedTopicLists(folder);
+    ASSERT_GE(lists.size(), 8u);
+    for (std::size_t i = 1; i < lists.size(); ++i)
+        EXPECT_LT(CompareEntries(lists[i - 1].title, lists[i].title), 0);
+    for (const PredefinedTopicList& list : lists) {
+        const PredefinedTopicListContent content = ReadPredefinedTopicList(folder + QLatin1Char('/') + list.fileName);
+        EXPECT_EQ(content.title, list.title);
+        EXPECT_GE(content.entries.size(), 15) << qPrintable(list.fileName);
+        EXPECT_LE(content.entries.size(), 40) << qPrintable(list.fileName);
+        for (const QString& entry : content.entries) {
+            EXPECT_FALSE(entry.trimmed().isEmpty()) << qPrintable(list.fileName);
+            EXPECT_LE(SplitTopicEntry(entry).topic.size(), kTopicNameMaxLength);
+            EXPECT_LE(SplitTopicEntry(entry).subtopic.size(), kTopicNameMaxLength);
+        }
+        // A subtopic follows its own topic.
+        for (qsizetype i = 1; i < content.entries.size(); ++i) {
+            const QString& entry = content.entries[i];
+            const bool underItsTopic = SplitTopicEntry(content.entries[i - 1]).topic == SplitTopicEntry(entry).topic;
+            EXPECT_TRUE(!IsSubtopicEntry(entry) || underItsTopic) << qPrintable(entry);
+        }
+        EXPECT_FALSE(IsSubtopicEntry(content.entries.value(0)));
+    }
 }
 
 } // namespace
