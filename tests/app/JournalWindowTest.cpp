@@ -285,6 +285,19 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
     AnswerNextDialog<CBookmarksDlg>([](CBookmarksDlg& dialog) { dialog.GoToButton()->click(); });
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::Bookmarks));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Travel Log (Wednesday March 4, 1998)"));
+
+    // The entry's context menu opens the same dialog; Close changes nothing.
+    bool shown = false;
+    AnswerNextDialog<CTopicListDlg>([&shown](CTopicListDlg& dialog) {
+        shown = true;
+        dialog.CloseButton()->click();
+    });
+    std::unique_ptr<QMenu> menu(view->CreateContextMenu(nullptr));
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == cmd::TopicList && a->isEnabled())
+            a->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(view->toPlainText().isEmpty());
 }
 
 } // namespace

@@ -132,6 +132,20 @@ TEST(TypeAhead, SearchTextHoldsAtMost101Characters)
 
 namespace {
 
+TEST(PredefinedTopicLists, AllListsOfTheFolderAreOffered)
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 305; ++i)
+        ASSERT_TRUE(
+            testfiles::WriteAll(dir.filePath(QStringLiteral("l%1.tpt").arg(i)),
+                                QStringLiteral("List %1\r\nTopic\r\n").arg(i, 3, 10, QLatin1Char('0')).toUtf8()));
+    ASSERT_TRUE(testfiles::WriteAll(dir.filePath("untitled.tpt"), QByteArray()));
+    const std::vector<PredefinedTopicList> lists = FindPredefinedTopicLists(dir.path());
+    ASSERT_EQ(lists.size(), 305u);
+    EXPECT_EQ(lists.front().title, QStringLiteral("List 000"));
+    EXPECT_EQ(lists.back().fileName, QStringLiteral("l304.tpt"));
+}
+
 TEST(PredefinedTopicLists, InstalledListsHaveATitleAndTopicsWithSubtopics)
 {
     const QString folder = qEnvironmentVariable("QUILLORA_DATA_DIR");
