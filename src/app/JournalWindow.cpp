@@ -1,13 +1,17 @@
 #include "app/JournalWindow.h"
 
+#include "app/ProgramDirectory.h"
+
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
+#include "topics/QtTopicsDialogs.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -100,6 +104,20 @@ public:
         case cmd::UndoAllChanges:
             m_doc->UndoAllChanges();
             break;
+        case cmd::TopicList: {
+            CQtTopicsDialogs dialogs(m_view, m_prompts, ProgramDirectory());
+            QTextCursor caret = m_view->textCursor();
+            if (InsertTopicHeading(*m_doc, caret, dialogs))
+                m_view->setTextCursor(caret);
+            m_view->setFocus();
+            break;
+        }
+        case cmd::Bookmarks: {
+            CQtTopicsDialogs dialogs(m_view, m_prompts, ProgramDirectory());
+            (void)GoToBookmark(*m_doc, dialogs, m_prompts);
+            m_view->setFocus();
+            break;
+        }
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -115,6 +133,8 @@ private:
         case cmd::DeleteJournal:
         case cmd::Information:
         case cmd::UndoAllChanges:
+        case cmd::TopicList:
+        case cmd::Bookmarks:
             return true;
         default:
             return false;
