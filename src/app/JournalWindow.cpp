@@ -6,6 +6,8 @@
 #include "doc/CJournalDoc.h"
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
+#include "thought/CThoughtDlg.h"
+#include "thought/ThoughtOfTheDay.h"
 #include "topics/QtTopicsDialogs.h"
 
 #include <QFileInfo>
@@ -118,6 +120,9 @@ public:
             m_view->setFocus();
             break;
         }
+        case cmd::ThoughtOfTheDay:
+            ShowThought();
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -135,10 +140,23 @@ private:
         case cmd::UndoAllChanges:
         case cmd::TopicList:
         case cmd::Bookmarks:
+        case cmd::ThoughtOfTheDay:
             return true;
         default:
             return false;
         }
+    }
+
+    void ShowThought()
+    {
+        const QString programDirectory = ProgramDirectory();
+        auto runDialog = [&](const QList<ThemeEntry>& themes, CJournalStore& store, int month, int day) {
+            CThoughtDlg dialog(themes, store, programDirectory, month, day, m_view->window());
+            return dialog.exec() == QDialog::Accepted;
+        };
+        // Paste has filled the clipboard: it replaces the selection or goes in at the caret.
+        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view)
+            m_view->ExecuteCommand(cmd::EditPaste);
     }
 
     // The document closed on its own (the journal was deleted): its window goes without saving anything.
