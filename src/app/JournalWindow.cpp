@@ -4,6 +4,7 @@
 #include "doc/CJournalDoc.h"
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
+#include "locate/QtLocateDialogs.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -17,7 +18,7 @@ class CJournalDocWindow : public CJournalWindowContent
 public:
     CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs)
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
-          m_view(new CJournalView(doc, prompts))
+          m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view)
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -100,6 +101,12 @@ public:
         case cmd::UndoAllChanges:
             m_doc->UndoAllChanges();
             break;
+        case cmd::Locate:
+            LocateEntries(*m_doc, m_locateDialogs, m_prompts);
+            break;
+        case cmd::RepeatLocate:
+            RepeatLastLocate(*m_doc, m_locateDialogs, m_prompts);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -115,6 +122,8 @@ private:
         case cmd::DeleteJournal:
         case cmd::Information:
         case cmd::UndoAllChanges:
+        case cmd::Locate:
+        case cmd::RepeatLocate:
             return true;
         default:
             return false;
@@ -140,6 +149,7 @@ private:
     CDocDialogs& m_dialogs;
     QString m_path;
     QPointer<CJournalView> m_view;
+    QtLocateDialogs m_locateDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
     QObject m_context;
