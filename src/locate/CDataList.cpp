@@ -502,8 +502,15 @@ void CDataList::mouseReleaseEvent(QMouseEvent* event)
 
 void CDataList::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && !m_empty)
-        emit DoubleClicked();
+    if (event->button() != Qt::LeftButton || m_empty)
+        return;
+    // The row double-clicked is the one opened, also when the press before did not reach the list.
+    const QPoint at = event->position().toPoint();
+    if (at.y() >= m_headerHeight && at.y() < m_rowsBottom) {
+        m_mousePos = at;
+        MouseTurn();
+    }
+    emit DoubleClicked();
 }
 
 void CDataList::focusInEvent(QFocusEvent* event)

@@ -115,7 +115,7 @@ private:
     bool m_empty = true;
     std::uint32_t m_topRecord = 0;
     std::uint32_t m_bottomRecord = 0;
-    std::vector<QStringList> m_texts; // per column, the texts of the filled rows, row 1 first
+    std::vector<QStringList> m_texts;  // per column, the texts of the filled rows, row 1 first
     std::vector<std::uint32_t> m_rows; // index 1 to m_visibleRows
     QStringList m_titles;
     std::vector<int> m_widths;

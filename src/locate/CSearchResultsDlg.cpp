@@ -23,6 +23,7 @@ CSearchResultsDlg::CSearchResultsDlg(const QString& tablePath, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Search Results"));
     // The frame marks where the list goes; the list lies exactly over it.
+    m_frame->setObjectName(QStringLiteral("listFrame"));
     m_frame->setFrameShape(QFrame::Box);
     m_frame->setMinimumSize(DialogUnits(*this, 296, 187));
     m_list->setObjectName(QStringLiteral("searchResults"));

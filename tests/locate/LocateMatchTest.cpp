@@ -31,7 +31,8 @@ TEST(SplitSearchWordsTest, OnlySingleSpacesSeparateAndTheFirstEmptyPieceEnds)
     EXPECT_EQ(longWord[0], QString(99, QLatin1Char('x')));
     // A character outside the basic plane counts once and is never split.
     const QString clef = QString::fromUtf8("\xF0\x9D\x84\x9E");
-    EXPECT_EQ(SplitSearchWords(QString(98, QLatin1Char('x')) + clef + clef).at(0), QString(98, QLatin1Char('x')) + clef);
+    EXPECT_EQ(SplitSearchWords(QString(98, QLatin1Char('x')) + clef + clef).at(0),
+              QString(98, QLatin1Char('x')) + clef);
 }
 
 LocateCriteria All(const QString& words, bool matchCase = false)
@@ -91,9 +92,16 @@ TEST(EntryMatchesTest, TheFourTestsOverThePlainText)
 TEST(EntryMatchesTest, CaseFoldingIsTheSimpleFoldingOfACaseInsensitiveSearch)
 {
     const char* const pairs[][2] = {
-        {"ΣΟΦΊΑ", "σοφία"}, {"ὈΔΥΣΣΕΎΣ", "ὀδυσσεύς"}, {"Ǆ", "ǆ"}, {"ÉTÉ", "été"}, {"ﬁ", "FI"}, {"ǅ", "ǆ"},
+        {"ΣΟΦΊΑ", "σοφία"},
+        {"ὈΔΥΣΣΕΎΣ", "ὀδυσσεύς"},
+        {"Ǆ", "ǆ"},
+        {"ÉTÉ", "été"},
+        {"ﬁ", "FI"},
+        {"ǅ", "ǆ"},
         {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8"}, // Deseret, outside the basic plane
-        {"ß", "SS"}, {"İ", "i"}, {"K", "k"},    // where simple folding differs from full folding or upper casing
+        {"ß", "SS"},
+        {"İ", "i"},
+        {"K", "k"}, // where simple folding differs from full folding or upper casing
     };
     for (const auto& pair : pairs) {
         const QString text = QString::fromUtf8(pair[0]);

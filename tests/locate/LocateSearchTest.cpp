@@ -1,5 +1,5 @@
-#include "dates/DateText.h"
 #include "locate/LocateSearch.h"
+#include "dates/DateText.h"
 #include "locate/LocateTestJournal.h"
 #include "locate/SearchResultTable.h"
 #include "rtf/EntryText.h"
@@ -76,7 +76,9 @@ TEST_F(LocateSearchTest, HitsInDateOrderWithTheirContexts)
                            "19980310|" + Padded("Raining again")}));
     EXPECT_EQ(QFileInfo(doc.ResultTableName()).fileName(), "QRS}{1.dbf");
     EXPECT_EQ(QFileInfo(doc.ResultTableName()).absolutePath(), QFileInfo(journal.Folder()).absoluteFilePath());
-    struct stat st{};
+    struct stat st
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(doc.ResultTableName()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     ASSERT_EQ(prompts.Waits().size(), 1u);
@@ -145,9 +147,8 @@ TEST_F(LocateSearchTest, CancelKeepsTheHitsOfTheEntriesBeforeIt)
     const QStringList rows = ResultRows(doc.ResultTableName());
     ASSERT_EQ(rows.size(), 39);
     EXPECT_TRUE(rows.last().startsWith(FormatDateKey(first + 38)));
-    EXPECT_EQ(prompts.Waits()[0]->texts,
-              (QStringList{"Entries searched: 10", "Entries searched: 20", "Entries searched: 30",
-                           "Entries searched: 40"}));
+    EXPECT_EQ(prompts.Waits()[0]->texts, (QStringList{"Entries searched: 10", "Entries searched: 20",
+                                                      "Entries searched: 30", "Entries searched: 40"}));
 }
 
 TEST_F(LocateSearchTest, TheDayInViewIsSavedFirstAndTheEditorIsLeftAlone)
