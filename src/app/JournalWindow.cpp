@@ -6,6 +6,7 @@
 #include "doc/CJournalDoc.h"
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
+#include "locate/QtLocateDialogs.h"
 #include "thought/CThoughtDlg.h"
 #include "thought/ThoughtOfTheDay.h"
 #include "topics/QtTopicsDialogs.h"
@@ -23,7 +24,7 @@ class CJournalDocWindow : public CJournalWindowContent
 public:
     CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs)
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
-          m_view(new CJournalView(doc, prompts))
+          m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view)
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -123,6 +124,12 @@ public:
         case cmd::ThoughtOfTheDay:
             ShowThought();
             break;
+        case cmd::Locate:
+            LocateEntries(*m_doc, m_locateDialogs, m_prompts);
+            break;
+        case cmd::RepeatLocate:
+            RepeatLastLocate(*m_doc, m_locateDialogs, m_prompts);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -141,6 +148,8 @@ private:
         case cmd::TopicList:
         case cmd::Bookmarks:
         case cmd::ThoughtOfTheDay:
+        case cmd::Locate:
+        case cmd::RepeatLocate:
             return true;
         default:
             return false;
@@ -178,6 +187,7 @@ private:
     CDocDialogs& m_dialogs;
     QString m_path;
     QPointer<CJournalView> m_view;
+    QtLocateDialogs m_locateDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
     QObject m_context;
