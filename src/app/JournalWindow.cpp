@@ -4,10 +4,14 @@
 #include "doc/CJournalDoc.h"
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
+#include "transfer/ExportFiles.h"
+#include "transfer/ImportFiles.h"
+#include "transfer/QtTransferDialogs.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -17,7 +21,8 @@ class CJournalDocWindow : public CJournalWindowContent
 public:
     CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs)
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
-          m_view(new CJournalView(doc, prompts))
+          m_view(new CJournalView(doc, prompts)),
+          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -100,6 +105,21 @@ public:
         case cmd::UndoAllChanges:
             m_doc->UndoAllChanges();
             break;
+        case cmd::ImportBatch:
+            ImportBatch(*m_doc, m_prompts, m_transferDialogs);
+            break;
+        case cmd::ImportEntry: {
+            QTextCursor cursor = m_view->textCursor();
+            ImportIntoEntry(*m_doc, cursor, m_prompts);
+            m_view->setTextCursor(cursor);
+            break;
+        }
+        case cmd::ExportMultiple:
+            ExportEntries(*m_doc, m_prompts, m_transferDialogs);
+            break;
+        case cmd::ExportEntry:
+            ExportCurrentEntry(*m_doc, m_prompts);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -115,6 +135,10 @@ private:
         case cmd::DeleteJournal:
         case cmd::Information:
         case cmd::UndoAllChanges:
+        case cmd::ImportBatch:
+        case cmd::ImportEntry:
+        case cmd::ExportMultiple:
+        case cmd::ExportEntry:
             return true;
         default:
             return false;
@@ -140,6 +164,7 @@ private:
     CDocDialogs& m_dialogs;
     QString m_path;
     QPointer<CJournalView> m_view;
+    QtTransferDialogs m_transferDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
     QObject m_context;

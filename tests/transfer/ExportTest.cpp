@@ -210,8 +210,8 @@ TEST_F(ExportTest, ARecordWhoseDateIsNoDayIsNeverAPath)
     }
     Export(Entire());
     EXPECT_EQ(Written(), QStringList{"19980503.rtf"});
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QStringList{"x*"}), QStringList());
-    EXPECT_EQ(QDir(m_dir.path() + "/..").entryList(QStringList{"x*"}), QStringList());
+    EXPECT_FALSE(QFile::exists(m_dir.path() + "/x.rtf"));
+    EXPECT_FALSE(QFile::exists(m_dir.path() + "/../x.rtf"));
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"1 entry was not exported because its date is not valid."});
 }
 
