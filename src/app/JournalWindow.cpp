@@ -10,6 +10,9 @@
 #include "thought/CThoughtDlg.h"
 #include "thought/ThoughtOfTheDay.h"
 #include "topics/QtTopicsDialogs.h"
+#include "transfer/ExportFiles.h"
+#include "transfer/ImportFiles.h"
+#include "transfer/QtTransferDialogs.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -24,7 +27,8 @@ class CJournalDocWindow : public CJournalWindowContent
 public:
     CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs)
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
-          m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view)
+          m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view),
+          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -130,6 +134,21 @@ public:
         case cmd::RepeatLocate:
             RepeatLastLocate(*m_doc, m_locateDialogs, m_prompts);
             break;
+        case cmd::ImportBatch:
+            ImportBatch(*m_doc, m_prompts, m_transferDialogs);
+            break;
+        case cmd::ImportEntry: {
+            QTextCursor cursor = m_view->textCursor();
+            ImportIntoEntry(*m_doc, cursor, m_prompts);
+            m_view->setTextCursor(cursor);
+            break;
+        }
+        case cmd::ExportMultiple:
+            ExportEntries(*m_doc, m_prompts, m_transferDialogs);
+            break;
+        case cmd::ExportEntry:
+            ExportCurrentEntry(*m_doc, m_prompts);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -150,6 +169,10 @@ private:
         case cmd::ThoughtOfTheDay:
         case cmd::Locate:
         case cmd::RepeatLocate:
+        case cmd::ImportBatch:
+        case cmd::ImportEntry:
+        case cmd::ExportMultiple:
+        case cmd::ExportEntry:
             return true;
         default:
             return false;
@@ -188,6 +211,7 @@ private:
     QString m_path;
     QPointer<CJournalView> m_view;
     QtLocateDialogs m_locateDialogs;
+    QtTransferDialogs m_transferDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
     QObject m_context;
