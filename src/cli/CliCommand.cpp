@@ -88,9 +88,9 @@ CliApplication CliCommand::Needs(const QStringList&) const
     return m_spec.application;
 }
 
-EntriesTable* CliJournal::Table(Access access)
+EntriesTable* CliJournal::Table()
 {
-    if (access == Access::Write) {
+    if (m_access == Access::Write) {
         if (m_store.OpenEntriesTable())
             return m_store.Entries();
         m_io.PrintError(QStringLiteral("The entries table of %1 cannot be opened (%2).")
@@ -109,8 +109,8 @@ EntriesTable* CliJournal::Table(Access access)
     return m_readTable.get();
 }
 
-JournalCommand::JournalCommand(CliCommandSpec spec, QString failureText)
-    : CliCommand(std::move(spec)), m_failureText(std::move(failureText))
+JournalCommand::JournalCommand(CliCommandSpec spec, CliJournal::Access access, QString failureText)
+    : CliCommand(std::move(spec)), m_access(access), m_failureText(std::move(failureText))
 {
     m_spec.options.push_back(PasswordStdinOption());
     m_spec.options.push_back(ConvertOption());
@@ -139,7 +139,10 @@ int JournalCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     CJournalStore store(prompts);
     if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io, parser.isSet(ConvertOption())))
         return kExitFailure;
-    CliJournal journal(store, prompts, io);
+    // A writer waits for nobody: a journal another writer holds is refused with the store's message.
+    if (m_access == CliJournal::Access::Write && !store.TakeJournal())
+        return kExitFailure;
+    CliJournal journal(store, prompts, io, m_access);
     const int code = Body(journal, parser, io);
     if (store.IsEntriesTableOpen() && !store.CloseEntriesTable() && code == kExitOk)
         return Failed(store.LastTableStatus(), io);

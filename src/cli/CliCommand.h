@@ -73,32 +73,37 @@ class CliJournal
 public:
     enum class Access
     {
-        Read,  // the table is opened read-only: looking at a journal changes none of its files
-        Write, // the store's own table, closed (and its failure reported) when the body returns
+        Read,  // no lock; the table is opened read-only: looking at a journal changes none of its files
+        Write, // the journal is taken for writing (its lock) before the body; the table is the store's own,
+               // closed (and its failure reported) when the body returns
     };
 
-    CliJournal(CJournalStore& store, CliPrompts& prompts, CliIo& io) : m_store(store), m_prompts(prompts), m_io(io) {}
+    CliJournal(CJournalStore& store, CliPrompts& prompts, CliIo& io, Access access)
+        : m_store(store), m_prompts(prompts), m_io(io), m_access(access)
+    {}
     CJournalStore& Store() { return m_store; }
     CliPrompts& Prompts() { return m_prompts; }
-    // The entries table, opened on first use; nullptr after its one-line error.
-    EntriesTable* Table(Access access);
+    // The entries table, opened on first use as the command's access says; nullptr after its one-line error.
+    EntriesTable* Table();
 
 private:
     CJournalStore& m_store;
     CliPrompts& m_prompts;
     CliIo& m_io;
+    Access m_access;
     std::unique_ptr<EntriesTable> m_readTable;
 };
 
 // A command on the journal its first argument names. It checks its other arguments (Prepare), then the journal
-// is opened as the program opens it (password, version gate, --convert), its failures reported once, and the
-// body runs. A table opened to write is closed after the body; a failure to close is reported with the spec's
-// failure text.
+// is opened as the program opens it (password, version gate, --convert) and, for a writing command, taken from
+// other writers; its failures are reported once, and the body runs. A table opened to write is closed after the
+// body; a failure to close is reported with the failure text.
 class JournalCommand : public CliCommand
 {
 public:
-    // spec.options are the command's own; --password-stdin and --convert follow them.
-    JournalCommand(CliCommandSpec spec, QString failureText);
+    // spec.options are the command's own; --password-stdin and --convert follow them. failureText begins the
+    // line of an engine's failure: "Reading the journal failed".
+    JournalCommand(CliCommandSpec spec, CliJournal::Access access, QString failureText);
     CliApplication Needs(const QStringList& args) const override;
 
 protected:
@@ -111,7 +116,8 @@ protected:
 private:
     int Execute(const QCommandLineParser& parser, CliIo& io) final;
 
-    QString m_failureText; // "Reading the journal failed"
+    CliJournal::Access m_access;
+    QString m_failureText;
 };
 
 // The journal of path opened as the program opens it (password, version gate); false after its one-line error.

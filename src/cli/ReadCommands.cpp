@@ -45,13 +45,13 @@ public:
                           .syntax = QStringLiteral("PATH"),
                           .minArguments = 1,
                           .maxArguments = 1},
-                         kReadFailed)
+                         CliJournal::Access::Read, kReadFailed)
     {}
 
 protected:
     int Body(CliJournal& journal, const QCommandLineParser&, CliIo& io) override
     {
-        EntriesTable* table = journal.Table(CliJournal::Access::Read);
+        EntriesTable* table = journal.Table();
         if (!table)
             return kExitFailure;
         auto summary = table->Summarize();
@@ -77,7 +77,7 @@ public:
                           .minArguments = 1,
                           .maxArguments = 1,
                           .options = {kFrom, kTo}},
-                         kReadFailed)
+                         CliJournal::Access::Read, kReadFailed)
     {}
 
 protected:
@@ -96,7 +96,7 @@ protected:
 
     int Body(CliJournal& journal, const QCommandLineParser&, CliIo& io) override
     {
-        EntriesTable* table = journal.Table(CliJournal::Access::Read);
+        EntriesTable* table = journal.Table();
         if (!table)
             return kExitFailure;
         xbase::Status failure;
@@ -137,7 +137,7 @@ public:
                           .minArguments = 2,
                           .maxArguments = 2,
                           .options = {kRtf, kText}},
-                         kReadFailed)
+                         CliJournal::Access::Read, kReadFailed)
     {}
 
 protected:
@@ -156,7 +156,7 @@ protected:
 
     int Body(CliJournal& journal, const QCommandLineParser& parser, CliIo& io) override
     {
-        EntriesTable* table = journal.Table(CliJournal::Access::Read);
+        EntriesTable* table = journal.Table();
         if (!table)
             return kExitFailure;
         auto memo = table->ReadEntry(m_key);

@@ -41,7 +41,7 @@ public:
                .details = QStringLiteral("Without FILE the entry is read from standard input, after the password "
                                          "line when --password-stdin is given."),
                .application = CliApplication::Gui},
-              QStringLiteral("Writing the entry failed"))
+              CliJournal::Access::Write, QStringLiteral("Writing the entry failed"))
     {}
 
 protected:
@@ -89,7 +89,7 @@ protected:
             memo = WriteRtf(document);
         }
 
-        EntriesTable* table = journal.Table(CliJournal::Access::Write);
+        EntriesTable* table = journal.Table();
         if (!table)
             return kExitFailure;
         // An emptied entry is no entry: its record goes, as when the program saves an emptied day.
@@ -118,13 +118,13 @@ public:
                .syntax = QStringLiteral("PATH"),
                .minArguments = 1,
                .maxArguments = 1},
-              QStringLiteral("Rebuilding the journal failed"))
+              CliJournal::Access::Write, QStringLiteral("Rebuilding the journal failed"))
     {}
 
 protected:
     int Body(CliJournal& journal, const QCommandLineParser&, CliIo& io) override
     {
-        EntriesTable* table = journal.Table(CliJournal::Access::Write);
+        EntriesTable* table = journal.Table();
         if (!table)
             return kExitFailure;
         const xbase::Status packed = table->PackAndCompress();
