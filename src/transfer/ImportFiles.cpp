@@ -9,6 +9,7 @@
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
+#include "store/StoreErrors.h"
 #include "transfer/TransferDialogs.h"
 #include "transfer/TransferFiles.h"
 #include "transfer/TransferText.h"
@@ -134,7 +135,7 @@ std::vector<ImportFileResult> ImportFilesIntoTable(EntriesTable& table, const QS
         result.outcome = Outcome::Failed;
         const xbase::Result<bool> exists = table.Seek(key);
         if (!exists.ok()) {
-            result.reason = QString::fromStdString(exists.status().message());
+            result.reason = NoteFailure(exists.status());
         } else if (*exists && !overwrite) {
             result.outcome = Outcome::LeftOut;
         } else if (ReadInto(path, ImportsAsRtf(path), text, format, &result.reason)) {
@@ -142,7 +143,7 @@ std::vector<ImportFileResult> ImportFilesIntoTable(EntriesTable& table, const QS
             if (written.ok())
                 result.outcome = Outcome::Imported;
             else
-                result.reason = QString::fromStdString(written.message());
+                result.reason = NoteFailure(written);
         }
         results.push_back(result);
     }
@@ -172,8 +173,8 @@ void ImportBatch(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& dial
         std::unique_ptr<CWaitWindow> wait = prompts.OpenWait(QStringLiteral("Importing..."));
         CJournalStore& store = doc.Store();
         if (!store.OpenEntriesTable()) {
-            prompts.ShowMessage(QStringLiteral("The entries of the journal could not be opened (%1).")
-                                    .arg(QString::fromStdString(store.LastTableStatus().message())));
+            prompts.ShowMessage(QStringLiteral("The entries of the journal could not be opened.\n%1")
+                                    .arg(NoteFailure(store.LastTableStatus())));
             return;
         }
         results = ImportFilesIntoTable(*store.Entries(), files, *overwrite, *doc.Scratch(), doc.JournalCharFormat(),
