@@ -3,7 +3,7 @@
 #include "app/AppSettings.h"
 #include "app/CJournalWindowContent.h"
 #include "app/RecentFileList.h"
-#include "doc/CommandIds.h"
+#include "base/CommandIds.h"
 
 #include <QObject>
 #include <QSettings>

@@ -2,9 +2,9 @@
 
 #include "app/ProgramDirectory.h"
 
+#include "base/CommandIds.h"
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
-#include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
 #include "thought/CThoughtDlg.h"

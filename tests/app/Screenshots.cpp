@@ -9,9 +9,9 @@
 #include "app/CStartupTipDlg.h"
 #include "app/JournalWindow.h"
 #include "app/ProgramPictures.h"
+#include "base/CommandIds.h"
 #include "dates/CCalendarWnd.h"
 #include "doc/CDocDialogs.h"
-#include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
 #include "editor/CalendarCommand.h"
 
