@@ -11,6 +11,7 @@
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "store/EntriesTable.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
 #include "topics/CBookmarksDlg.h"
 #include "topics/CCaptionButton.h"
@@ -241,15 +242,6 @@ TEST_F(JournalWindowTest, OpenJournalsAreRecordedAtExitAndReopenedAtTheNextStart
 
 namespace {
 
-// Answers the modal dialog of type Dialog that the next command opens.
-template <typename Dialog> void AnswerNextDialog(std::function<void(Dialog&)> answer)
-{
-    QTimer::singleShot(0, [answer] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
-            answer(*dialog);
-    });
-}
-
 TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
 {
     Start();
@@ -269,7 +261,7 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
 
     CJournalView* view = View(window);
     QTest::keyClicks(view, QStringLiteral("Saw the old town"));
-    AnswerNextDialog<CTopicListDlg>([](CTopicListDlg& dialog) {
+    testgui::WhenModal<CTopicListDlg>([](CTopicListDlg& dialog) {
         dialog.List()->setCurrentRow(1);
         dialog.SelectButton()->click();
     });
@@ -282,13 +274,13 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
     ASSERT_TRUE(marks.open(QIODevice::WriteOnly));
     marks.write("Old town\f19980304\r\n");
     marks.close();
-    AnswerNextDialog<CBookmarksDlg>([](CBookmarksDlg& dialog) { dialog.GoToButton()->click(); });
+    testgui::WhenModal<CBookmarksDlg>([](CBookmarksDlg& dialog) { dialog.GoToButton()->click(); });
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::Bookmarks));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Travel Log (Wednesday March 4, 1998)"));
 
     // The entry's context menu opens the same dialog; Close changes nothing.
     bool shown = false;
-    AnswerNextDialog<CTopicListDlg>([&shown](CTopicListDlg& dialog) {
+    testgui::WhenModal<CTopicListDlg>([&shown](CTopicListDlg& dialog) {
         shown = true;
         dialog.CloseButton()->click();
     });

@@ -12,6 +12,7 @@
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -618,13 +619,12 @@ TEST(EntryFontDlg, GivesBackWhatItWasGiven)
     }
 }
 
-// Pictures of the editor and the font dialog for a person to look at; written only when QUILLORA_SCREENSHOTS
+// Pictures of the editor and the font dialog for a person to look at; written only when QUILLORA_SCREENSHOT_DIR
 // names a folder.
 TEST_F(EditorTest, Screenshots)
 {
-    const QString folder = qEnvironmentVariable("QUILLORA_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLORA_SCREENSHOTS is not set";
+    if (qEnvironmentVariableIsEmpty("QUILLORA_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QUILLORA_SCREENSHOT_DIR is not set";
     Type("Plain, bold, italic and underlined words.");
     Select(7, 11);
     view.ExecuteCommand(Bold);
@@ -654,10 +654,10 @@ TEST_F(EditorTest, Screenshots)
     ASSERT_TRUE(picture.save(dir.filePath("sun.png")));
     prompts.PlanFileName(dir.filePath("sun.png"));
     view.ExecuteCommand(InsertObject);
-    view.grab().save(folder + "/entry.png");
+    testgui::SaveScreenshot(view.grab().toImage(), QStringLiteral("entry.png"));
 
     CEntryFontDlg dialog(FontChoice{"Liberation Sans", 12, QColor(128, 0, 0), 700, true, true, false});
-    dialog.grab().save(folder + "/font-dialog.png");
+    testgui::SaveScreenshot(dialog.grab().toImage(), QStringLiteral("font-dialog.png"));
 }
 
 } // namespace

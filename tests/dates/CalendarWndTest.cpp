@@ -1,4 +1,5 @@
 #include "dates/CCalendarWnd.h"
+#include "support/ModalDialogs.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -264,8 +265,7 @@ TEST(CalendarPaint, MarksTodayAndSelectionInTheirColours)
     EXPECT_EQ(seen[41], wnd.FirstCell().AddDays(41));
 
     const QImage image = wnd.grab().toImage();
-    if (!qEnvironmentVariableIsEmpty("QUILLORA_SCREENSHOTS"))
-        image.save(qEnvironmentVariable("QUILLORA_SCREENSHOTS") + "/calendar-colours.png");
+    testgui::SaveScreenshot(image, QStringLiteral("calendar-colours.png"));
     auto countColour = [&](const QRect& rect, QColor colour) {
         int n = 0;
         for (int y = rect.top(); y <= rect.bottom(); ++y)
