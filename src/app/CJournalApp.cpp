@@ -2,11 +2,11 @@
 
 #include "app/CAboutBoxDlg.h"
 #include "app/CChildFrame.h"
+#include "app/CInstanceGuard.h"
 #include "app/CMainFrame.h"
 #include "app/COptionsDlg.h"
 #include "app/CSplashScreenWnd.h"
 #include "app/CStartupTipDlg.h"
-#include "app/InstanceGuard.h"
 #include "app/PrintSetup.h"
 #include "app/ProgramDirectory.h"
 #include "app/ProgramPictures.h"

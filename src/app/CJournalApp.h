@@ -2,7 +2,7 @@
 
 #include "app/AppSettings.h"
 #include "app/CJournalWindowContent.h"
-#include "app/RecentFileList.h"
+#include "app/CRecentFileList.h"
 #include "base/CommandIds.h"
 
 #include <QObject>

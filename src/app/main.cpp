@@ -1,7 +1,7 @@
 #include "app/CApplicationStyle.h"
 #include "app/CJournalApp.h"
+#include "app/CJournalDocWindowFactory.h"
 #include "app/CMainFrame.h"
-#include "app/JournalWindow.h"
 #include "app/QtUserPrompts.h"
 #include "doc/QtDocDialogs.h"
 

@@ -1,7 +1,7 @@
 // The program with its real journal windows: journals in a temporary folder, prompts and dialogs scripted.
-#include "app/JournalWindow.h"
 #include "app/CChildFrame.h"
 #include "app/CJournalApp.h"
+#include "app/CJournalDocWindowFactory.h"
 #include "app/CMainFrame.h"
 #include "base/CommandIds.h"
 #include "dates/DateText.h"

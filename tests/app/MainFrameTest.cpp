@@ -1,10 +1,10 @@
 #include "AppTestSupport.h"
 
 #include "app/CChildFrame.h"
+#include "app/CLockKeyIndicators.h"
 #include "app/CMainFrame.h"
 #include "app/CommandIcons.h"
 #include "app/CommandTable.h"
-#include "app/LockKeyIndicators.h"
 
 #include <QAction>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/JournalWindow.h"
+#include "app/CJournalDocWindowFactory.h"
 
 #include "app/ProgramDirectory.h"
 
