@@ -31,13 +31,13 @@ public:
           m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
-        QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] { NotifyTitleChanged(); });
-        QObject::connect(&doc, &CJournalDoc::CloseRequested, &m_context, [this] { OnDocumentClosed(); });
+        QObject::connect(&doc, &CJournalDoc::titleChanged, &m_context, [this] { NotifyTitleChanged(); });
+        QObject::connect(&doc, &CJournalDoc::closeRequested, &m_context, [this] { OnDocumentClosed(); });
         QObject::connect(doc.Editor(), &QTextDocument::modificationChanged, m_view,
                          [this] { NotifyCommandStatesChanged(); });
-        QObject::connect(m_view, &CJournalView::CommandStatesChanged, &m_context,
+        QObject::connect(m_view, &CJournalView::commandStatesChanged, &m_context,
                          [this] { NotifyCommandStatesChanged(); });
-        QObject::connect(m_view, &CJournalView::CommandRequested, &m_context, [this](int id) { RequestCommand(id); });
+        QObject::connect(m_view, &CJournalView::commandRequested, &m_context, [this](int id) { RequestCommand(id); });
     }
     ~CJournalDocWindow() override
     {

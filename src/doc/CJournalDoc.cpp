@@ -100,7 +100,7 @@ void CJournalDoc::ApplyJournalFont()
         m_editor->setUndoRedoEnabled(undo);
     }
     m_editor->setModified(modified);
-    emit JournalFontApplied();
+    emit journalFontApplied();
 }
 
 void CJournalDoc::ResetText(QTextDocument& text)
@@ -214,7 +214,7 @@ bool CJournalDoc::LoadEntry(bool reopen)
     m_editor->setUndoRedoEnabled(false);
     m_editor->setUndoRedoEnabled(true);
     m_editor->setModified(false);
-    emit EntryLoaded();
+    emit entryLoaded();
     return ok;
 }
 
@@ -247,7 +247,7 @@ void CJournalDoc::UpdateTitle()
     if (title == m_title)
         return;
     m_title = title;
-    emit TitleChanged(m_title);
+    emit titleChanged(m_title);
 }
 
 bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& prompts)
@@ -321,7 +321,7 @@ bool CJournalDoc::OnCloseDocument(CUserPrompts& prompts)
         return false;
     m_closed = true;
     m_store->ReleaseJournal();
-    emit CloseRequested();
+    emit closeRequested();
     return true;
 }
 

@@ -65,7 +65,7 @@ CJournalDoc* CJournalDocManager::FindOpen(const QString& path) const
 CJournalDoc* CJournalDocManager::OpenJournal(const QString& path)
 {
     if (CJournalDoc* open = FindOpen(path)) {
-        emit ActivateRequested(open);
+        emit activateRequested(open);
         return open;
     }
     auto* doc = new CJournalDoc(m_prompts, this);
@@ -80,13 +80,13 @@ CJournalDoc* CJournalDocManager::OpenJournal(const QString& path)
 void CJournalDocManager::Adopt(CJournalDoc* doc)
 {
     m_docs.push_back(doc);
-    connect(doc, &CJournalDoc::CloseRequested, this, [this, doc] {
+    connect(doc, &CJournalDoc::closeRequested, this, [this, doc] {
         m_docs.erase(std::remove(m_docs.begin(), m_docs.end(), doc), m_docs.end());
-        emit DocumentClosing(doc);
+        emit documentClosing(doc);
         doc->deleteLater();
     });
-    emit RecentFileAdded(doc->PathName());
-    emit DocumentAdded(doc);
+    emit recentFileAdded(doc->PathName());
+    emit documentAdded(doc);
 }
 
 bool CJournalDocManager::CloseAll()

@@ -94,9 +94,9 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
     Init();
     // The document owns the text: when it goes first, the view must not keep showing a text that is gone.
     connect(&doc, &QObject::destroyed, this, [this] { setDocument(new QTextDocument(this)); });
-    connect(&doc, &CJournalDoc::EntryLoaded, this, [this] {
+    connect(&doc, &CJournalDoc::entryLoaded, this, [this] {
         moveCursor(QTextCursor::Start);
-        emit CommandStatesChanged();
+        emit commandStatesChanged();
     });
 }
 
@@ -138,14 +138,14 @@ void CJournalView::Init()
             return std::nullopt;
         return kinds.value(names.indexOf(chosen));
     };
-    const auto changed = [this] { emit CommandStatesChanged(); };
+    const auto changed = [this] { emit commandStatesChanged(); };
     connect(this, &QTextEdit::cursorPositionChanged, this, changed);
     connect(this, &QTextEdit::selectionChanged, this, changed);
     connect(this, &QTextEdit::currentCharFormatChanged, this, changed);
     connect(this, &QTextEdit::undoAvailable, this, changed);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
         m_clipboardOffer.reset();
-        emit CommandStatesChanged();
+        emit commandStatesChanged();
     });
 }
 
@@ -214,7 +214,7 @@ void CJournalView::ExecuteCommand(int id)
     using namespace cmd;
     if (!IsCommandEnabled(id)) {
         if (!HandlesCommand(id))
-            emit CommandRequested(id);
+            emit commandRequested(id);
         return;
     }
     switch (id) {
@@ -313,10 +313,10 @@ void CJournalView::ExecuteCommand(int id)
         DoObjectProperties();
         break;
     default:
-        emit CommandRequested(id);
+        emit commandRequested(id);
         break;
     }
-    emit CommandStatesChanged();
+    emit commandStatesChanged();
 }
 
 void CJournalView::ApplyToSelection(const std::function<void(QTextCursor&)>& change)
@@ -427,15 +427,15 @@ void CJournalView::OpenFindDialog(bool replace)
             initial.what = cursor.selectedText();
         auto* dialog = new CFindReplaceDlg(replace, initial, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &CFindReplaceDlg::FindNextRequested, this, [this, dialog] {
+        connect(dialog, &CFindReplaceDlg::findNextRequested, this, [this, dialog] {
             m_lastFind = dialog->Options();
             FindNext();
         });
-        connect(dialog, &CFindReplaceDlg::ReplaceRequested, this, [this, dialog] {
+        connect(dialog, &CFindReplaceDlg::replaceRequested, this, [this, dialog] {
             m_lastFind = dialog->Options();
             ReplaceCurrent(dialog->ReplaceWith());
         });
-        connect(dialog, &CFindReplaceDlg::ReplaceAllRequested, this, [this, dialog] {
+        connect(dialog, &CFindReplaceDlg::replaceAllRequested, this, [this, dialog] {
             m_lastFind = dialog->Options();
             ReplaceAll(dialog->ReplaceWith());
         });
@@ -599,7 +599,7 @@ QMenu* CJournalView::CreateContextMenu(QWidget* parent)
             if (HandlesCommand(id))
                 ExecuteCommand(id);
             else
-                emit CommandRequested(id);
+                emit commandRequested(id);
         });
     }
     return menu;

@@ -55,7 +55,7 @@ public:
     void UpdateAction(QAction& action, int id) const;
 
     // Menu resource 150. Its items carry the command id in data(); the ones the view does not handle itself (topic
-    // list, bookmarks, Thought of the Day) are passed on through CommandRequested.
+    // list, bookmarks, Thought of the Day) are passed on through commandRequested.
     QMenu* CreateContextMenu(QWidget* parent);
 
     // The font dialog; by default the program's own.
@@ -84,9 +84,9 @@ public:
     bool PasteAs(PasteKind kind);
 
 signals:
-    void CommandRequested(int id);
+    void commandRequested(int id);
     // The selection or the format under it changed: menu and toolbar states may differ.
-    void CommandStatesChanged();
+    void commandStatesChanged();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;

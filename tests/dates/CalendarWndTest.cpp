@@ -206,7 +206,7 @@ TEST(CalendarMouse, TodayAcceptsOnlyWhenReleasedOnIt)
     EXPECT_FALSE(wnd.IsDone());
     EXPECT_EQ(wnd.SelectedDay(), JournalDate(1998, 4, 15));
 
-    QSignalSpy finished(&wnd, &CCalendarWnd::Finished);
+    QSignalSpy finished(&wnd, &CCalendarWnd::finished);
     QTest::mousePress(&wnd, Qt::LeftButton, {}, onToday);
     QTest::mouseRelease(&wnd, Qt::LeftButton, {}, onToday);
     ASSERT_TRUE(finished.wait(1000));

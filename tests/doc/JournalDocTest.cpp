@@ -122,7 +122,7 @@ const JournalDate kMay7(1998, 5, 7);
 
 TEST_F(JournalDocTest, NewJournalFromAnyExtension)
 {
-    QSignalSpy recent(&manager, &CJournalDocManager::RecentFileAdded);
+    QSignalSpy recent(&manager, &CJournalDocManager::recentFileAdded);
     CJournalDoc* doc = NewJournal();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(dialogs.captions, std::vector<QString>{"Create a New Journal"});
@@ -181,7 +181,7 @@ TEST_F(JournalDocTest, ReopeningAsksForThePasswordAndOpensOnce)
     EXPECT_EQ(prompts.PasswordCaptions(), std::vector<QString>{"Enter password for diary.QLB"});
 
     // Any spelling of the same journal only activates the open one.
-    QSignalSpy activate(&manager, &CJournalDocManager::ActivateRequested);
+    QSignalSpy activate(&manager, &CJournalDocManager::activateRequested);
     EXPECT_EQ(manager.OpenJournal(m_dir.path() + "/./diary.txt"), reopened);
     EXPECT_EQ(manager.OpenJournal(Path("diary.qlb")), reopened);
     EXPECT_EQ(activate.size(), 2);
@@ -436,7 +436,7 @@ TEST_F(JournalDocTest, RenameRetitlesAtOnce)
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(doc->GoToDay(JournalDate(1998, 3, 4), prompts));
     EXPECT_EQ(doc->Title(), "Family Notes (Wednesday March 4, 1998)");
-    QSignalSpy titles(doc, &CJournalDoc::TitleChanged);
+    QSignalSpy titles(doc, &CJournalDoc::titleChanged);
     dialogs.answers.push_back(JournalNameValues{QStringLiteral("Travel Log"), QString()});
     doc->OnNameAndPassword(prompts, dialogs);
     EXPECT_EQ(dialogs.captions.back(), QString()) << "the dialog keeps its own caption";
@@ -468,7 +468,7 @@ TEST_F(JournalDocTest, DeleteRemovesTheFilesWithoutSaving)
     EXPECT_EQ(prompts.Messages()[0].defaultAnswer, CUserPrompts::Answer::No);
     EXPECT_EQ(manager.Documents().size(), 1u);
 
-    QSignalSpy closing(&manager, &CJournalDocManager::DocumentClosing);
+    QSignalSpy closing(&manager, &CJournalDocManager::documentClosing);
     prompts.PlanAnswer(CUserPrompts::Answer::Yes);
     doc->OnDeleteJournal(prompts);
     EXPECT_EQ(closing.size(), 1);

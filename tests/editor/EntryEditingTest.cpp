@@ -361,7 +361,7 @@ TEST_F(EditorTest, ContextMenuHasItsItemsInOrder)
     EXPECT_TRUE(menu->actions()[0]->isEnabled());
 
     std::vector<int> passedOn;
-    QObject::connect(&view, &CJournalView::CommandRequested, [&](int id) { passedOn.push_back(id); });
+    QObject::connect(&view, &CJournalView::commandRequested, [&](int id) { passedOn.push_back(id); });
     menu->actions()[0]->trigger();
     menu->actions()[3]->trigger();
     EXPECT_EQ(passedOn, std::vector<int>{TopicList});
@@ -393,7 +393,7 @@ TEST_F(EditorTest, EditingCommandsFollowTheSelectionAndTheClipboard)
 
     // A change of the clipboard from elsewhere renews the states and says so.
     int announced = 0;
-    QObject::connect(&view, &CJournalView::CommandStatesChanged, [&] { ++announced; });
+    QObject::connect(&view, &CJournalView::commandStatesChanged, [&] { ++announced; });
     QGuiApplication::clipboard()->clear();
     EXPECT_GT(announced, 0);
     EXPECT_FALSE(view.IsCommandEnabled(EditPaste));
