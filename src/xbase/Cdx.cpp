@@ -488,8 +488,9 @@ Status Tree::Descend(std::string_view key, std::uint32_t rec, Cursor& c)
     });
 }
 
-Status Tree::DescendEdge(Cursor& c, bool last)
+Status Tree::DescendEdge(Cursor& c, Edge edge)
 {
+    const bool last = edge == Edge::Last;
     return DescendBy(c, [&](const Node& n, int& j) {
         if ((last ? n.right : n.left) != kNoPage)
             return Status::Error(StatusCode::IndexOutOfDate,
@@ -593,7 +594,7 @@ Status Tree::SettleForward(Cursor& c, bool& found)
 Status Tree::First(Cursor& c, bool& found)
 {
     found = false;
-    if (Status s = DescendEdge(c, false); !s)
+    if (Status s = DescendEdge(c, Edge::First); !s)
         return s;
     c.path.back().index = 0;
     return SettleForward(c, found);
@@ -602,7 +603,7 @@ Status Tree::First(Cursor& c, bool& found)
 Status Tree::Last(Cursor& c, bool& found)
 {
     found = false;
-    if (Status s = DescendEdge(c, true); !s)
+    if (Status s = DescendEdge(c, Edge::Last); !s)
         return s;
     Level& leaf = c.path.back();
     if (leaf.node->count() > 0) {

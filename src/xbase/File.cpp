@@ -70,12 +70,12 @@ void File::Close()
     m_fd = -1;
 }
 
-Result<File> File::Open(const std::string& path, bool writable)
+Result<File> File::Open(const std::string& path, Access access)
 {
     File f;
     f.m_path = path;
     do {
-        f.m_fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        f.m_fd = ::open(path.c_str(), (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     } while (f.m_fd < 0 && errno == EINTR);
     if (f.m_fd < 0)
         return ErrnoStatus("open", path, errno);
@@ -229,12 +229,12 @@ Status File::Sync()
     return Status::Ok();
 }
 
-Status File::Lock(bool exclusive)
+Status File::Lock(LockKind kind)
 {
     struct flock fl
     {
     };
-    fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+    fl.l_type = static_cast<short>(kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK);
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = 0; // the whole file, also as it grows
@@ -242,7 +242,7 @@ Status File::Lock(bool exclusive)
         return Status::Ok();
     int err = errno;
     if (err == EINVAL) { // kernel without OFD locks: flock(2) also conflicts between descriptions
-        if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+        if (::flock(m_fd, (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
             return Status::Ok();
         err = errno;
     }

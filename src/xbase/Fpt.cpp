@@ -15,9 +15,9 @@ namespace {
 constexpr std::size_t kMaxGuess = 65536;
 } // namespace
 
-Result<MemoFile> MemoFile::Open(const std::string& path, bool writable)
+Result<MemoFile> MemoFile::Open(const std::string& path, Access access)
 {
-    Result<File> f = File::Open(path, writable);
+    Result<File> f = File::Open(path, access);
     if (!f)
         return f.status();
     MemoFile m;

@@ -21,7 +21,7 @@ constexpr std::uint32_t kTypeText = 1;
 class MemoFile
 {
 public:
-    static Result<MemoFile> Open(const std::string& path, bool writable);
+    static Result<MemoFile> Open(const std::string& path, Access access);
     // Writes the header of a new, empty memo file into file (which must be empty).
     static Result<MemoFile> Create(File file, std::uint32_t blockSize = kDefaultBlockSize);
 

@@ -153,7 +153,7 @@ struct Table::Impl
     Status ReadRecord(std::uint32_t n, std::string& out) const;
     Status Land(std::uint32_t n);
     Status LandFromCursor(const TagState& tag);
-    Result<bool> GoToEnd(bool first);
+    Result<bool> GoToEnd(Edge edge);
     // Writes are allowed and there is a current record to change.
     Status NeedWritableRecord() const;
     // Delete and Recall: the current record's deleted flag, a change only when it differs.
@@ -665,7 +665,7 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
         if (!p)
             return Err(StatusCode::NotFound, base + ": memo file (.fpt) not found");
         fptPath = *p;
-        Result<fpt::MemoFile> m = fpt::MemoFile::Open(fptPath, !readOnly);
+        Result<fpt::MemoFile> m = fpt::MemoFile::Open(fptPath, readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!m)
             return m.status();
         fpt = std::move(*m);
@@ -677,7 +677,7 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
         if (!p)
             return Err(StatusCode::NotFound, base + ": structural index (.cdx) not found");
         cdxPath = *p;
-        Result<File> f = File::Open(cdxPath, !readOnly);
+        Result<File> f = File::Open(cdxPath, readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!f)
             return f.status();
         cdx = std::make_unique<cdx::PageFile>(std::move(*f));
@@ -719,7 +719,7 @@ static Status RollForward(const std::string& dbfPath)
     const std::string list = dbfPath + kSwapSuffix;
     if (!FileExists(list))
         return Status::Ok();
-    Result<File> f = File::Open(list, false);
+    Result<File> f = File::Open(list, Access::ReadOnly);
     if (!f)
         return f.status();
     if (f->size() > 16384)
@@ -940,9 +940,9 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
         if (overwrite == Overwrite::Refuse)
             return Err(StatusCode::AlreadyExists, existing.front() + ": exists");
         if (std::optional<std::string> old = FindExistingFile(names.dbf)) {
-            Result<File> f = File::Open(*old, true);
+            Result<File> f = File::Open(*old, Access::ReadWrite);
             if (f)
-                if (Status s = f->Lock(true); !s)
+                if (Status s = f->Lock(LockKind::Exclusive); !s)
                     return s;
         }
         for (const std::string& p : existing)
@@ -971,7 +971,7 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
             (void)RemoveFile(names.cdx);
         return s;
     };
-    if (Status s = impl->dbf.Lock(true); !s)
+    if (Status s = impl->dbf.Lock(LockKind::Exclusive); !s)
         return fail(s);
 
     if (hasMemo) {
@@ -1019,11 +1019,11 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
 namespace {
 
 // Takes the lock, waiting up to waitMs for another handle's conflicting one to go.
-Status LockWaiting(File& file, bool exclusive, int waitMs)
+Status LockWaiting(File& file, LockKind kind, int waitMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
     for (;;) {
-        Status s = file.Lock(exclusive);
+        Status s = file.Lock(kind);
         if (s.ok() || s.code() != StatusCode::Locked || std::chrono::steady_clock::now() >= until)
             return s;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -1047,21 +1047,23 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
         if (!dbfPath)
             return Err(StatusCode::NotFound, names.dbf + ": not found");
         impl->dbfPath = *dbfPath;
-        Result<File> f = File::Open(*dbfPath, !impl->readOnly);
+        Result<File> f = File::Open(*dbfPath, impl->readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!f)
             return f.status();
         impl->dbf = std::move(*f);
-        if (Status s = LockWaiting(impl->dbf, !impl->readOnly, options.lockWaitMilliseconds); !s)
+        if (Status s = LockWaiting(impl->dbf, impl->readOnly ? LockKind::Shared : LockKind::Exclusive,
+                                   options.lockWaitMilliseconds);
+            !s)
             return s;
         if (!FileExists(*dbfPath + kSwapSuffix))
             break;
         if (attempt > 0)
             return Err(StatusCode::Corrupt, *dbfPath + kSwapSuffix + ": an interrupted rewrite cannot be completed");
         impl->dbf.Close();
-        Result<File> w = File::Open(*dbfPath, true); // completing it needs the table to itself
+        Result<File> w = File::Open(*dbfPath, Access::ReadWrite); // completing it needs the table to itself
         if (!w)
             return w.status();
-        if (Status s = LockWaiting(*w, true, options.lockWaitMilliseconds); !s)
+        if (Status s = LockWaiting(*w, LockKind::Exclusive, options.lockWaitMilliseconds); !s)
             return s;
         if (Status s = RollForward(*dbfPath); !s)
             return s;
@@ -1233,8 +1235,9 @@ Result<SeekResult> Table::Seek(std::string_view key)
     return k.substr(0, compare) == std::string_view(probe).substr(0, compare) ? SeekResult::Exact : SeekResult::After;
 }
 
-Result<bool> Table::Impl::GoToEnd(bool first)
+Result<bool> Table::Impl::GoToEnd(Edge edge)
 {
+    const bool first = edge == Edge::First;
     if (closed)
         return Err(StatusCode::InvalidArgument, "table is closed");
     if (Status s = Settle(); !s)
@@ -1269,12 +1272,12 @@ Result<bool> Table::Impl::GoToEnd(bool first)
 
 Result<bool> Table::Top()
 {
-    return m_impl->GoToEnd(true);
+    return m_impl->GoToEnd(Edge::First);
 }
 
 Result<bool> Table::Bottom()
 {
-    return m_impl->GoToEnd(false);
+    return m_impl->GoToEnd(Edge::Last);
 }
 
 Result<SkipResult> Table::Skip(long n)
@@ -1747,7 +1750,7 @@ Status Table::Pack()
     if (Status s = newDbf.Sync(); !s)
         return cleanup(s);
     // The new table is locked before it takes the old one's name.
-    if (Status s = newDbf.Lock(true); !s)
+    if (Status s = newDbf.Lock(LockKind::Exclusive); !s)
         return cleanup(s);
     if (Status s = t.Commit(moves); !s)
         return t.Abandon(s); // the next open completes the rewrite
@@ -1821,7 +1824,7 @@ Status Table::MemoCompress()
         return cleanup(s);
     if (Status s = newDbf.Sync(); !s)
         return cleanup(s);
-    if (Status s = newDbf.Lock(true); !s)
+    if (Status s = newDbf.Lock(LockKind::Exclusive); !s)
         return cleanup(s);
     if (Status s = t.Commit({{t.fptPath + kNewSuffix, t.fptPath}, {t.dbfPath + kNewSuffix, t.dbfPath}}); !s)
         return t.Abandon(s); // the next open completes the rewrite

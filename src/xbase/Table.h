@@ -31,6 +31,7 @@
 // OpenOptions::lockWaitMilliseconds. Files are created with mode 0600. A Table is not thread-safe; use one handle from
 // one thread.
 
+#include "xbase/Access.h"
 #include "xbase/Status.h"
 
 #include <cstdint>
@@ -113,12 +114,6 @@ enum class Overwrite
 {
     Refuse, // overwrite protection on: Create fails with AlreadyExists when the DBF (or its FPT/CDX) exists
     Replace // replace existing files of that name
-};
-
-enum class Access
-{
-    ReadOnly,
-    ReadWrite
 };
 
 struct OpenOptions
