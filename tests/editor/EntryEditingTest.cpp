@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFontComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -610,6 +611,10 @@ TEST_F(EditorTest, FindAndReplaceDialogsDriveTheSearch)
     view.ExecuteCommand(EditReplace);
     CFindReplaceDlg* replace = view.FindDialog();
     ASSERT_TRUE(replace && replace->IsReplace());
+    // A mnemonic on a label without a buddy shows as a stray '&'.
+    for (const QLabel* label : replace->findChildren<QLabel*>())
+        if (label->text().contains(u'&'))
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
     replace->FindWhat()->setText("one");
     QTest::keyClicks(replace->ReplaceEdit(), "1");
     QTest::mouseClick(replace->ReplaceAllButton(), Qt::LeftButton);
