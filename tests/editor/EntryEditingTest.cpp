@@ -612,9 +612,11 @@ TEST_F(EditorTest, FindAndReplaceDialogsDriveTheSearch)
     CFindReplaceDlg* replace = view.FindDialog();
     ASSERT_TRUE(replace && replace->IsReplace());
     // A mnemonic on a label without a buddy shows as a stray '&'.
-    for (const QLabel* label : replace->findChildren<QLabel*>())
-        if (label->text().contains(u'&'))
+    for (const QLabel* label : replace->findChildren<QLabel*>()) {
+        if (label->text().contains(u'&')) {
             EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    }
     replace->FindWhat()->setText("one");
     QTest::keyClicks(replace->ReplaceEdit(), "1");
     QTest::mouseClick(replace->ReplaceAllButton(), Qt::LeftButton);
