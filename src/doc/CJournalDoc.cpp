@@ -328,7 +328,7 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
     const QString headerPath = ChangeExtension(path, u"qlb");
     const std::optional<std::string> found = xbase::FindExistingFile(headerPath.toStdString());
     if (!found) {
-        prompts.ShowMessage(QStringLiteral("File not found"));
+        prompts.ShowMessage(QStringLiteral("File not found\n") + QDir::toNativeSeparators(headerPath));
         return false;
     }
     const CJournalStore::OpenResult opened = m_store->OpenJournal(QString::fromStdString(*found));

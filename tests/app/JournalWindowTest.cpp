@@ -174,7 +174,7 @@ TEST_F(JournalWindowTest, MissingJournalOpensNoWindow)
     Start();
     EXPECT_FALSE(app->OpenJournal(Path("nowhere.qlb")));
     EXPECT_TRUE(Frame()->JournalWindows().empty());
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found"});
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found\n" + Path("nowhere.qlb")});
 }
 
 TEST_F(JournalWindowTest, BoldFromTheToolbarAndItsMixedState)

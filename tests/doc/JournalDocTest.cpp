@@ -191,7 +191,8 @@ TEST_F(JournalDocTest, ReopeningAsksForThePasswordAndOpensOnce)
 TEST_F(JournalDocTest, OpeningAMissingJournal)
 {
     EXPECT_EQ(manager.OpenJournal(Path("nothing.qlb")), nullptr);
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found"});
+    // The journal is named on a line of its own.
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found\n" + Path("nothing.qlb")});
     EXPECT_TRUE(manager.Documents().empty());
 }
 
