@@ -10,8 +10,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
-#include <QMenuBar>
 #include <QStatusBar>
+#include <QTest>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -287,6 +288,18 @@ TEST_F(MainFrameTest, JournalCommandsGoToTheJournalOfTheirWindow)
     ASSERT_NE(nextDay, nullptr);
     EXPECT_TRUE(nextDay->shortcuts().contains(QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)));
     EXPECT_TRUE(nextDay->isEnabled());
+}
+
+TEST_F(MainFrameTest, AltWithEitherEnterKeyIsObjectProperties)
+{
+    ASSERT_EQ(Start(Options(), {cmd::ObjectProperties}), CJournalApp::StartResult::Running);
+    ASSERT_TRUE(app->OpenJournal(MakeJournal(QStringLiteral("one"))));
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Frame();
+    QTest::keyClick(target, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClick(target, Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier);
+    EXPECT_EQ(log->executed, (std::vector<int>{cmd::ObjectProperties, cmd::ObjectProperties}));
 }
 
 TEST_F(MainFrameTest, ToolbarAndStatusBarToggles)
