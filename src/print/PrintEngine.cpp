@@ -34,25 +34,26 @@ struct Span
 
 struct BreakPoints
 {
-    std::vector<Span> spans; // sorted by top
-    std::vector<double> maxBottom; // the greatest bottom among spans[0..i]
+    std::vector<Span> spans;        // sorted by top
+    std::vector<double> maxBottom;  // the greatest bottom among spans[0..i]
     std::vector<double> candidates; // ascending
 };
 
 void CollectBlock(const QTextBlock& block, QAbstractTextDocumentLayout& layout, std::vector<Span>& spans)
 {
+    // The block's rectangle (which lays the block out first) starts at its layout's position; its lines are
+    // placed relative to that position.
+    const double origin = layout.blockBoundingRect(block).top();
     const QTextLayout* lines = block.layout();
-    if (!lines || lines->lineCount() == 0)
+    if (!lines)
         return;
-    const double origin = layout.blockBoundingRect(block).top() - lines->boundingRect().top();
     for (int i = 0; i < lines->lineCount(); ++i) {
         const QTextLine line = lines->lineAt(i);
         spans.push_back({origin + line.y(), origin + line.y() + line.height()});
     }
 }
 
-void CollectFrame(QTextFrame::iterator it, QAbstractTextDocumentLayout& layout, double bodyHeight,
-                  BreakPoints& points);
+void CollectFrame(QTextFrame::iterator it, QAbstractTextDocumentLayout& layout, double bodyHeight, BreakPoints& points);
 
 void CollectTable(QTextTable& table, QAbstractTextDocumentLayout& layout, double bodyHeight, BreakPoints& points)
 {
@@ -87,8 +88,7 @@ void CollectTable(QTextTable& table, QAbstractTextDocumentLayout& layout, double
     points.candidates.push_back(layout.frameBoundingRect(&table).bottom());
 }
 
-void CollectFrame(QTextFrame::iterator it, QAbstractTextDocumentLayout& layout, double bodyHeight,
-                  BreakPoints& points)
+void CollectFrame(QTextFrame::iterator it, QAbstractTextDocumentLayout& layout, double bodyHeight, BreakPoints& points)
 {
     for (; !it.atEnd(); ++it) {
         if (QTextFrame* child = it.currentFrame()) {
@@ -273,8 +273,7 @@ void CJournalPagePrinter::DrawHeaderFooter()
     p.setBackgroundMode(Qt::TransparentMode);
     const QString name = m_header.Name();
     const double middle = m_layout.headerLeft + std::floor((m_layout.headerRight - m_layout.headerLeft) / 2);
-    auto drawParts = [&](const CPrintFont& font, const HeaderParts& parts, double baseline, double left,
-                         double right) {
+    auto drawParts = [&](const CPrintFont& font, const HeaderParts& parts, double baseline, double left, double right) {
         p.setFont(font.Font());
         const QFontMetricsF metrics(font.Font(), &m_device);
         if (!parts.left.isEmpty())
@@ -332,8 +331,8 @@ void CJournalPagePrinter::PrintText(QTextDocument& text)
     text.documentLayout()->setPaintDevice(&m_device);
     text.setTextWidth(body.width());
     FitPicturesInto(text, body.width(), body.height());
+    const double end = text.documentLayout()->documentSize().height(); // lays out the whole text
     const BreakPoints points = FindBreakPoints(text, body.height());
-    const double end = text.documentLayout()->documentSize().height();
 
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
@@ -357,7 +356,8 @@ void CJournalPagePrinter::PrintText(QTextDocument& text)
         p.translate(body.left(), areaTop - from);
         const QRectF clip(-body.left(), from, m_layout.sheetWidthTwips * m_layout.dpiX / 1440.0, to - from);
         p.setClipRect(clip);
-        context.clip = clip;
+        // Only lines inside the slice are drawn at all: a line clipped away would still be text in a PDF.
+        context.clip = clip.adjusted(0, 1, 0, -1);
         text.documentLayout()->draw(&p, context);
         p.restore();
         m_used = areaTop + (to - from);

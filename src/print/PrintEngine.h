@@ -66,8 +66,8 @@ public:
     enum class Setup
     {
         Ok,
-        SideMarginsOverlap,   // left + right margins reach across the sheet
-        TopBottomOverlap,     // no room between header and footer for a line of the date font
+        SideMarginsOverlap, // left + right margins reach across the sheet
+        TopBottomOverlap,   // no room between header and footer for a line of the date font
     };
     enum class Placement
     {
@@ -76,8 +76,7 @@ public:
         SamePage, // the entry follows the previous one on its page
     };
 
-    CJournalPagePrinter(const JournalHeader& header, QPagedPaintDevice& device, int startingPage,
-                        bool newPagePerDay);
+    CJournalPagePrinter(const JournalHeader& header, QPagedPaintDevice& device, int startingPage, bool newPagePerDay);
     ~CJournalPagePrinter();
     CJournalPagePrinter(const CJournalPagePrinter&) = delete;
     CJournalPagePrinter& operator=(const CJournalPagePrinter&) = delete;

@@ -219,26 +219,28 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
         return PrintResult::Failed;
     }
     EntriesTable& table = *source.store.Entries();
+    // Bounds of the walk: the day in view only, a range of days, or (empty bounds) the whole journal.
     QString from;
     QString to;
+    bool any = true;
     switch (options.what) {
     case PrintOptions::CurrentEntry:
         from = to = source.currentKey;
+        any = !from.isEmpty();
         break;
     case PrintOptions::DateRange:
         from = FormatDateKey(options.startDate);
         to = FormatDateKey(options.endDate);
+        any = !from.isEmpty() && !to.isEmpty() && from <= to;
         break;
     default:
-        from = QStringLiteral("00000000");
-        to = QStringLiteral("99999999");
         break;
     }
 
     QTextDocument& text = source.scratch;
     PrintResult result = PrintResult::Nothing;
     bool readFailed = false;
-    if (!from.isEmpty() && !to.isEmpty() && from <= to) {
+    if (any) {
         const xbase::Status walked = table.Walk(
             [&](const QString& key) {
                 xbase::Result<QByteArray> memo = table.CurrentEntry();

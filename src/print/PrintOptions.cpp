@@ -12,9 +12,8 @@ PrintOptionsField CheckPrintOptions(PrintOptions& options, const QString& starti
         return PrintOptionsField::StartingPage;
     }
     if (page < kMinStartingPage || page > kMaxStartingPage) {
-        prompts.ShowMessage(QStringLiteral("Please enter an integer between %1 and %2.")
-                                .arg(kMinStartingPage)
-                                .arg(kMaxStartingPage));
+        prompts.ShowMessage(
+            QStringLiteral("Please enter an integer between %1 and %2.").arg(kMinStartingPage).arg(kMaxStartingPage));
         return PrintOptionsField::StartingPage;
     }
     options.startingPage = static_cast<int>(page);
