@@ -4,6 +4,7 @@
 #include "doc/CJournalDoc.h"
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
+#include "print/PageSetup.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -15,9 +16,10 @@ namespace {
 class CJournalDocWindow : public CJournalWindowContent
 {
 public:
-    CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs)
-        : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
-          m_view(new CJournalView(doc, prompts))
+    CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs, CPrintDialogs* printDialogs,
+                      const PrintTopics& printTopics)
+        : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_printDialogs(printDialogs), m_printTopics(printTopics),
+          m_path(QFileInfo(doc.PathName()).absoluteFilePath()), m_view(new CJournalView(doc, prompts))
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -53,7 +55,8 @@ public:
 
     bool HandlesCommand(int id) const override
     {
-        return IsDocumentCommand(id) || (m_view && m_view->HandlesCommand(id));
+        return IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)) ||
+               (m_view && m_view->HandlesCommand(id));
     }
     bool IsCommandEnabled(int id) const override
     {
@@ -61,13 +64,13 @@ public:
             return false;
         if (id == cmd::UndoAllChanges)
             return m_doc->CanUndoAllChanges();
-        if (IsDocumentCommand(id))
+        if (IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)))
             return true;
         return m_view->IsCommandEnabled(id);
     }
     std::optional<bool> IsCommandChecked(int id) const override
     {
-        if (!m_view || IsDocumentCommand(id))
+        if (!m_view || IsDocumentCommand(id) || IsPrintCommand(id))
             return std::nullopt;
         if (const std::optional<TriState> state = m_view->CommandState(id))
             return *state == TriState::On;
@@ -100,6 +103,18 @@ public:
         case cmd::UndoAllChanges:
             m_doc->UndoAllChanges();
             break;
+        case cmd::PageSetup:
+            if (m_printDialogs)
+                (void)EditPageSetup(m_doc->Store(), *m_printDialogs);
+            break;
+        case cmd::FilePrint:
+            if (m_printDialogs)
+                PrintJournal(*m_doc, m_prompts, *m_printDialogs, m_printTopics);
+            break;
+        case cmd::FilePrintPreview:
+            if (m_printDialogs)
+                PrintPreview(*m_doc, m_prompts, *m_printDialogs, m_printTopics);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -121,6 +136,11 @@ private:
         }
     }
 
+    static bool IsPrintCommand(int id)
+    {
+        return id == cmd::PageSetup || id == cmd::FilePrint || id == cmd::FilePrintPreview;
+    }
+
     // The document closed on its own (the journal was deleted): its window goes without saving anything.
     void OnDocumentClosed()
     {
@@ -138,6 +158,8 @@ private:
     QPointer<CJournalDoc> m_doc;
     CUserPrompts& m_prompts;
     CDocDialogs& m_dialogs;
+    CPrintDialogs* m_printDialogs;
+    PrintTopics m_printTopics;
     QString m_path;
     QPointer<CJournalView> m_view;
     bool m_closing = false;
@@ -167,7 +189,7 @@ std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::WindowFor(CJour
 {
     if (!doc)
         return nullptr;
-    return std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs);
+    return std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs, m_printDialogs, m_printTopics);
 }
 
 CJournalView* JournalViewOf(CJournalWindowContent* content)

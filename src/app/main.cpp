@@ -2,8 +2,10 @@
 #include "app/CJournalApp.h"
 #include "app/CMainFrame.h"
 #include "app/JournalWindow.h"
+#include "app/PrintFontChooser.h"
 #include "app/QtUserPrompts.h"
 #include "doc/QtDocDialogs.h"
+#include "print/QtPrintDialogs.h"
 
 #include <QApplication>
 
@@ -27,10 +29,17 @@ int main(int argc, char** argv)
 
     QtUserPrompts prompts;
     QtDocDialogs dialogs;
-    CJournalApp journalApp(std::make_unique<CJournalDocWindowFactory>(prompts, dialogs), prompts);
+    CPrintFontChooser printFonts;
+    QtPrintDialogs printDialogs(prompts, &printFonts);
+    auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
+    factory->SetPrinting(&printDialogs, PrintTopics{});
+    CJournalApp journalApp(std::move(factory), prompts);
+    printDialogs.SetHelp([&journalApp](const QString& topic) { journalApp.ShowHelp(topic); });
     QObject::connect(&journalApp, &CJournalApp::mainFrameCreated, [&](QWidget* frame) {
         prompts.SetOwner(frame);
         dialogs.SetOwner(frame);
+        printDialogs.SetOwner(frame);
+        printFonts.SetParent(frame);
     });
     switch (journalApp.Start(CJournalApp::ParseCommandLine(app.arguments()))) {
     case CJournalApp::StartResult::SecondCopy:
