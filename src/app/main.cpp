@@ -6,6 +6,7 @@
 #include "app/QtUserPrompts.h"
 #include "doc/QtDocDialogs.h"
 #include "print/QtPrintDialogs.h"
+#include "topics/CMarkTopicsDlg.h"
 
 #include <QApplication>
 
@@ -32,7 +33,11 @@ int main(int argc, char** argv)
     CPrintFontChooser printFonts;
     QtPrintDialogs printDialogs(prompts, &printFonts);
     auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
-    factory->SetPrinting(&printDialogs, PrintTopics{});
+    PrintTopics printTopics;
+    printTopics.markTopics = [](const QStringList& entries) {
+        return MarkTopicsDialogChooser(QApplication::activeWindow())(entries);
+    };
+    factory->SetPrinting(&printDialogs, printTopics);
     CJournalApp journalApp(std::move(factory), prompts);
     printDialogs.SetHelp([&journalApp](const QString& topic) { journalApp.ShowHelp(topic); });
     QObject::connect(&journalApp, &CJournalApp::mainFrameCreated, [&](QWidget* frame) {

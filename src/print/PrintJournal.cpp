@@ -298,8 +298,8 @@ void PrintJournal(CJournalDoc& doc, CUserPrompts& prompts, CPrintDialogs& dialog
     PrintOptions options;
     PrintDialogContext context;
     context.pageSetup = [&] { (void)EditPageSetup(doc.Store(), dialogs); };
-    if (topics.topicList)
-        context.topicList = [&] { return topics.topicList(doc.Store().BasePath()); };
+    if (topics.markTopics)
+        context.topicList = [&] { return BuildTopicFilterText(TopicFilePath(doc.Store()), topics.markTopics); };
     if (!dialogs.EditPrintOptions(options, context))
         return;
 
@@ -335,8 +335,8 @@ void PrintPreview(CJournalDoc& doc, CUserPrompts& prompts, CPrintDialogs& dialog
     PrintDialogContext context;
     context.printerOnly = true;
     context.pageSetup = [&] { (void)EditPageSetup(doc.Store(), dialogs); };
-    if (topics.topicList)
-        context.topicList = [&] { return topics.topicList(doc.Store().BasePath()); };
+    if (topics.markTopics)
+        context.topicList = [&] { return BuildTopicFilterText(TopicFilePath(doc.Store()), topics.markTopics); };
     if (!dialogs.EditPrintOptions(options, context))
         return;
     options.printTo = PrintOptions::Printer;

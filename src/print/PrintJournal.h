@@ -1,6 +1,8 @@
 #pragma once
 
 #include "print/PrintOptions.h"
+#include "topics/TopicFilter.h"
+#include "topics/TopicSections.h"
 
 #include <QPageLayout>
 #include <QString>
@@ -16,15 +18,16 @@ class CUserPrompts;
 class QPagedPaintDevice;
 class QTextDocument;
 
-// The topics module's part in printing: the section filter applied to each entry and the Topic List button. A
-// missing filter prints the text whole; a missing list leaves the button disabled.
+// The topics' part in printing: the section filter applied to each entry (FilterTopicSections unless a test
+// stands in for it) and the Mark Topics dialog behind the Topic List button (without one the button stays
+// disabled).
 struct PrintTopics
 {
     // Keeps (exclude false) or leaves out (exclude true) the sections named in the filter text; removeHeadings
     // takes the headings out of what is kept.
-    std::function<void(QTextDocument& text, const QString& filter, bool exclude, bool removeHeadings)> filter;
-    // A filter text chosen from the journal's topics (base path given), or nothing on Cancel.
-    std::function<std::optional<QString>(const QString& basePath)> topicList;
+    std::function<void(QTextDocument& text, const QString& filter, bool exclude, bool removeHeadings)> filter =
+        FilterTopicSections;
+    MarkTopicsChooser markTopics;
 };
 
 // Where a print run goes: the pages of a printer, preview or PDF file, or the text of a text file.

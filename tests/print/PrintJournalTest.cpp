@@ -512,7 +512,56 @@ TEST_F(PrintJournalTest, PrintCommandTargets)
     PrintPreview(*doc, prompts, dialogs, topics);
     EXPECT_TRUE(dialogs.context.printerOnly);
     EXPECT_EQ(dialogs.previews, 1);
-    EXPECT_FALSE(dialogs.context.topicList); // no topic list given: the button stays disabled
+    EXPECT_FALSE(dialogs.context.topicList); // no Mark Topics dialog given: the button stays disabled
+
+    // With one, the Topic List button turns the marked topics of the journal's topic file into a filter text.
+    ASSERT_TRUE(testfiles::WriteAll(doc->Store().BasePath() + QStringLiteral(".TPC"), "Work\r\nFamily\r\n"));
+    QStringList shown;
+    topics.markTopics = [&](const QStringList& entries) {
+        shown = entries;
+        return std::optional<QList<int>>(QList<int>{1});
+    };
+    PrintPreview(*doc, prompts, dialogs, topics);
+    ASSERT_TRUE(dialogs.context.topicList);
+    EXPECT_EQ(dialogs.context.topicList(), std::optional<QString>(QStringLiteral("Family")));
+    EXPECT_EQ(shown, QStringList({"Work", "Family"}));
+}
+
+TEST_F(PrintJournalTest, SectionsOfTopics)
+{
+    AddEntry(kMar4, QStringLiteral("[Work]\nA meeting.\n[Family]\nDinner with Ann."));
+    const struct
+    {
+        int mode;
+        const char* filter;
+        bool names;
+        const char* text; // the entry as printed, or null for nothing
+    } cases[] = {
+        {PrintOptions::OnlyTopics, "Garden", true, nullptr},
+        {PrintOptions::OnlyTopics, "Family", true, "[Family]\r\nDinner with Ann."},
+        {PrintOptions::OnlyTopics, "Family", false, "Dinner with Ann."},
+        {PrintOptions::ExceptTopics, "Family", true, "[Work]\r\nA meeting.\r\n"}, // the last section's break stays
+        {PrintOptions::AllText, "", false, "A meeting.\r\nDinner with Ann."},
+    };
+    for (const auto& c : cases) {
+        PrintOptions options = Entire();
+        options.printTo = PrintOptions::TextContinuous;
+        options.topicMode = c.mode;
+        options.topicFilter = QString::fromUtf8(c.filter);
+        options.printTopicNames = c.names;
+        const QString out = Path("sections.TXT");
+        QFile::remove(out);
+        const std::unique_ptr<CPrintTarget> target = MakeTextFileTarget(out, options.printTo);
+        const PrintResult result = PrintEntries(Source(), options, *target, prompts, PrintTopics{});
+        if (!c.text) {
+            EXPECT_EQ(result, PrintResult::Nothing) << c.filter;
+            EXPECT_FALSE(QFile::exists(out));
+            continue;
+        }
+        EXPECT_EQ(testfiles::ReadAll(out),
+                  "\r\n" + DisplayDate(kMar4).toUtf8() + "\r\n\r\n" + QByteArray(c.text) + "\r\n\r\n")
+            << c.filter << c.names;
+    }
 }
 
 TEST_F(PrintJournalTest, CancelStopsBeforeTheNextEntry)
