@@ -2,8 +2,11 @@
 #include "app/CJournalApp.h"
 #include "app/CMainFrame.h"
 #include "app/JournalWindow.h"
+#include "app/PrintFontChooser.h"
 #include "app/QtUserPrompts.h"
 #include "doc/QtDocDialogs.h"
+#include "print/QtPrintDialogs.h"
+#include "topics/CMarkTopicsDlg.h"
 
 #include <QApplication>
 
@@ -41,10 +44,21 @@ int main(int argc, char** argv)
 
     QtUserPrompts prompts;
     QtDocDialogs dialogs;
-    CJournalApp journalApp(std::make_unique<CJournalDocWindowFactory>(prompts, dialogs), prompts);
+    CPrintFontChooser printFonts;
+    QtPrintDialogs printDialogs(prompts, &printFonts);
+    auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
+    PrintTopics printTopics;
+    printTopics.markTopics = [](const QStringList& entries) {
+        return MarkTopicsDialogChooser(QApplication::activeWindow())(entries);
+    };
+    factory->SetPrinting(&printDialogs, printTopics);
+    CJournalApp journalApp(std::move(factory), prompts);
+    printDialogs.SetHelp([&journalApp](const QString& topic) { journalApp.ShowHelp(topic); });
     QObject::connect(&journalApp, &CJournalApp::mainFrameCreated, [&](QWidget* frame) {
         prompts.SetOwner(frame);
         dialogs.SetOwner(frame);
+        printDialogs.SetOwner(frame);
+        printFonts.SetParent(frame);
     });
     switch (journalApp.Start(CJournalApp::ParseCommandLine(app.arguments()))) {
     case CJournalApp::StartResult::SecondCopy:
