@@ -1,9 +1,15 @@
 #include "app/JournalWindow.h"
 
+#include "app/ProgramDirectory.h"
+
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
+#include "locate/QtLocateDialogs.h"
+#include "thought/CThoughtDlg.h"
+#include "thought/ThoughtOfTheDay.h"
+#include "topics/QtTopicsDialogs.h"
 #include "transfer/ExportFiles.h"
 #include "transfer/ImportFiles.h"
 #include "transfer/QtTransferDialogs.h"
@@ -21,7 +27,7 @@ class CJournalDocWindow : public CJournalWindowContent
 public:
     CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs)
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
-          m_view(new CJournalView(doc, prompts)),
+          m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view),
           m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
@@ -105,6 +111,29 @@ public:
         case cmd::UndoAllChanges:
             m_doc->UndoAllChanges();
             break;
+        case cmd::TopicList: {
+            CQtTopicsDialogs dialogs(m_view, m_prompts, ProgramDirectory());
+            QTextCursor caret = m_view->textCursor();
+            if (InsertTopicHeading(*m_doc, caret, dialogs))
+                m_view->setTextCursor(caret);
+            m_view->setFocus();
+            break;
+        }
+        case cmd::Bookmarks: {
+            CQtTopicsDialogs dialogs(m_view, m_prompts, ProgramDirectory());
+            (void)GoToBookmark(*m_doc, dialogs, m_prompts);
+            m_view->setFocus();
+            break;
+        }
+        case cmd::ThoughtOfTheDay:
+            ShowThought();
+            break;
+        case cmd::Locate:
+            LocateEntries(*m_doc, m_locateDialogs, m_prompts);
+            break;
+        case cmd::RepeatLocate:
+            RepeatLastLocate(*m_doc, m_locateDialogs, m_prompts);
+            break;
         case cmd::ImportBatch:
             ImportBatch(*m_doc, m_prompts, m_transferDialogs);
             break;
@@ -135,6 +164,11 @@ private:
         case cmd::DeleteJournal:
         case cmd::Information:
         case cmd::UndoAllChanges:
+        case cmd::TopicList:
+        case cmd::Bookmarks:
+        case cmd::ThoughtOfTheDay:
+        case cmd::Locate:
+        case cmd::RepeatLocate:
         case cmd::ImportBatch:
         case cmd::ImportEntry:
         case cmd::ExportMultiple:
@@ -143,6 +177,18 @@ private:
         default:
             return false;
         }
+    }
+
+    void ShowThought()
+    {
+        const QString programDirectory = ProgramDirectory();
+        auto runDialog = [&](const QList<ThemeEntry>& themes, CJournalStore& store, int month, int day) {
+            CThoughtDlg dialog(themes, store, programDirectory, month, day, m_view->window());
+            return dialog.exec() == QDialog::Accepted;
+        };
+        // Paste has filled the clipboard: it replaces the selection or goes in at the caret.
+        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view)
+            m_view->ExecuteCommand(cmd::EditPaste);
     }
 
     // The document closed on its own (the journal was deleted): its window goes without saving anything.
@@ -164,6 +210,7 @@ private:
     CDocDialogs& m_dialogs;
     QString m_path;
     QPointer<CJournalView> m_view;
+    QtLocateDialogs m_locateDialogs;
     QtTransferDialogs m_transferDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
