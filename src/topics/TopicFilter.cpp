@@ -2,7 +2,10 @@
 
 #include "dates/TextHelpers.h"
 #include "store/CJournalStore.h"
+#include "store/JournalFiles.h"
 #include "topics/EntryList.h"
+
+#include <QFile>
 
 QString TopicFilePath(const CJournalStore& store)
 {
@@ -12,6 +15,11 @@ QString TopicFilePath(const CJournalStore& store)
 QString BookmarkFilePath(const CJournalStore& store)
 {
     return store.JournalFilePath(CJournalStore::kBookmarkExtension);
+}
+
+QString TopicFilePathOf(const QString& basePath)
+{
+    return ExistingOrAsGiven(basePath, CJournalStore::kTopicExtension);
 }
 
 QString TopicFilterTextFor(const QStringList& entries, const QList<int>& marked)

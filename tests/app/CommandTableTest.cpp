@@ -99,6 +99,7 @@ TEST(CommandTable, AcceleratorTable)
         {QKeySequence(Qt::ALT | Qt::Key_Home), cmd::FirstEntry},
         {QKeySequence(Qt::ALT | Qt::Key_Right), cmd::NextEntry},
         {QKeySequence(Qt::ALT | Qt::Key_Return), cmd::ObjectProperties},
+        {QKeySequence(Qt::AltModifier | Qt::KeypadModifier | Qt::Key_Enter), cmd::ObjectProperties},
         {QKeySequence(Qt::Key_F1), cmd::Help},
         {QKeySequence(Qt::SHIFT | Qt::Key_F1), cmd::ContextHelp},
         {QKeySequence(Qt::Key_F2), cmd::InsertTime},
@@ -109,10 +110,11 @@ TEST(CommandTable, AcceleratorTable)
         SCOPED_TRACE(r.key.toString().toStdString());
         EXPECT_TRUE(ShortcutsFor(r.id).contains(r.key));
     }
-    EXPECT_EQ(AcceleratorTable().size(), 36u);
+    EXPECT_EQ(AcceleratorTable().size(), 37u);
     // The plain plus key is no shortcut: only the keypad's.
     EXPECT_FALSE(ShortcutsFor(cmd::NextDay).contains(QKeySequence(Qt::CTRL | Qt::Key_Plus)));
     EXPECT_EQ(ShortcutText(cmd::NextDay), QStringLiteral("Ctrl+Num +"));
+    EXPECT_EQ(ShortcutText(cmd::ObjectProperties), QStringLiteral("Alt+Enter"));
     EXPECT_EQ(ShortcutText(cmd::EditCopy), QKeySequence(Qt::CTRL | Qt::Key_C).toString(QKeySequence::NativeText));
 }
 
