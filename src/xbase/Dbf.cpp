@@ -30,7 +30,7 @@ void Today(int& year, int& month, int& day)
 Status ReadHeader(const File& file, Header& out)
 {
     const std::string& where = file.path();
-    auto corrupt = [&](const std::string& what) { return Status::Error(StatusCode::Corrupt, where + ": " + what); };
+    auto corrupt = [&](const std::string& what) { return Status::Corrupt(where + ": " + what); };
     out = Header{};
     unsigned char h[kHeaderSize];
     if (file.size() < kHeaderSize)
@@ -58,8 +58,7 @@ Status ReadHeader(const File& file, Header& out)
     case 0xFB:
         break;
     default:
-        return Status::Error(StatusCode::Corrupt,
-                             where + ": not a DBF (version byte " + std::to_string(out.version) + ")");
+        return Status::Corrupt(where + ": not a DBF (version byte " + std::to_string(out.version) + ")");
     }
     if (out.headerLength < kHeaderSize + 1 || out.headerLength > file.size())
         return corrupt("header length " + std::to_string(out.headerLength));

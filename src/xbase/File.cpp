@@ -85,7 +85,7 @@ Result<File> File::Open(const std::string& path, Access access)
     if (::fstat(f.m_fd, &st) != 0)
         return ErrnoStatus("fstat", path, errno);
     if (!S_ISREG(st.st_mode))
-        return Status::Error(StatusCode::InvalidArgument, path + ": not a regular file");
+        return Status::InvalidArgument(path + ": not a regular file");
     f.m_size = static_cast<std::uint64_t>(st.st_size);
     return f;
 }
@@ -99,7 +99,7 @@ Result<File> File::Create(const std::string& path, unsigned mode)
     } while (f.m_fd < 0 && errno == EINTR);
     if (f.m_fd < 0) {
         if (errno == EEXIST)
-            return Status::Error(StatusCode::AlreadyExists, path + ": exists");
+            return Status::AlreadyExists(path + ": exists");
         return ErrnoStatus("create", path, errno);
     }
     f.m_size = 0;
@@ -142,8 +142,8 @@ Status File::ReadExact(std::uint64_t off, void* buf, std::size_t n) const
     if (!got)
         return got.status();
     if (*got != n)
-        return Status::Error(StatusCode::Corrupt, m_path + ": truncated (wanted " + std::to_string(n) + " bytes at " +
-                                                      std::to_string(off) + ")");
+        return Status::Corrupt(m_path + ": truncated (wanted " + std::to_string(n) + " bytes at " +
+                               std::to_string(off) + ")");
     return Status::Ok();
 }
 
@@ -247,7 +247,7 @@ Status File::Lock(LockKind kind)
         err = errno;
     }
     if (err == EAGAIN || err == EACCES || err == EWOULDBLOCK)
-        return Status::Error(StatusCode::Locked, m_path + ": in use by another open of the table");
+        return Status::Locked(m_path + ": in use by another open of the table");
     return ErrnoStatus("lock", m_path, err);
 }
 

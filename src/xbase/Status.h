@@ -50,6 +50,21 @@ public:
 
     static Status Ok() { return {}; }
     static Status Error(StatusCode code, std::string message) { return Status(code, std::move(message)); }
+    // A failure of each code, with its message.
+    static Status NotFound(std::string message) { return Error(StatusCode::NotFound, std::move(message)); }
+    static Status AlreadyExists(std::string message) { return Error(StatusCode::AlreadyExists, std::move(message)); }
+    static Status Locked(std::string message) { return Error(StatusCode::Locked, std::move(message)); }
+    static Status Corrupt(std::string message) { return Error(StatusCode::Corrupt, std::move(message)); }
+    static Status IndexOutOfDate(std::string message) { return Error(StatusCode::IndexOutOfDate, std::move(message)); }
+    static Status Unsupported(std::string message) { return Error(StatusCode::Unsupported, std::move(message)); }
+    static Status InvalidArgument(std::string message)
+    {
+        return Error(StatusCode::InvalidArgument, std::move(message));
+    }
+    static Status NoRecord(std::string message) { return Error(StatusCode::NoRecord, std::move(message)); }
+    static Status ReadOnly(std::string message) { return Error(StatusCode::ReadOnly, std::move(message)); }
+    static Status IoError(std::string message) { return Error(StatusCode::IoError, std::move(message)); }
+    static Status DiskFull(std::string message) { return Error(StatusCode::DiskFull, std::move(message)); }
 
     bool ok() const { return m_code == StatusCode::Ok; }
     explicit operator bool() const { return ok(); }

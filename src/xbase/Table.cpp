@@ -81,11 +81,6 @@ bool ParseFilter(std::string_view text, bool& notDeleted)
     return false;
 }
 
-Status Err(StatusCode code, std::string message)
-{
-    return Status::Error(code, std::move(message));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -193,9 +188,9 @@ struct Table::Impl
     Status NeedWritable() const
     {
         if (closed)
-            return Err(StatusCode::InvalidArgument, dbfPath + ": table is closed");
+            return Status::InvalidArgument(dbfPath + ": table is closed");
         if (readOnly)
-            return Err(StatusCode::ReadOnly, dbfPath + ": opened read-only");
+            return Status::ReadOnly(dbfPath + ": opened read-only");
         return Status::Ok();
     }
     bool HasRecord() const { return appending || recno != 0; }
@@ -271,14 +266,13 @@ Status Table::Impl::LandFromCursor(const TagState& tag)
 {
     const std::uint32_t n = cdx::Tree::CurrentRec(cursor);
     if (n == 0 || n > hdr.count)
-        return Err(StatusCode::IndexOutOfDate, cdxPath + ": tag " + tag.name + " points to record " +
-                                                   std::to_string(n) + " of " + std::to_string(hdr.count));
+        return Status::IndexOutOfDate(cdxPath + ": tag " + tag.name + " points to record " + std::to_string(n) +
+                                      " of " + std::to_string(hdr.count));
     std::string& r = scratch;
     if (Status s = ReadRecord(n, r); !s)
         return s;
     if (!Passes(tag, r) || KeyOf(tag, r) != cdx::Tree::CurrentKey(cursor))
-        return Err(StatusCode::IndexOutOfDate,
-                   cdxPath + ": tag " + tag.name + " disagrees with record " + std::to_string(n));
+        return Status::IndexOutOfDate(cdxPath + ": tag " + tag.name + " disagrees with record " + std::to_string(n));
     rec.assign(r);
     diskRec.swap(r);
     recno = n;
@@ -316,7 +310,7 @@ Status Table::Impl::WriteMemos(bool& wrote)
             continue;
         const dbf::Field& f = hdr.fields[i];
         if (!fpt)
-            return Err(StatusCode::Corrupt, dbfPath + ": memo field without a memo file");
+            return Status::Corrupt(dbfPath + ": memo field without a memo file");
         Result<std::uint32_t> block = fpt->Write(*memos[i]);
         if (!block)
             return block.status();
@@ -509,7 +503,7 @@ Status Table::Impl::LoadTags()
     const std::string& path = cdx->path();
     unsigned char head[cdx::kHeaderSize];
     if (cdx->file().size() < cdx::kHeaderSize)
-        return Err(StatusCode::Corrupt, path + ": truncated index header");
+        return Status::Corrupt(path + ": truncated index header");
     if (Status s = cdx->Read(0, head, cdx::kHeaderSize); !s)
         return s;
     cdx::TagHeader dir;
@@ -529,7 +523,7 @@ Status Table::Impl::LoadTags()
         if (Status s = cdx->CheckRange(tag.headerOffset, cdx::kHeaderSize, "tag header"); !s)
             return s;
         if (tags.size() >= 512)
-            return Err(StatusCode::Corrupt, path + ": too many tags");
+            return Status::Corrupt(path + ": too many tags");
         unsigned char th[cdx::kHeaderSize];
         if (Status s = cdx->Read(tag.headerOffset, th, cdx::kHeaderSize); !s)
             return s;
@@ -640,7 +634,7 @@ Status Table::Impl::BuildIndex(cdx::PageFile& out, std::uint32_t count, File& re
             leaf.Insert(leaf.count(), e.key, e.rec);
         unsigned char page[cdx::kPageSize];
         if (!cdx::EncodeLeaf(leaf, ' ', page))
-            return Err(StatusCode::InvalidArgument, "tag directory does not fit one node");
+            return Status::InvalidArgument("tag directory does not fit one node");
         if (Status s = out.Write(dirLeaf, page, sizeof page); !s)
             return s;
     } else {
@@ -663,7 +657,7 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
     if (hdr.hasMemo()) {
         std::optional<std::string> p = FindWithExtension(base, ".fpt");
         if (!p)
-            return Err(StatusCode::NotFound, base + ": memo file (.fpt) not found");
+            return Status::NotFound(base + ": memo file (.fpt) not found");
         fptPath = *p;
         Result<fpt::MemoFile> m = fpt::MemoFile::Open(fptPath, readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!m)
@@ -675,7 +669,7 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
             return s;
         std::optional<std::string> p = FindWithExtension(base, ".cdx");
         if (!p)
-            return Err(StatusCode::NotFound, base + ": structural index (.cdx) not found");
+            return Status::NotFound(base + ": structural index (.cdx) not found");
         cdxPath = *p;
         Result<File> f = File::Open(cdxPath, readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!f)
@@ -685,8 +679,8 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
             return s;
         for (const TagState& t : tags)
             if (!t.usable && !readOnly)
-                return Err(StatusCode::Unsupported, cdxPath + ": tag " + t.name + " (" + t.expression +
-                                                        ") cannot be kept up to date by this engine");
+                return Status::Unsupported(cdxPath + ": tag " + t.name + " (" + t.expression +
+                                           ") cannot be kept up to date by this engine");
         if (rebuildIndex) {
             const std::string temp = cdxPath + kNewSuffix;
             if (Status s = RemoveFile(temp); !s)
@@ -723,7 +717,7 @@ static Status RollForward(const std::string& dbfPath)
     if (!f)
         return f.status();
     if (f->size() > 16384)
-        return Err(StatusCode::Corrupt, list + ": too long");
+        return Status::Corrupt(list + ": too long");
     std::string text(static_cast<std::size_t>(f->size()), '\0');
     if (Status s = f->ReadExact(0, text.data(), text.size()); !s)
         return s;
@@ -739,7 +733,7 @@ static Status RollForward(const std::string& dbfPath)
         const std::string_view ext = ExtensionOf(to);
         if (StripExtension(to) != base ||
             !(EqualsIgnoreCase(ext, ".dbf") || EqualsIgnoreCase(ext, ".fpt") || EqualsIgnoreCase(ext, ".cdx")))
-            return Err(StatusCode::Corrupt, list + ": names a file outside the table");
+            return Status::Corrupt(list + ": names a file outside the table");
         const std::string from = to + kNewSuffix;
         if (FileExists(from))
             if (Status s = RenameFile(from, to); !s)
@@ -853,62 +847,62 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
 {
     // Check the definitions.
     if (fields.empty() || fields.size() > 255)
-        return Err(StatusCode::InvalidArgument, "a table needs 1 to 255 fields");
+        return Status::InvalidArgument("a table needs 1 to 255 fields");
     dbf::Header h;
     int recLen = 1;
     for (const FieldSpec& f : fields) {
         if (!ValidName(f.name))
-            return Err(StatusCode::InvalidArgument, "invalid field name '" + f.name + "'");
+            return Status::InvalidArgument("invalid field name '" + f.name + "'");
         dbf::Field d;
         d.name = Upper(f.name);
         for (const dbf::Field& other : h.fields)
             if (other.name == d.name)
-                return Err(StatusCode::InvalidArgument, "duplicate field name " + d.name);
+                return Status::InvalidArgument("duplicate field name " + d.name);
         d.type = static_cast<char>(f.type);
         d.width = f.width;
         switch (f.type) {
         case FieldType::Character:
             if (f.width < 1 || f.width > 254)
-                return Err(StatusCode::InvalidArgument, "field " + d.name + ": width must be 1..254");
+                return Status::InvalidArgument("field " + d.name + ": width must be 1..254");
             break;
         case FieldType::Date:
             if (f.width != 0 && f.width != 8)
-                return Err(StatusCode::InvalidArgument, "field " + d.name + ": a date field is 8 wide");
+                return Status::InvalidArgument("field " + d.name + ": a date field is 8 wide");
             d.width = 8;
             break;
         case FieldType::Memo:
             if (f.width != 0 && f.width != 10)
-                return Err(StatusCode::InvalidArgument, "field " + d.name + ": a memo field is 10 wide");
+                return Status::InvalidArgument("field " + d.name + ": a memo field is 10 wide");
             d.width = 10;
             break;
         default:
-            return Err(StatusCode::InvalidArgument, "field " + d.name + ": only C, D and M fields are created");
+            return Status::InvalidArgument("field " + d.name + ": only C, D and M fields are created");
         }
         if (f.decimals != 0)
-            return Err(StatusCode::InvalidArgument, "field " + d.name + ": decimals must be 0");
+            return Status::InvalidArgument("field " + d.name + ": decimals must be 0");
         recLen += d.width;
         h.fields.push_back(d);
     }
     if (recLen > 65535)
-        return Err(StatusCode::InvalidArgument, "record too long");
+        return Status::InvalidArgument("record too long");
     std::vector<TagState> tagStates;
     for (const TagSpec& t : tags) {
         if (!ValidName(t.name))
-            return Err(StatusCode::InvalidArgument, "invalid tag name '" + t.name + "'");
+            return Status::InvalidArgument("invalid tag name '" + t.name + "'");
         TagState s;
         s.name = Upper(t.name);
         for (const TagState& other : tagStates)
             if (other.name == s.name)
-                return Err(StatusCode::InvalidArgument, "duplicate tag name " + s.name);
+                return Status::InvalidArgument("duplicate tag name " + s.name);
         s.expression = Upper(Trim(t.expression));
         s.filter = Upper(Trim(t.filter));
         if (!ParseFilter(s.filter, s.notDeleted))
-            return Err(StatusCode::InvalidArgument, "tag " + s.name + ": unsupported FOR expression " + s.filter);
+            return Status::InvalidArgument("tag " + s.name + ": unsupported FOR expression " + s.filter);
         for (std::size_t i = 0; i < h.fields.size(); ++i)
             if (h.fields[i].name == s.expression)
                 s.field = static_cast<int>(i);
         if (s.field < 0)
-            return Err(StatusCode::InvalidArgument, "tag " + s.name + ": expression must name a field");
+            return Status::InvalidArgument("tag " + s.name + ": expression must name a field");
         const dbf::Field& f = h.fields[static_cast<std::size_t>(s.field)];
         if (f.type == 'D') {
             s.kind = KeyKind::Date;
@@ -918,15 +912,15 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
             s.kind = KeyKind::Character;
             s.keyLength = f.width;
             if (f.width > cdx::kMaxKeyLength)
-                return Err(StatusCode::InvalidArgument, "tag " + s.name + ": key longer than 240");
+                return Status::InvalidArgument("tag " + s.name + ": key longer than 240");
         } else {
-            return Err(StatusCode::InvalidArgument, "tag " + s.name + ": only C and D fields are indexed");
+            return Status::InvalidArgument("tag " + s.name + ": only C and D fields are indexed");
         }
         s.usable = true;
         tagStates.push_back(std::move(s));
     }
     if (tagStates.size() > 30)
-        return Err(StatusCode::InvalidArgument, "at most 30 tags");
+        return Status::InvalidArgument("at most 30 tags");
 
     const Names names = NamesFor(path);
     const bool hasMemo = h.hasMemo();
@@ -938,7 +932,7 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
             existing.push_back(*found);
     if (!existing.empty()) {
         if (overwrite == Overwrite::Refuse)
-            return Err(StatusCode::AlreadyExists, existing.front() + ": exists");
+            return Status::AlreadyExists(existing.front() + ": exists");
         if (std::optional<std::string> old = FindExistingFile(names.dbf)) {
             Result<File> f = File::Open(*old, Access::ReadWrite);
             if (f)
@@ -1039,13 +1033,13 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
     impl->base = names.base;
     impl->readOnly = access == Access::ReadOnly;
     if (options.rebuildIndex && impl->readOnly)
-        return Err(StatusCode::InvalidArgument, "rebuilding the index needs a read-write open");
+        return Status::InvalidArgument("rebuilding the index needs a read-write open");
     // The lock first: a rewrite left half-renamed by a crash is completed only by the one who holds the table,
     // and then the table is opened again (its files were replaced).
     for (int attempt = 0;; ++attempt) {
         std::optional<std::string> dbfPath = FindExistingFile(names.dbf);
         if (!dbfPath)
-            return Err(StatusCode::NotFound, names.dbf + ": not found");
+            return Status::NotFound(names.dbf + ": not found");
         impl->dbfPath = *dbfPath;
         Result<File> f = File::Open(*dbfPath, impl->readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!f)
@@ -1058,7 +1052,7 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
         if (!FileExists(*dbfPath + kSwapSuffix))
             break;
         if (attempt > 0)
-            return Err(StatusCode::Corrupt, *dbfPath + kSwapSuffix + ": an interrupted rewrite cannot be completed");
+            return Status::Corrupt(*dbfPath + kSwapSuffix + ": an interrupted rewrite cannot be completed");
         impl->dbf.Close();
         Result<File> w = File::Open(*dbfPath, Access::ReadWrite); // completing it needs the table to itself
         if (!w)
@@ -1168,10 +1162,10 @@ Status Table::SelectTag(Tag tag)
 {
     Impl& t = *m_impl;
     if (tag.m_index < 0 || static_cast<std::size_t>(tag.m_index) >= t.tags.size())
-        return Err(StatusCode::InvalidArgument, "no such tag");
+        return Status::InvalidArgument("no such tag");
     if (!t.tags[static_cast<std::size_t>(tag.m_index)].usable)
-        return Err(StatusCode::Unsupported, t.cdxPath + ": tag " + t.tags[static_cast<std::size_t>(tag.m_index)].name +
-                                                " has an expression this engine cannot evaluate");
+        return Status::Unsupported(t.cdxPath + ": tag " + t.tags[static_cast<std::size_t>(tag.m_index)].name +
+                                   " has an expression this engine cannot evaluate");
     if (Status s = t.Settle(); !s)
         return s;
     t.selected = tag.m_index;
@@ -1197,9 +1191,9 @@ Result<SeekResult> Table::Seek(std::string_view key)
 {
     Impl& t = *m_impl;
     if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
+        return Status::InvalidArgument("table is closed");
     if (t.selected < 0)
-        return Err(StatusCode::InvalidArgument, t.dbfPath + ": seek needs a selected tag");
+        return Status::InvalidArgument(t.dbfPath + ": seek needs a selected tag");
     if (Status s = t.Settle(); !s)
         return s;
     TagState& tag = t.tags[static_cast<std::size_t>(t.selected)];
@@ -1208,7 +1202,7 @@ Result<SeekResult> Table::Seek(std::string_view key)
     if (tag.kind == KeyKind::Date) {
         std::optional<std::string> k = DateKey(key);
         if (!k)
-            return Err(StatusCode::InvalidArgument, "'" + std::string(key) + "' is not a date YYYYMMDD");
+            return Status::InvalidArgument("'" + std::string(key) + "' is not a date YYYYMMDD");
         probe = *k;
         compare = 8;
     } else {
@@ -1239,7 +1233,7 @@ Result<bool> Table::Impl::GoToEnd(Edge edge)
 {
     const bool first = edge == Edge::First;
     if (closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
+        return Status::InvalidArgument("table is closed");
     if (Status s = Settle(); !s)
         return s;
     cursorValid = false;
@@ -1284,7 +1278,7 @@ Result<SkipResult> Table::Skip(long n)
 {
     Impl& t = *m_impl;
     if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
+        return Status::InvalidArgument("table is closed");
     if (Status s = t.Settle(); !s)
         return s;
     if (t.selected < 0) {
@@ -1402,11 +1396,11 @@ Status Table::Go(std::uint32_t recno)
 {
     Impl& t = *m_impl;
     if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
+        return Status::InvalidArgument("table is closed");
     if (Status s = t.Settle(); !s)
         return s;
     if (recno < 1 || recno > t.hdr.count)
-        return Err(StatusCode::InvalidArgument, t.dbfPath + ": no record " + std::to_string(recno));
+        return Status::InvalidArgument(t.dbfPath + ": no record " + std::to_string(recno));
     t.cursorValid = false;
     return t.Land(recno);
 }
@@ -1428,7 +1422,7 @@ Result<double> Table::RelativePosition()
 {
     Impl& t = *m_impl;
     if (t.closed || t.recno == 0 || t.appending)
-        return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
+        return Status::NoRecord(t.dbfPath + ": no current record");
     if (Status s = t.Settle(); !s)
         return s;
     if (t.selected < 0)
@@ -1457,7 +1451,7 @@ Result<bool> Table::SetRelativePosition(double fraction)
 {
     Impl& t = *m_impl;
     if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
+        return Status::InvalidArgument("table is closed");
     if (Status s = t.Settle(); !s)
         return s;
     const double f = std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0);
@@ -1538,9 +1532,9 @@ Status Table::Append()
     if (Status s = t.NeedWritable(); !s)
         return s;
     if (!t.appending)
-        return Err(StatusCode::InvalidArgument, t.dbfPath + ": Append without AppendStart");
+        return Status::InvalidArgument(t.dbfPath + ": Append without AppendStart");
     if (t.hdr.count >= 0xFFFFFFFEu)
-        return Err(StatusCode::DiskFull, t.dbfPath + ": table full");
+        return Status::DiskFull(t.dbfPath + ": table full");
     const std::uint32_t n = t.hdr.count + 1;
     const std::uint64_t at = t.hdr.RecordOffset(n);
 
@@ -1836,7 +1830,7 @@ Result<Table::MemoSpace> Table::MeasureMemoSpace()
 {
     Impl& t = *m_impl;
     if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
+        return Status::InvalidArgument("table is closed");
     if (Status s = t.Settle(); !s)
         return s;
     MemoSpace space;
@@ -1899,7 +1893,7 @@ Status Table::Impl::NeedWritableRecord() const
     if (Status s = NeedWritable(); !s)
         return s;
     if (!HasRecord())
-        return Err(StatusCode::NoRecord, dbfPath + ": no current record");
+        return Status::NoRecord(dbfPath + ": no current record");
     return Status::Ok();
 }
 
@@ -1918,13 +1912,13 @@ Status Table::Impl::SetDeletedFlag(char flag)
 Result<std::size_t> Table::Impl::RecordField(int index, bool memo) const
 {
     if (!HasRecord())
-        return Err(StatusCode::NoRecord, dbfPath + ": no current record");
+        return Status::NoRecord(dbfPath + ": no current record");
     if (index < 0 || static_cast<std::size_t>(index) >= hdr.fields.size())
-        return Err(StatusCode::InvalidArgument, "unbound field");
+        return Status::InvalidArgument("unbound field");
     const std::size_t i = static_cast<std::size_t>(index);
     const char type = hdr.fields[i].type;
     if (memo && !(type == 'M' || type == 'G' || type == 'P'))
-        return Err(StatusCode::InvalidArgument, "field " + hdr.fields[i].name + " is no memo");
+        return Status::InvalidArgument("field " + hdr.fields[i].name + " is no memo");
     return i;
 }
 
@@ -1962,7 +1956,7 @@ Result<std::string> Table::MemoRead(Field field)
     if (block == 0)
         return std::string();
     if (!t.fpt)
-        return Err(StatusCode::Corrupt, t.dbfPath + ": memo field without a memo file");
+        return Status::Corrupt(t.dbfPath + ": memo field without a memo file");
     std::string out;
     if (Status s = t.fpt->Read(block, out); !s)
         return s;
@@ -1983,7 +1977,7 @@ Result<std::uint32_t> Table::MemoLength(Field field)
     if (block == 0)
         return std::uint32_t{0};
     if (!t.fpt)
-        return Err(StatusCode::Corrupt, t.dbfPath + ": memo field without a memo file");
+        return Status::Corrupt(t.dbfPath + ": memo field without a memo file");
     return t.fpt->Length(block);
 }
 
@@ -1997,7 +1991,7 @@ Status Table::MemoAssign(Field field, std::string_view bytes)
         return at.status();
     const std::size_t i = *at;
     if (bytes.size() > 0x7FFFFFF0u)
-        return Err(StatusCode::InvalidArgument, "memo too long");
+        return Status::InvalidArgument("memo too long");
     t.memos[i] = std::string(bytes);
     if (!t.appending)
         t.changed = true;
@@ -2020,7 +2014,7 @@ Status Table::MemoAppend(Field field, std::string_view bytes)
         t.memos[i] = std::move(*current);
     }
     if (t.memos[i]->size() + bytes.size() > 0x7FFFFFF0u)
-        return Err(StatusCode::InvalidArgument, "memo too long");
+        return Status::InvalidArgument("memo too long");
     t.memos[i]->append(bytes);
     if (!t.appending)
         t.changed = true;
