@@ -16,18 +16,58 @@ using namespace xbase::bytes;
 
 namespace {
 
-// Creates path+".new~" for a rewrite of path, with the permissions of path.
-Result<File> CreateBeside(const std::string& path)
+// One rewrite of the table's files: each new file is made beside the one it replaces (".new~", with the old
+// one's permissions), removed again when the rewrite fails before its renames, and renamed into place, in the
+// order the files were made, by Finish.
+class Rewrite
 {
-    const std::string temp = path + kNewSuffix;
-    if (Status s = RemoveFile(temp); !s)
-        return s;
-    struct stat st
+public:
+    explicit Rewrite(Table::Impl& table) : m_table(table) {}
+    Rewrite(const Rewrite&) = delete;
+    Rewrite& operator=(const Rewrite&) = delete;
+    ~Rewrite()
     {
-    };
-    const unsigned mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0600;
-    return File::Create(temp, mode);
-}
+        if (!m_committing)
+            for (const auto& move : m_moves)
+                (void)RemoveFile(move.first);
+    }
+
+    // A new, empty file that is to replace path.
+    Result<File> Beside(const std::string& path)
+    {
+        const std::string temp = path + kNewSuffix;
+        if (Status s = RemoveFile(temp); !s)
+            return s;
+        struct stat st
+        {
+        };
+        const unsigned mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0600;
+        Result<File> f = File::Create(temp, mode);
+        if (f)
+            m_moves.push_back({temp, path});
+        return f;
+    }
+
+    // Makes newDbf durable and locks it before it takes the old one's name, renames every new file into place
+    // (a stop between the renames is completed by the next open) and reloads the table from them.
+    Status Finish(File newDbf)
+    {
+        if (Status s = newDbf.Sync(); !s)
+            return s;
+        if (Status s = newDbf.Lock(LockKind::Exclusive); !s)
+            return s;
+        m_committing = true;
+        if (Status s = m_table.Commit(m_moves); !s)
+            return m_table.Abandon(s);
+        m_table.dbf = std::move(newDbf);
+        return m_table.Reload();
+    }
+
+private:
+    Table::Impl& m_table;
+    std::vector<std::pair<std::string, std::string>> m_moves; // new file, the file it replaces
+    bool m_committing = false;
+};
 
 } // namespace
 
@@ -107,16 +147,11 @@ Status Table::Pack()
     if (Status s = t.Settle(); !s)
         return s;
     const dbf::Header old = t.hdr;
-    Result<File> nd = CreateBeside(t.dbfPath);
+    Rewrite rewrite(t);
+    Result<File> nd = rewrite.Beside(t.dbfPath);
     if (!nd)
         return nd.status();
     File newDbf = std::move(*nd);
-    std::vector<std::string> temps{t.dbfPath + kNewSuffix};
-    auto cleanup = [&](Status s) {
-        for (const std::string& p : temps)
-            (void)RemoveFile(p);
-        return s;
-    };
 
     // Records that stay, in their order, then the count and the end mark.
     dbf::Header h = old;
@@ -129,7 +164,7 @@ Status Table::Pack()
         const std::uint32_t n = std::min(perChunk, old.count - first + 1);
         in.resize(static_cast<std::size_t>(n) * old.recordLength);
         if (Status s = t.dbf.ReadExact(old.RecordOffset(first), in.data(), in.size()); !s)
-            return cleanup(s);
+            return s;
         out.clear();
         for (std::uint32_t i = 0; i < n; ++i) {
             const char* r = in.data() + static_cast<std::size_t>(i) * old.recordLength;
@@ -138,45 +173,34 @@ Status Table::Pack()
         }
         if (!out.empty()) {
             if (Status s = newDbf.Write(h.RecordOffset(h.count + 1), out.data(), out.size()); !s)
-                return cleanup(s);
+                return s;
             h.count += static_cast<std::uint32_t>(out.size() / old.recordLength);
         }
     }
     {
         std::string head(old.headerLength, '\0');
         if (Status s = t.dbf.ReadExact(0, head.data(), head.size()); !s)
-            return cleanup(s);
+            return s;
         dbf::EncodeDateAndCount(h, U(head.data()) + 1);
         if (Status s = newDbf.Write(0, head.data(), head.size()); !s)
-            return cleanup(s);
+            return s;
         const unsigned char eof = dbf::kEndOfFile;
         if (Status s = newDbf.Write(h.RecordOffset(h.count + 1), &eof, 1); !s)
-            return cleanup(s);
+            return s;
     }
-    std::vector<std::pair<std::string, std::string>> moves{{t.dbfPath + kNewSuffix, t.dbfPath}};
     std::optional<File> newCdx;
     if (t.cdx) {
-        Result<File> nc = CreateBeside(t.cdxPath);
+        Result<File> nc = rewrite.Beside(t.cdxPath);
         if (!nc)
-            return cleanup(nc.status());
-        temps.push_back(t.cdxPath + kNewSuffix);
+            return nc.status();
         cdx::PageFile pf(std::move(*nc));
         if (Status s = t.BuildIndex(pf, h.count, newDbf, h); !s)
-            return cleanup(s);
+            return s;
         if (Status s = pf.file().Sync(); !s)
-            return cleanup(s);
+            return s;
         newCdx = std::move(pf.file());
-        moves.push_back({t.cdxPath + kNewSuffix, t.cdxPath});
     }
-    if (Status s = newDbf.Sync(); !s)
-        return cleanup(s);
-    // The new table is locked before it takes the old one's name.
-    if (Status s = newDbf.Lock(LockKind::Exclusive); !s)
-        return cleanup(s);
-    if (Status s = t.Commit(moves); !s)
-        return t.Abandon(s); // the next open completes the rewrite
-    t.dbf = std::move(newDbf);
-    return t.Reload();
+    return rewrite.Finish(std::move(newDbf));
 }
 
 Status Table::MemoCompress()
@@ -188,38 +212,33 @@ Status Table::MemoCompress()
         return s;
     if (!t.fpt)
         return Status::Ok();
-    Result<File> nd = CreateBeside(t.dbfPath);
+    // The memo file is renamed into place first, then the table that points into it.
+    Rewrite rewrite(t);
+    Result<File> nf = rewrite.Beside(t.fptPath);
+    if (!nf)
+        return nf.status();
+    Result<fpt::MemoFile> nm = fpt::MemoFile::Create(std::move(*nf), t.fpt->blockSize());
+    if (!nm)
+        return nm.status();
+    fpt::MemoFile newFpt = std::move(*nm);
+    Result<File> nd = rewrite.Beside(t.dbfPath);
     if (!nd)
         return nd.status();
     File newDbf = std::move(*nd);
-    std::vector<std::string> temps{t.dbfPath + kNewSuffix};
-    auto cleanup = [&](Status s) {
-        for (const std::string& p : temps)
-            (void)RemoveFile(p);
-        return s;
-    };
-    Result<File> nf = CreateBeside(t.fptPath);
-    if (!nf)
-        return cleanup(nf.status());
-    temps.push_back(t.fptPath + kNewSuffix);
-    Result<fpt::MemoFile> nm = fpt::MemoFile::Create(std::move(*nf), t.fpt->blockSize());
-    if (!nm)
-        return cleanup(nm.status());
-    fpt::MemoFile newFpt = std::move(*nm);
 
     const dbf::Header& h = t.hdr;
     {
         std::string head(h.headerLength, '\0');
         if (Status s = t.dbf.ReadExact(0, head.data(), head.size()); !s)
-            return cleanup(s);
+            return s;
         if (Status s = newDbf.Write(0, head.data(), head.size()); !s)
-            return cleanup(s);
+            return s;
     }
     std::string r, memo;
     std::string saved = t.rec;
     for (std::uint32_t n = 1; n <= h.count; ++n) {
         if (Status s = t.ReadRecord(n, r); !s)
-            return cleanup(s);
+            return s;
         t.rec = r;
         for (const dbf::Field& f : h.fields) {
             if (!(f.type == 'M' || f.type == 'G' || f.type == 'P'))
@@ -228,29 +247,22 @@ Status Table::MemoCompress()
             if (block == 0)
                 continue;
             if (Status s = t.fpt->Read(block, memo); !s)
-                return cleanup(s);
+                return s;
             Result<std::uint32_t> nb = newFpt.Append(memo);
             if (!nb)
-                return cleanup(nb.status());
+                return nb.status();
             t.SetMemoBlock(f, *nb);
         }
         if (Status s = newDbf.Write(h.RecordOffset(n), t.rec.data(), t.rec.size()); !s)
-            return cleanup(s);
+            return s;
     }
     t.rec = saved;
     const unsigned char eof = dbf::kEndOfFile;
     if (Status s = newDbf.Write(h.RecordOffset(h.count + 1), &eof, 1); !s)
-        return cleanup(s);
+        return s;
     if (Status s = newFpt.file().Sync(); !s)
-        return cleanup(s);
-    if (Status s = newDbf.Sync(); !s)
-        return cleanup(s);
-    if (Status s = newDbf.Lock(LockKind::Exclusive); !s)
-        return cleanup(s);
-    if (Status s = t.Commit({{t.fptPath + kNewSuffix, t.fptPath}, {t.dbfPath + kNewSuffix, t.dbfPath}}); !s)
-        return t.Abandon(s); // the next open completes the rewrite
-    t.dbf = std::move(newDbf);
-    return t.Reload();
+        return s;
+    return rewrite.Finish(std::move(newDbf));
 }
 
 Result<Table::MemoSpace> Table::MeasureMemoSpace()
