@@ -648,12 +648,9 @@ Names NamesFor(const std::string& path)
     return n;
 }
 
-} // namespace
-
-Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std::vector<FieldSpec>& fields,
-                                             const std::vector<TagSpec>& tags, Overwrite overwrite)
+// The DBF header of a new table with these fields (no records yet), or why the fields are not sound.
+Result<dbf::Header> HeaderForFields(const std::vector<FieldSpec>& fields)
 {
-    // Check the definitions.
     if (fields.empty() || fields.size() > 255)
         return Status::InvalidArgument("a table needs 1 to 255 fields");
     dbf::Header h;
@@ -693,6 +690,12 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
     }
     if (recLen > 65535)
         return Status::InvalidArgument("record too long");
+    return h;
+}
+
+// The tags of a new table over the fields of h, or why a tag is not sound.
+Result<std::vector<TagState>> TagsForSpecs(const std::vector<TagSpec>& tags, const dbf::Header& h)
+{
     std::vector<TagState> tagStates;
     for (const TagSpec& t : tags) {
         if (!ValidName(t.name))
@@ -729,11 +732,13 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
     }
     if (tagStates.size() > 30)
         return Status::InvalidArgument("at most 30 tags");
+    return tagStates;
+}
 
-    const Names names = NamesFor(path);
-    const bool hasMemo = h.hasMemo();
-    const bool hasTags = !tagStates.empty();
-    // Overwrite protection, and what a replacement removes.
+// Overwrite protection, and what a replacement removes: the files of the names that exist, once no other
+// handle has the table open.
+Status ClearTheWay(const Names& names, Overwrite overwrite)
+{
     std::vector<std::string> existing;
     for (const std::string& p : {names.dbf, names.fpt, names.cdx})
         if (std::optional<std::string> found = FindExistingFile(p))
@@ -752,7 +757,16 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
                 return s;
     }
 
-    auto impl = std::make_unique<Impl>();
+    return Status::Ok();
+}
+
+// Writes the files of a new table: the memo file and the index first, the DBF's header last, so that a table is
+// there only once it is whole; a failure removes what this call created.
+Result<std::unique_ptr<Table::Impl>> WriteNewTable(const Names& names, dbf::Header h, std::vector<TagState> tagStates)
+{
+    const bool hasMemo = h.hasMemo();
+    const bool hasTags = !tagStates.empty();
+    auto impl = std::make_unique<Table::Impl>();
     impl->base = names.base;
     impl->dbfPath = names.dbf;
     impl->readOnly = false;
@@ -761,7 +775,7 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
         return dbfFile.status();
     impl->dbf = std::move(*dbfFile);
     bool createdFpt = false, createdCdx = false;
-    auto fail = [&](Status s) -> Result<std::unique_ptr<Table>> {
+    auto fail = [&](Status s) -> Result<std::unique_ptr<Table::Impl>> {
         impl->dbf.Close();
         impl->fpt.reset();
         impl->cdx.reset();
@@ -815,7 +829,27 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
         return fail(s);
     if (!impl->tags.empty())
         impl->selected = 0;
-    return std::unique_ptr<Table>(new Table(std::move(impl)));
+    return impl;
+}
+
+} // namespace
+
+Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std::vector<FieldSpec>& fields,
+                                             const std::vector<TagSpec>& tags, Overwrite overwrite)
+{
+    Result<dbf::Header> h = HeaderForFields(fields);
+    if (!h)
+        return h.status();
+    Result<std::vector<TagState>> tagStates = TagsForSpecs(tags, *h);
+    if (!tagStates)
+        return tagStates.status();
+    const Names names = NamesFor(path);
+    if (Status s = ClearTheWay(names, overwrite); !s)
+        return s;
+    Result<std::unique_ptr<Impl>> impl = WriteNewTable(names, std::move(*h), std::move(*tagStates));
+    if (!impl)
+        return impl.status();
+    return std::unique_ptr<Table>(new Table(std::move(*impl)));
 }
 
 namespace {
