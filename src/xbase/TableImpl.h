@@ -95,6 +95,13 @@ struct Table::Impl
     Status Land(std::uint32_t n);
     Status LandFromCursor(const TagState& tag);
     Result<bool> GoToEnd(Edge edge);
+    // Skip's steps: in record order; in the selected tag's order, where the walk starts (a result when the move
+    // ends there, else the steps still to take) and the walk itself.
+    Result<SkipResult> SkipInRecordOrder(long n);
+    Result<std::optional<SkipResult>> StartTagSkip(TagState& tag, long n, long& steps);
+    Result<SkipResult> StepInTag(TagState& tag, long steps);
+    SkipResult ToEof();
+    Result<SkipResult> ToBof();
     // Writes are allowed and there is a current record to change.
     Status NeedWritableRecord() const;
     // Delete and Recall: the current record's deleted flag, a change only when it differs.

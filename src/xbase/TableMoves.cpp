@@ -99,6 +99,127 @@ Result<bool> Table::Bottom()
     return m_impl->GoToEnd(Edge::Last);
 }
 
+SkipResult Table::Impl::ToEof()
+{
+    recno = 0;
+    cursorValid = false;
+    return SkipResult::Eof;
+}
+
+Result<SkipResult> Table::Impl::ToBof()
+{
+    Result<bool> top = GoToEnd(Edge::First);
+    if (!top)
+        return top.status();
+    return SkipResult::Bof;
+}
+
+Result<SkipResult> Table::Impl::SkipInRecordOrder(long n)
+{
+    const std::int64_t from = recno == 0 ? static_cast<std::int64_t>(hdr.count) + 1 : recno;
+    if (recno == 0 && n >= 0)
+        return SkipResult::Eof;
+    const std::int64_t to = from + n;
+    if (to > static_cast<std::int64_t>(hdr.count)) {
+        recno = 0;
+        return SkipResult::Eof;
+    }
+    if (to < 1) {
+        if (hdr.count == 0) {
+            recno = 0;
+            return SkipResult::Bof;
+        }
+        if (Status s = Land(1); !s)
+            return s;
+        return SkipResult::Bof;
+    }
+    if (Status s = Land(static_cast<std::uint32_t>(to)); !s)
+        return s;
+    return SkipResult::Moved;
+}
+
+Result<std::optional<SkipResult>> Table::Impl::StartTagSkip(TagState& tag, long n, long& steps)
+{
+    steps = n;
+    if (recno == 0) {
+        if (n >= 0)
+            return std::optional<SkipResult>(SkipResult::Eof);
+        bool found = false;
+        if (Status s = tag.tree->Last(cursor, found); !s)
+            return s;
+        if (Status s = PassBeyondCount(tag, false, found); !s)
+            return s;
+        if (!found) {
+            recno = 0;
+            return std::optional<SkipResult>(SkipResult::Bof);
+        }
+        steps = n + 1;
+    } else {
+        bool exact = false, found = false;
+        if (Status s = PlaceCursor(exact, found); !s)
+            return s;
+        if (n == 0) {
+            if (Status s = Land(recno); !s)
+                return s;
+            cursorValid = exact;
+            return std::optional<SkipResult>(SkipResult::Moved);
+        }
+        if (!exact) {
+            // The current record has no entry in the tag (filtered out, or moved here by Go): the cursor stands
+            // on its successor, which is one step forward.
+            if (n > 0) {
+                if (Status s = PassBeyondCount(tag, true, found); !s)
+                    return s;
+                if (!found)
+                    return std::optional<SkipResult>(ToEof());
+                steps = n - 1;
+            } else {
+                bool moved = false;
+                if (!found) {
+                    if (Status s = tag.tree->Last(cursor, found); !s)
+                        return s;
+                    moved = found;
+                } else if (Status s = tag.tree->Prev(cursor, moved); !s) {
+                    return s;
+                }
+                if (Status s = PassBeyondCount(tag, false, moved); !s)
+                    return s;
+                if (!moved) {
+                    Result<SkipResult> bof = ToBof();
+                    if (!bof)
+                        return bof.status();
+                    return std::optional<SkipResult>(*bof);
+                }
+                steps = n + 1;
+            }
+        }
+    }
+    return std::optional<SkipResult>();
+}
+
+Result<SkipResult> Table::Impl::StepInTag(TagState& tag, long steps)
+{
+    while (steps != 0) {
+        bool moved = false;
+        if (Status s = steps > 0 ? tag.tree->Next(cursor, moved) : tag.tree->Prev(cursor, moved); !s)
+            return s;
+        if (!moved) {
+            if (steps > 0)
+                return ToEof();
+            return ToBof();
+        }
+        if (Beyond())
+            continue; // not a record of this table as its count says
+        steps += steps > 0 ? -1 : 1;
+    }
+    if (Status s = LandFromCursor(tag); !s) {
+        recno = 0;
+        cursorValid = false;
+        return s;
+    }
+    return SkipResult::Moved;
+}
+
 Result<SkipResult> Table::Skip(long n)
 {
     Impl& t = *m_impl;
@@ -106,115 +227,16 @@ Result<SkipResult> Table::Skip(long n)
         return Status::InvalidArgument("table is closed");
     if (Status s = t.Settle(); !s)
         return s;
-    if (t.selected < 0) {
-        const std::int64_t from = t.recno == 0 ? static_cast<std::int64_t>(t.hdr.count) + 1 : t.recno;
-        if (t.recno == 0 && n >= 0)
-            return SkipResult::Eof;
-        const std::int64_t to = from + n;
-        if (to > static_cast<std::int64_t>(t.hdr.count)) {
-            t.recno = 0;
-            return SkipResult::Eof;
-        }
-        if (to < 1) {
-            if (t.hdr.count == 0) {
-                t.recno = 0;
-                return SkipResult::Bof;
-            }
-            if (Status s = t.Land(1); !s)
-                return s;
-            return SkipResult::Bof;
-        }
-        if (Status s = t.Land(static_cast<std::uint32_t>(to)); !s)
-            return s;
-        return SkipResult::Moved;
-    }
-
+    if (t.selected < 0)
+        return t.SkipInRecordOrder(n);
     TagState& tag = t.tags[static_cast<std::size_t>(t.selected)];
-    auto land = [&]() -> Status {
-        Status s = t.LandFromCursor(tag);
-        if (!s) {
-            t.recno = 0;
-            t.cursorValid = false;
-        }
-        return s;
-    };
-    auto toEof = [&]() {
-        t.recno = 0;
-        t.cursorValid = false;
-        return SkipResult::Eof;
-    };
-    auto toBof = [&]() -> Result<SkipResult> {
-        Result<bool> top = Top();
-        if (!top)
-            return top.status();
-        return SkipResult::Bof;
-    };
-    long steps = n;
-    if (t.recno == 0) {
-        if (n >= 0)
-            return SkipResult::Eof;
-        bool found = false;
-        if (Status s = tag.tree->Last(t.cursor, found); !s)
-            return s;
-        if (Status s = t.PassBeyondCount(tag, false, found); !s)
-            return s;
-        if (!found) {
-            t.recno = 0;
-            return SkipResult::Bof;
-        }
-        steps = n + 1;
-    } else {
-        bool exact = false, found = false;
-        if (Status s = t.PlaceCursor(exact, found); !s)
-            return s;
-        if (n == 0) {
-            if (Status s = t.Land(t.recno); !s)
-                return s;
-            t.cursorValid = exact;
-            return SkipResult::Moved;
-        }
-        if (!exact) {
-            // The current record has no entry in the tag (filtered out, or moved here by Go): the cursor stands
-            // on its successor, which is one step forward.
-            if (n > 0) {
-                if (Status s = t.PassBeyondCount(tag, true, found); !s)
-                    return s;
-                if (!found)
-                    return toEof();
-                steps = n - 1;
-            } else {
-                bool moved = false;
-                if (!found) {
-                    if (Status s = tag.tree->Last(t.cursor, found); !s)
-                        return s;
-                    moved = found;
-                } else if (Status s = tag.tree->Prev(t.cursor, moved); !s) {
-                    return s;
-                }
-                if (Status s = t.PassBeyondCount(tag, false, moved); !s)
-                    return s;
-                if (!moved)
-                    return toBof();
-                steps = n + 1;
-            }
-        }
-    }
-    while (steps != 0) {
-        bool moved = false;
-        if (Status s = steps > 0 ? tag.tree->Next(t.cursor, moved) : tag.tree->Prev(t.cursor, moved); !s)
-            return s;
-        if (!moved) {
-            if (steps > 0)
-                return toEof();
-            return toBof();
-        }
-        if (t.Beyond())
-            continue; // not a record of this table as its count says
-        steps += steps > 0 ? -1 : 1;
-    }
-    if (Status s = land(); !s)
-        return s;
-    return SkipResult::Moved;
+    long steps = 0;
+    Result<std::optional<SkipResult>> started = t.StartTagSkip(tag, n, steps);
+    if (!started)
+        return started.status();
+    if (*started)
+        return **started;
+    return t.StepInTag(tag, steps);
 }
 
 Status Table::Go(std::uint32_t recno)
