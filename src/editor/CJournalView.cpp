@@ -36,6 +36,39 @@
 
 namespace {
 
+// The program's own Object Properties and Paste Special dialogs.
+class QtEditorDialogs : public CEditorDialogs
+{
+public:
+    explicit QtEditorDialogs(QWidget* parent) : m_parent(parent) {}
+
+    std::optional<QSizeF> ChoosePictureSize(const QSizeF& natural, const QSizeF& shown) override
+    {
+        CObjectPropertiesDlg dialog(natural, shown, m_parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.DisplaySize();
+    }
+
+    std::optional<PasteKind> ChoosePasteKind(const QList<PasteKind>& kinds) override
+    {
+        QStringList names;
+        for (PasteKind kind : kinds)
+            names << (kind == PasteKind::RichText    ? QStringLiteral("Formatted text (RTF)")
+                      : kind == PasteKind::PlainText ? QStringLiteral("Unformatted text")
+                                                     : QStringLiteral("Picture"));
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(m_parent, QStringLiteral("Paste Special"), QStringLiteral("&As:"),
+                                                     names, 0, false, &ok);
+        if (!ok)
+            return std::nullopt;
+        return kinds.value(names.indexOf(chosen));
+    }
+
+private:
+    QWidget* m_parent;
+};
+
 const QStringList kRtfMimeTypes = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
                                    QStringLiteral("text/richtext")};
 
@@ -119,25 +152,7 @@ void CJournalView::Init()
     setLineWrapMode(QTextEdit::WidgetWidth);
     setAcceptRichText(true);
     m_fontChooser = std::make_shared<QtFontChooser>(this);
-    m_pictureSizer = [this](const QSizeF& natural, const QSizeF& shown) -> std::optional<QSizeF> {
-        CObjectPropertiesDlg dialog(natural, shown, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.DisplaySize();
-    };
-    m_pasteKindChooser = [this](const QList<PasteKind>& kinds) -> std::optional<PasteKind> {
-        QStringList names;
-        for (PasteKind kind : kinds)
-            names << (kind == PasteKind::RichText    ? QStringLiteral("Formatted text (RTF)")
-                      : kind == PasteKind::PlainText ? QStringLiteral("Unformatted text")
-                                                     : QStringLiteral("Picture"));
-        bool ok = false;
-        const QString chosen =
-            QInputDialog::getItem(this, QStringLiteral("Paste Special"), QStringLiteral("&As:"), names, 0, false, &ok);
-        if (!ok)
-            return std::nullopt;
-        return kinds.value(names.indexOf(chosen));
-    };
+    m_dialogs = std::make_shared<QtEditorDialogs>(this);
     const auto changed = [this] { emit commandStatesChanged(); };
     connect(this, &QTextEdit::cursorPositionChanged, this, changed);
     connect(this, &QTextEdit::selectionChanged, this, changed);
@@ -365,9 +380,9 @@ void CJournalView::DoInsertObject()
 void CJournalView::DoObjectProperties()
 {
     CJournalCntrItem item = CJournalCntrItem::AtCursor(textCursor());
-    if (!item.IsValid() || !m_pictureSizer)
+    if (!item.IsValid() || !m_dialogs)
         return;
-    const std::optional<QSizeF> size = m_pictureSizer(item.NaturalSize(), item.DisplaySize());
+    const std::optional<QSizeF> size = m_dialogs->ChoosePictureSize(item.NaturalSize(), item.DisplaySize());
     if (size)
         item.SetDisplaySize(*size);
 }
@@ -547,9 +562,9 @@ bool CJournalView::PasteAs(PasteKind kind)
 void CJournalView::PasteSpecial()
 {
     const QList<PasteKind> kinds = PasteKindsAvailable();
-    if (kinds.isEmpty() || !m_pasteKindChooser)
+    if (kinds.isEmpty() || !m_dialogs)
         return;
-    if (const std::optional<PasteKind> kind = m_pasteKindChooser(kinds))
+    if (const std::optional<PasteKind> kind = m_dialogs->ChoosePasteKind(kinds))
         PasteAs(*kind);
 }
 

@@ -13,6 +13,7 @@
 #include "editor/CFindReplaceDlg.h"
 class CFontChooser;
 #include "doc/CJournalDoc.h"
+#include "editor/EditorDialogs.h"
 class CUserPrompts;
 class QAction;
 class QMenu;
@@ -29,13 +30,7 @@ class CJournalView : public QTextEdit
     Q_OBJECT
 
 public:
-    // Paste Special's kinds.
-    enum class PasteKind
-    {
-        RichText,
-        PlainText,
-        Picture
-    };
+    using PasteKind = ::PasteKind;
 
     // Over the document's editor text.
     CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* parent = nullptr);
@@ -63,16 +58,9 @@ public:
 
     // The font dialog; by default the program's own.
     void SetFontChooser(std::shared_ptr<CFontChooser> chooser) { m_fontChooser = std::move(chooser); }
-    // The picture file prompt's answer comes from prompts; the object properties dialog can be replaced for tests.
-    void SetPictureSizer(std::function<std::optional<QSizeF>(const QSizeF& natural, const QSizeF& shown)> sizer)
-    {
-        m_pictureSizer = std::move(sizer);
-    }
-    // What Paste Special shows; by default a list of the kinds the clipboard has.
-    void SetPasteKindChooser(std::function<std::optional<PasteKind>(const QList<PasteKind>&)> chooser)
-    {
-        m_pasteKindChooser = std::move(chooser);
-    }
+    // The Object Properties and Paste Special dialogs; by default the program's own. The picture file prompt's
+    // answer comes from prompts.
+    void SetDialogs(std::shared_ptr<CEditorDialogs> dialogs) { m_dialogs = std::move(dialogs); }
 
     // Find: the options of the last Find or Replace, used by Find Next.
     const FindOptions& LastFind() const { return m_lastFind; }
@@ -113,8 +101,7 @@ private:
     QPointer<CJournalDoc> m_doc;
     CUserPrompts& m_prompts;
     std::shared_ptr<CFontChooser> m_fontChooser;
-    std::function<std::optional<QSizeF>(const QSizeF&, const QSizeF&)> m_pictureSizer;
-    std::function<std::optional<PasteKind>(const QList<PasteKind>&)> m_pasteKindChooser;
+    std::shared_ptr<CEditorDialogs> m_dialogs;
     std::function<bool(int)> m_commandStates;
     FindOptions m_lastFind;
     // Where the search under way started, and the match it selected last: a caret moved elsewhere or other

@@ -583,7 +583,12 @@ TEST_F(EditorTest, PicturesAreScaledToThePageAndKeepTheirBytes)
     EXPECT_NEAR(item.DisplaySize().width() / item.DisplaySize().height(), 4.0, 0.01);
     EXPECT_EQ(EntryObjectKindOf(text, item.Format()), EntryObjectKind::Png);
 
-    view.SetPictureSizer([](const QSizeF&, const QSizeF&) { return QSizeF(200, 50); });
+    struct FixedSize : CEditorDialogs
+    {
+        std::optional<QSizeF> ChoosePictureSize(const QSizeF&, const QSizeF&) override { return QSizeF(200, 50); }
+        std::optional<PasteKind> ChoosePasteKind(const QList<PasteKind>&) override { return std::nullopt; }
+    };
+    view.SetDialogs(std::make_shared<FixedSize>());
     view.ExecuteCommand(ObjectProperties);
     EXPECT_EQ(CJournalCntrItem::AtCursor(view.textCursor()).DisplaySize(), QSizeF(200, 50));
 
