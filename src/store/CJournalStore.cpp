@@ -143,6 +143,14 @@ CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
         return OpenResult::Refused;
     }
 
+    // A hash whose cost is past what the program ever writes is no hash of ours: it is not even tried.
+    if (m_header.PasswordBlockKind() == JournalHeader::PasswordBlock::Hash &&
+        !HashCostIsAcceptable(m_header.PasswordHash())) {
+        Restore(std::move(saved));
+        m_prompts.ShowMessage(
+            QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.").arg(headerPath));
+        return OpenResult::Refused;
+    }
     if (HasPassword()) {
         const QString caption =
             QStringLiteral("Enter password for ") + FileNamePart(m_basePath) + QLatin1String(kHeaderExtension);

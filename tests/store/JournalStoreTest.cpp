@@ -1,6 +1,7 @@
 #include "store/CJournalStore.h"
 #include "store/ExpectedRecord.h"
 #include "store/MemoScramble.h"
+#include "store/PasswordHash.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "xbase/FaultInjection.h"
@@ -491,4 +492,51 @@ TEST_F(JournalStoreTest, DeadMemoSpaceIsTakenBackWhenTheWriterLetsGo)
     EXPECT_EQ(store.Entries()->ReadEntry("20240102").value(), text);
     EXPECT_EQ(store.Entries()->ReadEntry("20240101").value(), other);
     ASSERT_TRUE(store.CloseEntriesTable());
+}
+
+// The cost of the stored hash is the header's to say, so a crafted one must not make an opening allocate
+// gigabytes: past the ceiling it is a damaged header, and no password is asked for.
+TEST_F(JournalStoreTest, AHashCostPastTheCeilingIsADamagedHeader)
+{
+    MakeJournal(Base(), 3, QStringLiteral("secret"));
+    QByteArray real;
+    {
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        store.SetBasePath(Base());
+        ASSERT_EQ(store.ReadHeader(), CJournalStore::HeaderStatus::Ok);
+        real = store.Header().PasswordHash();
+    }
+    ASSERT_TRUE(real.startsWith("$argon2id$v=19$m=")) << real.constData();
+    const QByteArray tail = real.mid(real.indexOf("$", 17));
+    const struct
+    {
+        QByteArray costs;
+        bool tried;
+    } cases[] = {{"m=65536,t=3,p=1", true},   {"m=4194304,t=4000,p=1", false}, {"m=65536,t=9,p=1", false},
+                 {"m=262145,t=2,p=1", false}, {"m=65536,t=2,p=2", false},      {"m=65536,p=1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.costs.constData());
+        {
+            ScriptedPrompts prompts;
+            CJournalStore store(prompts);
+            store.SetBasePath(Base());
+            ASSERT_EQ(store.ReadHeader(), CJournalStore::HeaderStatus::Ok);
+            store.Header().SetPasswordHash("$argon2id$v=19$" + c.costs + tail);
+            ASSERT_TRUE(store.WriteHeader());
+        }
+        ScriptedPrompts prompts;
+        prompts.PlanPassword(QStringLiteral("wrong"));
+        CJournalStore store(prompts);
+        EXPECT_EQ(store.OpenJournal(Base()), OpenResult::Refused);
+        EXPECT_EQ(prompts.PasswordCaptions().size(), c.tried ? 1u : 0u);
+        if (!c.tried) {
+            EXPECT_EQ(prompts.MessageTexts(),
+                      QStringList{QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
+                                      .arg(Base() + ".QLB")});
+        }
+    }
+    EXPECT_FALSE(HashCostIsAcceptable("$argon2i$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA"));
+    EXPECT_TRUE(HashCostIsAcceptable("$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA"));
+    EXPECT_TRUE(HashCostIsAcceptable("$argon2id$v=19$m=262144,t=8,p=1$c2FsdA$aGFzaA"));
 }
