@@ -71,7 +71,7 @@ bool IsTextEmpty(const QTextDocument& text)
 
 CJournalDoc::CJournalDoc(CUserPrompts& prompts, QObject* parent)
     : QObject(parent), m_currentDay(JournalDate::Today()), m_store(std::make_unique<CJournalStore>(prompts)),
-      m_editor(new QTextDocument(this)), m_scratch(new QTextDocument(this))
+      m_editor(new QTextDocument(this)), m_scratch(new QTextDocument(this)), m_prompts(prompts)
 {}
 
 CJournalDoc::~CJournalDoc() = default;
@@ -169,7 +169,7 @@ bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QSt
 
 bool CJournalDoc::SaveEntry(bool reopen, CUserPrompts* progress)
 {
-    if (!m_editor->isModified())
+    if (!m_editor->isModified() || m_unreadable)
         return true;
     const QString key = FormatDateKey(m_currentDay);
     if (key.isEmpty())
@@ -202,38 +202,58 @@ QString CJournalDoc::SaveFailureText() const
 bool CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key)
 {
     std::optional<RtfReader> reader;
+    std::optional<QByteArray> plain; // a memo that is not RTF, gathered whole
     const xbase::Result<bool> found = table.ReadEntry(key, [&](QByteArrayView piece) {
-        if (!reader)
-            reader.emplace(text);
+        if (!reader && !plain) {
+            if (!LooksLikeRtf(piece))
+                plain.emplace();
+            else
+                reader.emplace(text);
+        }
+        if (plain) {
+            plain->append(piece);
+            return true;
+        }
         return reader->Feed(piece);
     });
     if (!found.ok())
         return false;
     if (reader)
         (void)reader->Finish(); // what was sound is shown; a damaged entry shows as far as it reads
+    if (plain) {
+        QTextCursor cursor(&text);
+        cursor.insertText(DecodeTextFileBytes(*plain), JournalCharFormat());
+    }
     return true;
 }
 
 bool CJournalDoc::LoadEntry(bool reopen)
 {
-    if (reopen && !m_store->OpenEntriesTable()) {
-        ResetText(*m_editor);
-        m_editor->setUndoRedoEnabled(true);
-        m_editor->setModified(false);
-        return false;
-    }
+    bool ok = !reopen || m_store->OpenEntriesTable();
     ResetText(*m_editor);
-    bool ok = false;
-    if (EntriesTable* table = m_store->Entries())
-        ok = ReadEntry(*table, *m_editor, FormatDateKey(m_currentDay));
+    if (ok) {
+        EntriesTable* table = m_store->Entries();
+        ok = table && ReadEntry(*table, *m_editor, FormatDateKey(m_currentDay));
+        if (!ok)
+            ResetText(*m_editor); // nothing half-read is shown
+    }
     m_editor->setDefaultFont(JournalCharFormat().font());
-    if (reopen)
+    if (reopen && m_store->IsEntriesTableOpen())
         ok = m_store->CloseEntriesTable() && ok;
+    m_unreadable = !ok;
     // Loading is no edit: nothing of it can be undone, and the entry starts unmodified.
     m_editor->setUndoRedoEnabled(false);
     m_editor->setUndoRedoEnabled(true);
     m_editor->setModified(false);
     emit EntryLoaded();
+    if (!ok) {
+        QString day;
+        FormatDisplayDate(day, m_currentDay, kTitleDisplayFormat);
+        m_prompts.ShowMessage(QStringLiteral("The entry for %1 cannot be read. It is shown read-only, so that "
+                                             "nothing is saved over it.")
+                                  .arg(day),
+                              CUserPrompts::Icon::Exclamation);
+    }
     return ok;
 }
 
@@ -314,6 +334,22 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
         return false;
     if (opened == CJournalStore::OpenResult::Opened)
         QFile::remove(m_store->BasePath() + kConvertedMarker); // left by a stop after the header was written
+    // A journal whose entries cannot be read at all is not opened as if it were empty.
+    if (!m_store->OpenEntriesTable()) {
+        const bool locked = m_store->LastTableStatus().code() == xbase::StatusCode::Locked;
+        prompts.ShowMessage(locked
+                                ? QStringLiteral("The journal is being changed by quillora-cli; try again in a moment.")
+                                : QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
+                                      .arg(m_store->JournalFilePath(CJournalStore::kTableExtension)));
+        m_store->ReleaseJournal();
+        return false;
+    }
+    if (!m_store->CloseEntriesTable()) {
+        prompts.ShowMessage(QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
+                                .arg(m_store->JournalFilePath(CJournalStore::kTableExtension)));
+        m_store->ReleaseJournal();
+        return false;
+    }
     m_pathName = m_store->HeaderFilePath();
     ApplyJournalFont();
     (void)LoadEntry(true);

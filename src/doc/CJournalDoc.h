@@ -81,8 +81,11 @@ public:
     // Returns false only when the engine failed; the modified flag is then left set.
     bool SaveEntry(bool reopen, CUserPrompts* progress);
     // Fills the editor from the current day's record (empty with the journal font when there is none). Loading is
-    // no edit: the undo history is empty afterwards and the modified flag is clear.
+    // no edit: the undo history is empty afterwards and the modified flag is clear. A memo that is not RTF shows as
+    // plain text. An entry that cannot be read is told to the user and is never saved over: it stays read-only
+    // (EntryReadable false) until it is read again, at the next move to its day or at Undo all changes.
     bool LoadEntry(bool reopen);
+    bool EntryReadable() const { return !m_unreadable; }
     // The journal font as the format typing starts with in an empty entry; leaves the modified flag alone.
     void ApplyJournalFont();
     // The header's journal font as a character format (face, size, colour and effects).
@@ -135,5 +138,7 @@ private:
     QString m_title;
     QString m_pathName;
     bool m_closed = false;
+    bool m_unreadable = false; // the entry in view could not be read: nothing saves over it
+    CUserPrompts& m_prompts;
     QString m_saveError; // why the last save failed
 };

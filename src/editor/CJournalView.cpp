@@ -95,6 +95,7 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
     // The document owns the text: when it goes first, the view must not keep showing a text that is gone.
     connect(&doc, &QObject::destroyed, this, [this] { setDocument(new QTextDocument(this)); });
     connect(&doc, &CJournalDoc::EntryLoaded, this, [this] {
+        setReadOnly(!m_doc->EntryReadable()); // an entry that could not be read is never saved over
         moveCursor(QTextCursor::Start);
         emit CommandStatesChanged();
     });

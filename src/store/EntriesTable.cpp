@@ -47,7 +47,7 @@ xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::Open(const QString& b
 {
     // A reader or writer that holds the table (a save, a command of quillora-cli) is waited for a moment.
     xbase::OpenOptions options;
-    options.lockWaitMilliseconds = kLockWaitMilliseconds;
+    options.lockWaitMilliseconds = lockWaitMilliseconds;
     auto opened = xbase::Table::Open(basePath.toStdString(), access, options);
     if (!opened)
         return opened.status();
