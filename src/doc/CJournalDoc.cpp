@@ -167,9 +167,14 @@ bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QSt
     return Note(table.FinishEntry());
 }
 
+bool CJournalDoc::EntryEditable() const
+{
+    return !m_unreadable && !m_store->WritesRefused();
+}
+
 bool CJournalDoc::SaveEntry(bool reopen, CUserPrompts* progress)
 {
-    if (!m_editor->isModified() || m_unreadable)
+    if (!m_editor->isModified() || m_unreadable || m_store->WritesRefused())
         return true;
     const QString key = FormatDateKey(m_currentDay);
     if (key.isEmpty())

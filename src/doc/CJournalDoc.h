@@ -86,6 +86,8 @@ public:
     // (EntryReadable false) until it is read again, at the next move to its day or at Undo all changes.
     bool LoadEntry(bool reopen);
     bool EntryReadable() const { return !m_unreadable; }
+    // The entry in view may be changed: it was read, and the journal takes writes (no damage left unrepaired).
+    bool EntryEditable() const;
     // The journal font as the format typing starts with in an empty entry; leaves the modified flag alone.
     void ApplyJournalFont();
     // The header's journal font as a character format (face, size, colour and effects).
