@@ -1,13 +1,24 @@
 #include "app/JournalWindow.h"
 
+#include "app/ProgramDirectory.h"
+
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
+#include "locate/QtLocateDialogs.h"
+#include "print/PageSetup.h"
+#include "thought/CThoughtDlg.h"
+#include "thought/ThoughtOfTheDay.h"
+#include "topics/QtTopicsDialogs.h"
+#include "transfer/ExportFiles.h"
+#include "transfer/ImportFiles.h"
+#include "transfer/QtTransferDialogs.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -15,9 +26,11 @@ namespace {
 class CJournalDocWindow : public CJournalWindowContent
 {
 public:
-    CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs)
-        : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
-          m_view(new CJournalView(doc, prompts))
+    CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs, CPrintDialogs* printDialogs,
+                      const PrintTopics& printTopics)
+        : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_printDialogs(printDialogs), m_printTopics(printTopics),
+          m_path(QFileInfo(doc.PathName()).absoluteFilePath()), m_view(new CJournalView(doc, prompts)),
+          m_locateDialogs(m_view), m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -27,6 +40,7 @@ public:
         QObject::connect(m_view, &CJournalView::CommandStatesChanged, &m_context,
                          [this] { NotifyCommandStatesChanged(); });
         QObject::connect(m_view, &CJournalView::CommandRequested, &m_context, [this](int id) { RequestCommand(id); });
+        m_view->SetCommandStates([this](int id) { return HandlesCommand(id) && IsCommandEnabled(id); });
     }
     ~CJournalDocWindow() override
     {
@@ -53,7 +67,8 @@ public:
 
     bool HandlesCommand(int id) const override
     {
-        return IsDocumentCommand(id) || (m_view && m_view->HandlesCommand(id));
+        return IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)) ||
+               (m_view && m_view->HandlesCommand(id));
     }
     bool IsCommandEnabled(int id) const override
     {
@@ -61,13 +76,13 @@ public:
             return false;
         if (id == cmd::UndoAllChanges)
             return m_doc->CanUndoAllChanges();
-        if (IsDocumentCommand(id))
+        if (IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)))
             return true;
         return m_view->IsCommandEnabled(id);
     }
     std::optional<bool> IsCommandChecked(int id) const override
     {
-        if (!m_view || IsDocumentCommand(id))
+        if (!m_view || IsDocumentCommand(id) || IsPrintCommand(id))
             return std::nullopt;
         if (const std::optional<TriState> state = m_view->CommandState(id))
             return *state == TriState::On;
@@ -100,6 +115,56 @@ public:
         case cmd::UndoAllChanges:
             m_doc->UndoAllChanges();
             break;
+        case cmd::PageSetup:
+            if (m_printDialogs)
+                (void)EditPageSetup(m_doc->Store(), *m_printDialogs);
+            break;
+        case cmd::FilePrint:
+            if (m_printDialogs)
+                PrintJournal(*m_doc, m_prompts, *m_printDialogs, m_printTopics);
+            break;
+        case cmd::FilePrintPreview:
+            if (m_printDialogs)
+                PrintPreview(*m_doc, m_prompts, *m_printDialogs, m_printTopics);
+            break;
+        case cmd::TopicList: {
+            CQtTopicsDialogs dialogs(m_view, m_prompts, ProgramDirectory());
+            QTextCursor caret = m_view->textCursor();
+            if (InsertTopicHeading(*m_doc, caret, dialogs))
+                m_view->setTextCursor(caret);
+            m_view->setFocus();
+            break;
+        }
+        case cmd::Bookmarks: {
+            CQtTopicsDialogs dialogs(m_view, m_prompts, ProgramDirectory());
+            (void)GoToBookmark(*m_doc, dialogs, m_prompts);
+            m_view->setFocus();
+            break;
+        }
+        case cmd::ThoughtOfTheDay:
+            ShowThought();
+            break;
+        case cmd::Locate:
+            LocateEntries(*m_doc, m_locateDialogs, m_prompts);
+            break;
+        case cmd::RepeatLocate:
+            RepeatLastLocate(*m_doc, m_locateDialogs, m_prompts);
+            break;
+        case cmd::ImportBatch:
+            ImportBatch(*m_doc, m_prompts, m_transferDialogs);
+            break;
+        case cmd::ImportEntry: {
+            QTextCursor cursor = m_view->textCursor();
+            ImportIntoEntry(*m_doc, cursor, m_prompts);
+            m_view->setTextCursor(cursor);
+            break;
+        }
+        case cmd::ExportMultiple:
+            ExportEntries(*m_doc, m_prompts, m_transferDialogs);
+            break;
+        case cmd::ExportEntry:
+            ExportCurrentEntry(*m_doc, m_prompts);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -115,10 +180,36 @@ private:
         case cmd::DeleteJournal:
         case cmd::Information:
         case cmd::UndoAllChanges:
+        case cmd::TopicList:
+        case cmd::Bookmarks:
+        case cmd::ThoughtOfTheDay:
+        case cmd::Locate:
+        case cmd::RepeatLocate:
+        case cmd::ImportBatch:
+        case cmd::ImportEntry:
+        case cmd::ExportMultiple:
+        case cmd::ExportEntry:
             return true;
         default:
             return false;
         }
+    }
+
+    static bool IsPrintCommand(int id)
+    {
+        return id == cmd::PageSetup || id == cmd::FilePrint || id == cmd::FilePrintPreview;
+    }
+
+    void ShowThought()
+    {
+        const QString programDirectory = ProgramDirectory();
+        auto runDialog = [&](const QList<ThemeEntry>& themes, CJournalStore& store, int month, int day) {
+            CThoughtDlg dialog(themes, store, programDirectory, month, day, m_view->window());
+            return dialog.exec() == QDialog::Accepted;
+        };
+        // Paste has filled the clipboard: it replaces the selection or goes in at the caret.
+        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view)
+            m_view->ExecuteCommand(cmd::EditPaste);
     }
 
     // The document closed on its own (the journal was deleted): its window goes without saving anything.
@@ -138,8 +229,12 @@ private:
     QPointer<CJournalDoc> m_doc;
     CUserPrompts& m_prompts;
     CDocDialogs& m_dialogs;
+    CPrintDialogs* m_printDialogs;
+    PrintTopics m_printTopics;
     QString m_path;
     QPointer<CJournalView> m_view;
+    QtLocateDialogs m_locateDialogs;
+    QtTransferDialogs m_transferDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
     QObject m_context;
@@ -167,7 +262,7 @@ std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::WindowFor(CJour
 {
     if (!doc)
         return nullptr;
-    return std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs);
+    return std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs, m_printDialogs, m_printTopics);
 }
 
 CJournalView* JournalViewOf(CJournalWindowContent* content)

@@ -1,12 +1,16 @@
 #include "app/QtUserPrompts.h"
 
+#include "base/CaptionWidth.h"
 #include "dates/CEnterTextDlg.h"
 #include "print/StatusWindows.h"
 #include "store/CPasswordDlg.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
+
+#include <algorithm>
 
 namespace {
 
@@ -74,6 +78,10 @@ CUserPrompts::Answer QtUserPrompts::Message(const QString& text, Icon icon, Butt
     }
     if (box.button(ToButton(defaultAnswer)))
         box.setDefaultButton(ToButton(defaultAnswer));
+    // A message box sizes itself by its text alone: a short text would leave too little room for the caption.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(WidthForCaption(kCaption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -110,6 +118,24 @@ QString QtUserPrompts::SaveFileName(const QString& caption, const QString& direc
 QString QtUserPrompts::ChooseFolder(const QString& caption, const QString& directory)
 {
     return QFileDialog::getExistingDirectory(Owner(), caption, directory);
+}
+
+QStringList QtUserPrompts::OpenFileNames(const QString& caption, const QString& directory, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(Owner(), caption, directory, filter);
+}
+
+CUserPrompts::SaveFileChoice QtUserPrompts::ChooseSaveFile(const QString& caption, const QString& directory,
+                                                           const QString& filter)
+{
+    // The caller asks about an existing file itself, once it knows the name it will really write.
+    const QStringList items = filter.split(QStringLiteral(";;"));
+    QString chosen = items.value(0);
+    SaveFileChoice choice;
+    choice.path =
+        QFileDialog::getSaveFileName(Owner(), caption, directory, filter, &chosen, QFileDialog::DontConfirmOverwrite);
+    choice.filterIndex = std::max(0, static_cast<int>(items.indexOf(chosen)));
+    return choice;
 }
 
 std::unique_ptr<CProgressWindow> QtUserPrompts::OpenProgress(const QString& caption)

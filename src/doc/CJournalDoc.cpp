@@ -74,7 +74,30 @@ CJournalDoc::CJournalDoc(CUserPrompts& prompts, QObject* parent)
       m_editor(new QTextDocument(this)), m_scratch(new QTextDocument(this)), m_prompts(prompts)
 {}
 
-CJournalDoc::~CJournalDoc() = default;
+CJournalDoc::~CJournalDoc()
+{
+    if (m_resultTableNamed) {
+        QFile::remove(m_resultTableName);
+        QFile::remove(ChangeExtension(m_resultTableName, u"cdx"));
+    }
+}
+
+void CJournalDoc::ChooseResultTableName()
+{
+    if (m_resultTableNamed)
+        return;
+    QString folder = QFileInfo(m_store->BasePath()).absolutePath();
+    AddTrailingSeparator(folder);
+    for (int n = 1;; ++n) {
+        const QString name = folder + QStringLiteral("QRS}{") + QString::number(n) + QStringLiteral(".dbf");
+        const QFileInfo file(name);
+        if (!file.exists() && !file.isSymLink()) {
+            m_resultTableName = name;
+            m_resultTableNamed = true;
+            return;
+        }
+    }
+}
 
 bool CJournalDoc::IsModified() const
 {
@@ -287,7 +310,11 @@ void CJournalDoc::UpdateTitle()
 {
     QString day;
     FormatDisplayDate(day, m_currentDay, kTitleDisplayFormat);
-    const QString title = m_store->Header().Name() + QStringLiteral(" (") + day + QStringLiteral(")");
+    // A journal without a name goes by its file's name; the header keeps the name as it was typed.
+    QString name = m_store->Header().Name();
+    if (name.isEmpty())
+        name = QFileInfo(m_store->BasePath()).fileName();
+    const QString title = name + QStringLiteral(" (") + day + QStringLiteral(")");
     if (title == m_title)
         return;
     m_title = title;
@@ -326,7 +353,7 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
     const QString headerPath = ChangeExtension(path, u"qlb");
     const std::optional<std::string> found = xbase::FindExistingFile(headerPath.toStdString());
     if (!found) {
-        prompts.ShowMessage(QStringLiteral("File not found"));
+        prompts.ShowMessage(QStringLiteral("File not found\n") + QDir::toNativeSeparators(headerPath));
         return false;
     }
     const CJournalStore::OpenResult opened = m_store->OpenJournal(QString::fromStdString(*found));

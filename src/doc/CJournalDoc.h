@@ -90,6 +90,8 @@ public:
     bool EntryEditable() const;
     // The journal font as the format typing starts with in an empty entry; leaves the modified flag alone.
     void ApplyJournalFont();
+    // Empties text for loading an entry into it: no undo, one left-aligned paragraph in the journal font.
+    void ResetText(QTextDocument& text);
     // The header's journal font as a character format (face, size, colour and effects).
     QTextCharFormat JournalCharFormat() const;
     // Saves the day shown, moves to day, loads it and renews the title. A day that is invalid or outside
@@ -115,6 +117,13 @@ public:
     // the new files in place (as -1, -2, ...); returning false stops the conversion there as a crash would.
     std::function<bool(int)> conversionCheckpoint;
 
+    // The search result table of this open journal: "QRS}{n.dbf" beside the journal, the first n for which no
+    // such file exists, chosen at the first search and reused by later ones. The document deletes the table and
+    // its index when it is destroyed.
+    void ChooseResultTableName();
+    bool ResultTableNamed() const { return m_resultTableNamed; }
+    const QString& ResultTableName() const { return m_resultTableName; }
+
 signals:
     void TitleChanged(const QString& title);
     // The document has closed; its window should go and the document be deleted.
@@ -129,7 +138,6 @@ private:
     bool Note(const xbase::Status& status);
     QString SaveFailureText() const;
     bool ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key);
-    void ResetText(QTextDocument& text);
     bool Checkpoint(int step);
     bool FinishConversion();
 
@@ -143,4 +151,6 @@ private:
     bool m_unreadable = false; // the entry in view could not be read: nothing saves over it
     CUserPrompts& m_prompts;
     QString m_saveError; // why the last save failed
+    QString m_resultTableName;
+    bool m_resultTableNamed = false;
 };
