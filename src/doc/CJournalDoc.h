@@ -139,7 +139,8 @@ private:
     QString SaveFailureText() const;
     bool ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key);
     bool Checkpoint(int step);
-    bool FinishConversion();
+    bool FinishConversion(CUserPrompts& prompts);
+    bool MarkerMatches() const;
 
     JournalDate m_currentDay;
     std::unique_ptr<CJournalStore> m_store;

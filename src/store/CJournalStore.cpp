@@ -210,8 +210,13 @@ void CJournalStore::DeleteJournalFiles()
     m_lock.Release();
     m_writesRefused = false;
     m_damageReport.clear();
+    const QString staging = m_basePath + QLatin1String(kConvertingSuffix);
+    for (const char* extension : {kTableExtension, kIndexExtension, kMemoExtension})
+        while (const auto found = xbase::FindWithExtension(QFile::encodeName(staging).toStdString(), extension))
+            if (!QFile::remove(QFile::decodeName(QByteArray::fromStdString(*found))))
+                break;
     for (const char* extension : {kHeaderExtension, kTableExtension, kIndexExtension, kMemoExtension, kTopicExtension,
-                                  kBookmarkExtension, JournalLock::kExtension}) {
+                                  kBookmarkExtension, JournalLock::kExtension, kConvertedExtension}) {
         const QString file = JournalFilePath(extension);
         if (QFile::exists(file))
             QFile::remove(file);

@@ -44,6 +44,10 @@ public:
     static constexpr const char* kMemoExtension = ".FPT";
     static constexpr const char* kTopicExtension = ".TPC";
     static constexpr const char* kBookmarkExtension = ".BMK";
+    // A conversion of an older journal stages its new table under base + kConvertingSuffix and marks the staged
+    // table complete with base + kConvertedExtension; both go with the journal.
+    static constexpr const char* kConvertingSuffix = "-converting";
+    static constexpr const char* kConvertedExtension = ".CNV";
 
     explicit CJournalStore(CUserPrompts& prompts);
     CJournalStore(const CJournalStore&) = delete;

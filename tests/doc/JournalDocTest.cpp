@@ -633,6 +633,33 @@ TEST_F(OldJournalTest, NoLeavesNoDocumentAndNoChangedFile)
     EXPECT_EQ(Snapshot(m_dir.path()), m_before);
 }
 
+// An old entry that is no RTF is kept as its text, in either encoding; a leftover marker that does not describe
+// the files there does not stand in for the conversion.
+TEST_F(OldJournalTest, EntriesThatAreNoRtfAreKeptAndALeftoverMarkerIsNoConversion)
+{
+    {
+        auto table = EntriesTable::Open(Path("diary"));
+        ASSERT_TRUE(table.ok());
+        for (const auto& [key, bytes] : {std::pair<QString, QByteArray>{"19980701", "caf\xc3\xa9 in UTF-8"},
+                                         std::pair<QString, QByteArray>{"19980702", "caf\xe9 in Windows-1252"}}) {
+            ASSERT_TRUE((*table)->BeginEntry(key).ok());
+            ASSERT_TRUE(
+                (*table)->Table().MemoAssign((*table)->EntryField(), ScrambleOldMemo(bytes).toStdString()).ok());
+            ASSERT_TRUE((*table)->FinishEntry().ok());
+        }
+        ASSERT_TRUE((*table)->Close().ok());
+    }
+    ASSERT_TRUE(testfiles::WriteAll(Path("diary.CNV"), "converted\n"));
+    prompts.PlanAnswer(CUserPrompts::Answer::Yes);
+    CJournalDoc* doc = manager.OpenJournal(m_header);
+    ASSERT_NE(doc, nullptr);
+    for (const auto& [key, text] : kEntries)
+        EXPECT_EQ(Stored(key), text) << key.toStdString();
+    EXPECT_EQ(Stored("19980701"), QStringLiteral("caf\u00e9 in UTF-8"));
+    EXPECT_EQ(Stored("19980702"), QStringLiteral("caf\u00e9 in Windows-1252"));
+    EXPECT_FALSE(QFile::exists(Path("diary.CNV")));
+}
+
 // A stop at any point of the conversion, as a crash would leave it, and the next opening.
 TEST_F(OldJournalTest, StoppedConversionCompletesOnTheNextOpening)
 {

@@ -676,3 +676,16 @@ TEST_F(DamageTest, IsReportedWritesWaitForTheRepairAndWholeEntriesSurviveIt)
         ASSERT_TRUE(store.CloseEntriesTable());
     }
 }
+
+TEST_F(JournalStoreTest, DeleteRemovesTheLockAndWhatAConversionLeft)
+{
+    MakeJournal(Base(), 3, QString());
+    for (const char* name : {"diary.CNV", "diary-converting.DBF", "diary-converting.FPT", "diary-converting.cdx"})
+        ASSERT_TRUE(testfiles::WriteAll(m_dir.filePath(QString::fromLatin1(name)), "x"));
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+    ASSERT_TRUE(store.TakeJournal());
+    store.DeleteJournalFiles();
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+}
