@@ -214,11 +214,17 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
     window->SetLine(1, target.Where());
     window->SetLine(2, target.WhereMore());
 
-    if (!source.store.OpenEntriesTable()) {
+    std::unique_ptr<EntriesTable> ownTable;
+    if (source.readOnly) {
+        auto opened = EntriesTable::Open(source.store.BasePath(), xbase::Access::ReadOnly);
+        if (opened.ok())
+            ownTable = std::move(opened).value();
+    }
+    if (source.readOnly ? !ownTable : !source.store.OpenEntriesTable()) {
         prompts.ShowMessage(QStringLiteral("The journal's entries could not be read."));
         return PrintResult::Failed;
     }
-    EntriesTable& table = *source.store.Entries();
+    EntriesTable& table = ownTable ? *ownTable : *source.store.Entries();
     // Bounds of the walk: the day in view only, a range of days, or (empty bounds) the whole journal.
     QString from;
     QString to;
@@ -285,7 +291,10 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
         prompts.ShowMessage(QString::fromLatin1(kCouldNotStart));
         result = PrintResult::Failed;
     }
-    (void)source.store.CloseEntriesTable();
+    if (ownTable)
+        (void)ownTable->Close();
+    else
+        (void)source.store.CloseEntriesTable();
     text.documentLayout()->setPaintDevice(nullptr);
     source.resetText(text);
     if (readFailed && result != PrintResult::Failed)

@@ -74,6 +74,8 @@ struct PrintSource
     QTextDocument& scratch;
     std::function<void(QTextDocument&)> resetText;
     QString currentKey; // the day in view, for PrintOptions::CurrentEntry
+    // Opens the entries table to read only (the command line), not through the store as the program does.
+    bool readOnly = false;
 };
 
 enum class PrintResult
