@@ -349,11 +349,8 @@ void PrintPreview(CJournalDoc& doc, CUserPrompts& prompts, CPrintDialogs& dialog
     if (!dialogs.EditPrintOptions(options, context))
         return;
     options.printTo = PrintOptions::Printer;
+    // Looking at the pages needs no printer: without one they are laid out on the session's default paper.
     CPrinterAccess& printers = dialogs.Printers();
-    if (!printers.Printer()) {
-        prompts.ShowMessage(QString::fromLatin1(kNoPrinter));
-        return;
-    }
     if (!doc.OnSaveDocument(prompts))
         return;
     const QString name = printers.PrinterName();
