@@ -37,6 +37,15 @@ QString NameInCapitals(const QString& path)
     return UpperCaseText(name);
 }
 
+// For prompts that show no printing window.
+class NoPrintingWindow : public CPrintingWindow
+{
+public:
+    void SetLine(int, const QString&) override {}
+    void ProcessInput() override {}
+    bool Cancelled() const override { return false; }
+};
+
 class TextFileTarget : public CPrintTarget
 {
 public:
@@ -210,6 +219,8 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
     }
 
     std::unique_ptr<CPrintingWindow> window = prompts.OpenPrinting();
+    if (!window)
+        window = std::make_unique<NoPrintingWindow>();
     window->SetLine(0, QStringLiteral("Journal"));
     window->SetLine(1, target.Where());
     window->SetLine(2, target.WhereMore());
@@ -244,6 +255,8 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
     }
 
     QTextDocument& text = source.scratch;
+    if (pages)
+        pages->PrepareText(text);
     PrintResult result = PrintResult::Nothing;
     bool readFailed = false;
     if (any) {
@@ -296,6 +309,7 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
     else
         (void)source.store.CloseEntriesTable();
     text.documentLayout()->setPaintDevice(nullptr);
+    text.setTextWidth(-1);
     source.resetText(text);
     if (readFailed && result != PrintResult::Failed)
         prompts.ShowMessage(QStringLiteral("Some entries of the journal could not be read and were not printed."));
