@@ -40,6 +40,7 @@ public:
         QObject::connect(m_view, &CJournalView::CommandStatesChanged, &m_context,
                          [this] { NotifyCommandStatesChanged(); });
         QObject::connect(m_view, &CJournalView::CommandRequested, &m_context, [this](int id) { RequestCommand(id); });
+        m_view->SetCommandStates([this](int id) { return HandlesCommand(id) && IsCommandEnabled(id); });
     }
     ~CJournalDocWindow() override
     {

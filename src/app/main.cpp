@@ -15,9 +15,23 @@
 
 int main(int argc, char** argv)
 {
+    // Answered before anything else, so that they answer even while another copy runs.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("Quillora %s\n", QUILLORA_VERSION_TEXT);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: quillora [--no-splash] [--open JOURNAL...]\n"
+                        "Keeps a journal: one rich-text entry for each day.\n"
+                        "\n"
+                        "Options:\n"
+                        "  --open JOURNAL...   open these journals (header files, diary.qlb); a copy that\n"
+                        "                      runs already opens them\n"
+                        "  --no-splash         start without the splash screen and the tip of the day\n"
+                        "  --quit-after-start  start up fully, then close as File > Exit would\n"
+                        "  --version           show the program's version\n"
+                        "  --help              show this help\n");
             return 0;
         }
     }
