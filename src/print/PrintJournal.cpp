@@ -255,6 +255,7 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
     }
 
     QTextDocument& text = source.scratch;
+    const qreal margin = text.documentMargin();
     if (pages)
         pages->PrepareText(text);
     PrintResult result = PrintResult::Nothing;
@@ -310,6 +311,7 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
         (void)source.store.CloseEntriesTable();
     text.documentLayout()->setPaintDevice(nullptr);
     text.setTextWidth(-1);
+    text.setDocumentMargin(margin);
     source.resetText(text);
     if (readFailed && result != PrintResult::Failed)
         prompts.ShowMessage(QStringLiteral("Some entries of the journal could not be read and were not printed."));

@@ -580,7 +580,8 @@ TEST_F(PrintJournalTest, AnEntryThatCannotBeSavedStopsThePrint)
     ASSERT_EQ(prompts.Messages().size(), 1u);
     QString today;
     FormatDisplayDate(today, doc->CurrentDay(), 0);
-    EXPECT_TRUE(prompts.Messages()[0].text.startsWith(QStringLiteral("The entry for %1 could not be saved.").arg(today)))
+    EXPECT_TRUE(
+        prompts.Messages()[0].text.startsWith(QStringLiteral("The entry for %1 could not be saved.").arg(today)))
         << prompts.Messages()[0].text.toStdString();
     EXPECT_TRUE(prompts.Printing().empty());
     EXPECT_FALSE(QFile::exists(Path("notes.txt")));
