@@ -12,6 +12,7 @@
 #include "rtf/RtfReader.h"
 #include "store/EntriesTable.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
 #include "topics/CBookmarksDlg.h"
 #include "topics/CCaptionButton.h"
 #include "topics/CMarkTopicsDlg.h"
@@ -176,7 +177,7 @@ TEST_F(JournalWindowTest, MissingJournalOpensNoWindow)
     Start();
     EXPECT_FALSE(app->OpenJournal(Path("nowhere.qlb")));
     EXPECT_TRUE(Frame()->JournalWindows().empty());
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found"});
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found\n" + Path("nowhere.qlb")});
 }
 
 TEST_F(JournalWindowTest, BoldFromTheToolbarAndItsMixedState)
@@ -251,6 +252,44 @@ template <typename Dialog> void AnswerNextDialog(std::function<void(Dialog&)> an
         if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
             answer(*dialog);
     });
+}
+
+TEST_F(JournalWindowTest, ContextMenuAndTipsFollowTheCommandsThisBuildHas)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    Frame()->UpdateCommandStates();
+    std::unique_ptr<QMenu> menu(View(window)->CreateContextMenu(nullptr));
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_EQ(action->isEnabled(), Frame()->IsCommandEnabled(action->data().toInt()))
+                << action->text().toStdString();
+        }
+    }
+    // A tip that names a command tells of one the user can use.
+    const struct
+    {
+        const char* words;
+        int id;
+    } named[] = {{"Ctrl+L", cmd::Locate},
+                 {"Ctrl+R", cmd::RepeatLocate},
+                 {"Ctrl+T", cmd::TopicList},
+                 {"Ctrl+M", cmd::Bookmarks},
+                 {"Thought of the Day", cmd::ThoughtOfTheDay},
+                 {"Back up", cmd::BackUpJournal},
+                 {"Restore backup", cmd::RestoreBackup},
+                 {"Import a batch", cmd::ImportBatch},
+                 {"Export multiple", cmd::ExportMultiple},
+                 {"print", cmd::FilePrint},
+                 {"spell", cmd::SpellCheck}};
+    const QString tips = QString::fromUtf8(testfiles::ReadAll(app->TipsFilePath()));
+    ASSERT_FALSE(tips.isEmpty());
+    for (const auto& n : named) {
+        if (tips.contains(QLatin1String(n.words), Qt::CaseInsensitive)) {
+            EXPECT_TRUE(Frame()->IsCommandEnabled(n.id)) << n.words;
+        }
+    }
 }
 
 TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
