@@ -8,6 +8,7 @@
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
 #include "editor/TriStateAction.h"
+#include "print/QtPrintDialogs.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "store/EntriesTable.h"
@@ -78,7 +79,9 @@ protected:
     void Start()
     {
         app.reset();
-        app = std::make_unique<CJournalApp>(std::make_unique<CJournalDocWindowFactory>(prompts, dialogs), prompts);
+        auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
+        factory->SetPrinting(&printDialogs, PrintTopics{}); // as the program has them
+        app = std::make_unique<CJournalApp>(std::move(factory), prompts);
         StartOptions o;
         o.settingsPath = SettingsPath();
         o.runtimeDir = dir.filePath(QStringLiteral("run"));
@@ -116,6 +119,7 @@ protected:
 
     QTemporaryDir dir;
     ScriptedPrompts prompts;
+    QtPrintDialogs printDialogs{prompts, nullptr};
     ScriptedDocDialogs dialogs;
     std::unique_ptr<CJournalApp> app;
 };
