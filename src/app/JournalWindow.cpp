@@ -4,6 +4,8 @@
 #include "doc/CJournalDoc.h"
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
+#include "store/CJournalStore.h"
+#include "transfer/BackupCommands.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
@@ -15,9 +17,9 @@ namespace {
 class CJournalDocWindow : public CJournalWindowContent
 {
 public:
-    CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs)
-        : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
-          m_view(new CJournalView(doc, prompts))
+    CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs, CBackupDialogs* backupDialogs)
+        : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_backupDialogs(backupDialogs),
+          m_path(QFileInfo(doc.PathName()).absoluteFilePath()), m_view(new CJournalView(doc, prompts))
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -53,7 +55,7 @@ public:
 
     bool HandlesCommand(int id) const override
     {
-        return IsDocumentCommand(id) || (m_view && m_view->HandlesCommand(id));
+        return IsDocumentCommand(id) || IsBackupCommand(id) || (m_view && m_view->HandlesCommand(id));
     }
     bool IsCommandEnabled(int id) const override
     {
@@ -61,13 +63,13 @@ public:
             return false;
         if (id == cmd::UndoAllChanges)
             return m_doc->CanUndoAllChanges();
-        if (IsDocumentCommand(id))
+        if (IsDocumentCommand(id) || IsBackupCommand(id))
             return true;
         return m_view->IsCommandEnabled(id);
     }
     std::optional<bool> IsCommandChecked(int id) const override
     {
-        if (!m_view || IsDocumentCommand(id))
+        if (!m_view || IsDocumentCommand(id) || IsBackupCommand(id))
             return std::nullopt;
         if (const std::optional<TriState> state = m_view->CommandState(id))
             return *state == TriState::On;
@@ -100,6 +102,14 @@ public:
         case cmd::UndoAllChanges:
             m_doc->UndoAllChanges();
             break;
+        case cmd::BackUpJournal:
+            if (m_backupDialogs)
+                (void)BackUpJournal(m_doc->Store().BasePath(), m_prompts, *m_backupDialogs);
+            break;
+        case cmd::RebuildIndex:
+            if (m_backupDialogs)
+                RebuildIndex(*m_doc, m_prompts, *m_backupDialogs);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -121,6 +131,11 @@ private:
         }
     }
 
+    bool IsBackupCommand(int id) const
+    {
+        return m_backupDialogs && (id == cmd::BackUpJournal || id == cmd::RebuildIndex);
+    }
+
     // The document closed on its own (the journal was deleted): its window goes without saving anything.
     void OnDocumentClosed()
     {
@@ -138,6 +153,7 @@ private:
     QPointer<CJournalDoc> m_doc;
     CUserPrompts& m_prompts;
     CDocDialogs& m_dialogs;
+    CBackupDialogs* m_backupDialogs;
     QString m_path;
     QPointer<CJournalView> m_view;
     bool m_closing = false;
@@ -167,7 +183,7 @@ std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::WindowFor(CJour
 {
     if (!doc)
         return nullptr;
-    return std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs);
+    return std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs, m_backupDialogs);
 }
 
 CJournalView* JournalViewOf(CJournalWindowContent* content)

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+class CBackupDialogs;
 class CDocDialogs;
 class CJournalDoc;
 class CJournalView;
@@ -23,11 +24,15 @@ public:
     std::unique_ptr<CJournalWindowContent> NewJournal(CUserPrompts& prompts) override;
 
     CJournalDocManager& Manager() { return m_manager; }
+    // The backup's dialog, for Back up journal and Rebuild index in the windows made after this; it must outlive
+    // them. Without it the windows leave those commands alone.
+    void SetBackupDialogs(CBackupDialogs* dialogs) { m_backupDialogs = dialogs; }
 
 private:
     std::unique_ptr<CJournalWindowContent> WindowFor(CJournalDoc* doc, CUserPrompts& prompts);
 
     CDocDialogs& m_dialogs;
+    CBackupDialogs* m_backupDialogs = nullptr;
     CJournalDocManager m_manager;
 };
 

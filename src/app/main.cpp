@@ -4,6 +4,7 @@
 #include "app/JournalWindow.h"
 #include "app/QtUserPrompts.h"
 #include "doc/QtDocDialogs.h"
+#include "transfer/CBackupDlg.h"
 
 #include <QApplication>
 
@@ -27,10 +28,15 @@ int main(int argc, char** argv)
 
     QtUserPrompts prompts;
     QtDocDialogs dialogs;
-    CJournalApp journalApp(std::make_unique<CJournalDocWindowFactory>(prompts, dialogs), prompts);
+    QtBackupDialogs backupDialogs;
+    auto windows = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
+    windows->SetBackupDialogs(&backupDialogs);
+    CJournalApp journalApp(std::move(windows), prompts);
+    backupDialogs.SetSettings([&journalApp] { return &journalApp.Settings(); });
     QObject::connect(&journalApp, &CJournalApp::mainFrameCreated, [&](QWidget* frame) {
         prompts.SetOwner(frame);
         dialogs.SetOwner(frame);
+        backupDialogs.SetOwner(frame);
     });
     switch (journalApp.Start(CJournalApp::ParseCommandLine(app.arguments()))) {
     case CJournalApp::StartResult::SecondCopy:
