@@ -3,6 +3,7 @@
 #include "base/CUserPrompts.h"
 #include "doc/CJournalDoc.h"
 #include "store/CJournalStore.h"
+#include "store/JournalLock.h"
 #include "transfer/BackupArchive.h"
 #include "transfer/RestoreArchive.h"
 
@@ -130,6 +131,8 @@ void RestoreBackup(CUserPrompts& prompts, const std::function<bool(const QString
     if (folder.isEmpty())
         return;
     const QString basePath = QDir(folder).filePath(source.Base());
+    // Over an existing journal the restore holds its lock, so that the journal is not opened while it is replaced.
+    JournalLock lock;
     if (!ExistingJournalFiles(folder, source.Base()).isEmpty()) {
         const QString header = QDir(folder).filePath(source.HeaderName());
         if ((isOpen && isOpen(header)) || IsJournalLocked(basePath)) {
@@ -139,6 +142,15 @@ void RestoreBackup(CUserPrompts& prompts, const std::function<bool(const QString
         }
         if (!prompts.ConfirmYesNo(QStringLiteral("Overwrite existing journal?")))
             return;
+        // An existing lock file is held while the journal is replaced, so that nothing opens it meanwhile.
+        const QString lockFile = basePath + QLatin1String(JournalLock::kExtension);
+        const JournalLock::Outcome taken =
+            QFileInfo::exists(lockFile) ? lock.Take(lockFile) : JournalLock::Outcome::Taken;
+        if (taken == JournalLock::Outcome::HeldByProgram || taken == JournalLock::Outcome::HeldByCommandLine) {
+            Tell(prompts, QStringLiteral("The journal %1 is open; close it before restoring over it.")
+                              .arg(QDir::toNativeSeparators(basePath)));
+            return;
+        }
     }
     const RestoreOutcome outcome = RestoreMembers(source, folder);
     switch (outcome.code) {
