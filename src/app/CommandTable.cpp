@@ -225,6 +225,7 @@ std::vector<Accelerator> BuildAccelerators()
         key(alt | Qt::Key_Left, cmd::PreviousEntry),
         key(alt | Qt::Key_Right, cmd::NextEntry),
         key(alt | Qt::Key_Return, cmd::ObjectProperties),
+        key(alt | keypad | Qt::Key_Enter, cmd::ObjectProperties),
         key(Qt::Key_F7, cmd::SpellCheck),
         key(Qt::Key_F1, cmd::Help),
         key(shift | Qt::Key_F1, cmd::ContextHelp),
@@ -299,6 +300,9 @@ QString ShortcutText(int id)
         return QStringLiteral("Ctrl+Num +");
     if (id == cmd::PreviousDay)
         return QStringLiteral("Ctrl+Num -");
+    // Either Enter key: Qt would name only the main one, "Return".
+    if (id == cmd::ObjectProperties)
+        return QStringLiteral("Alt+Enter");
     const auto keys = ShortcutsFor(id);
     return keys.isEmpty() ? QString() : keys.first().toString(QKeySequence::NativeText);
 }

@@ -74,7 +74,30 @@ CJournalDoc::CJournalDoc(CUserPrompts& prompts, QObject* parent)
       m_editor(new QTextDocument(this)), m_scratch(new QTextDocument(this))
 {}
 
-CJournalDoc::~CJournalDoc() = default;
+CJournalDoc::~CJournalDoc()
+{
+    if (m_resultTableNamed) {
+        QFile::remove(m_resultTableName);
+        QFile::remove(ChangeExtension(m_resultTableName, u"cdx"));
+    }
+}
+
+void CJournalDoc::ChooseResultTableName()
+{
+    if (m_resultTableNamed)
+        return;
+    QString folder = QFileInfo(m_store->BasePath()).absolutePath();
+    AddTrailingSeparator(folder);
+    for (int n = 1;; ++n) {
+        const QString name = folder + QStringLiteral("QRS}{") + QString::number(n) + QStringLiteral(".dbf");
+        const QFileInfo file(name);
+        if (!file.exists() && !file.isSymLink()) {
+            m_resultTableName = name;
+            m_resultTableNamed = true;
+            return;
+        }
+    }
+}
 
 bool CJournalDoc::IsModified() const
 {

@@ -110,6 +110,13 @@ public:
     // the new files in place (as -1, -2, ...); returning false stops the conversion there as a crash would.
     std::function<bool(int)> conversionCheckpoint;
 
+    // The search result table of this open journal: "QRS}{n.dbf" beside the journal, the first n for which no
+    // such file exists, chosen at the first search and reused by later ones. The document deletes the table and
+    // its index when it is destroyed.
+    void ChooseResultTableName();
+    bool ResultTableNamed() const { return m_resultTableNamed; }
+    const QString& ResultTableName() const { return m_resultTableName; }
+
 signals:
     void TitleChanged(const QString& title);
     // The document has closed; its window should go and the document be deleted.
@@ -136,4 +143,6 @@ private:
     QString m_pathName;
     bool m_closed = false;
     QString m_saveError; // why the last save failed
+    QString m_resultTableName;
+    bool m_resultTableNamed = false;
 };

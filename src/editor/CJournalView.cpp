@@ -383,14 +383,33 @@ bool CJournalView::FindNext()
         OpenFindDialog(false);
         return false;
     }
-    const QTextCursor found = FindInEntry(*document(), textCursor(), m_lastFind);
+    const QTextCursor from = textCursor();
+    const bool down = m_lastFind.down;
+    if (m_search.origin < 0 || !(m_search.options == m_lastFind) || from.selectionStart() != m_search.matchStart ||
+        from.selectionEnd() != m_search.matchEnd) {
+        m_search = SearchRound{m_lastFind, down ? from.selectionStart() : from.selectionEnd()};
+    }
+    QTextCursor found = FindInEntry(*document(), from, m_lastFind);
+    if (found.isNull() && !m_search.wrapped) {
+        m_search.wrapped = true;
+        QTextCursor edge(document());
+        edge.movePosition(down ? QTextCursor::Start : QTextCursor::End);
+        found = FindInEntry(*document(), edge, m_lastFind);
+    }
+    // Past the starting point again: everything has been seen.
+    if (!found.isNull() && m_search.wrapped &&
+        (down ? found.selectionStart() >= m_search.origin : found.selectionEnd() <= m_search.origin))
+        found = QTextCursor();
     if (found.isNull()) {
+        m_search = SearchRound{};
         Beep();
         m_prompts.ShowMessage(QString::fromLatin1(kFinishedSearching), CUserPrompts::Icon::Information);
         Beep();
         return false;
     }
     setTextCursor(found);
+    m_search.matchStart = found.selectionStart();
+    m_search.matchEnd = found.selectionEnd();
     return true;
 }
 
@@ -399,9 +418,16 @@ bool CJournalView::ReplaceCurrent(const QString& with)
     bool replaced = false;
     QTextCursor cursor = textCursor();
     if (SelectionIsMatch(cursor, m_lastFind)) {
+        const bool current = cursor.selectionStart() == m_search.matchStart;
         cursor.insertText(with);
         setTextCursor(cursor);
         replaced = true;
+        // The search goes on after the replacement rather than starting again there.
+        if (current) {
+            m_search.matchStart = m_search.matchEnd = cursor.position();
+            if (m_search.origin > cursor.position())
+                m_search.origin += int(with.size()) - int(m_lastFind.what.size());
+        }
     }
     FindNext();
     return replaced;

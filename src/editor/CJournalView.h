@@ -74,7 +74,8 @@ public:
     // Find: the options of the last Find or Replace, used by Find Next.
     const FindOptions& LastFind() const { return m_lastFind; }
     void SetLastFind(const FindOptions& options) { m_lastFind = options; }
-    // Selects the next match; at the end of the entry beeps, says kFinishedSearching and beeps again.
+    // Selects the next match, going on from the other end of the entry once; back where the search started it
+    // beeps, says kFinishedSearching and beeps again.
     bool FindNext();
     bool ReplaceCurrent(const QString& with);
     int ReplaceAll(const QString& with);
@@ -112,6 +113,15 @@ private:
     std::function<std::optional<QSizeF>(const QSizeF&, const QSizeF&)> m_pictureSizer;
     std::function<std::optional<PasteKind>(const QList<PasteKind>&)> m_pasteKindChooser;
     FindOptions m_lastFind;
+    // Where the search under way started, and the match it selected last: a caret moved elsewhere or other
+    // options start a new search.
+    struct SearchRound
+    {
+        FindOptions options;
+        int origin = -1;
+        bool wrapped = false;
+        int matchStart = -1, matchEnd = -1;
+    } m_search;
     QPointer<CFindReplaceDlg> m_findDialog;
 
     // What the clipboard offers, asked once per change of the clipboard: every menu and toolbar update asks for

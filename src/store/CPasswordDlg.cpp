@@ -1,5 +1,7 @@
 #include "store/CPasswordDlg.h"
 
+#include "base/CharacterLimit.h"
+
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -10,7 +12,7 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent), m_password(new QL
 {
     setWindowTitle(QStringLiteral("Re-enter password to verify..."));
     m_password->setObjectName(QStringLiteral("password"));
-    m_password->setMaxLength(kMaxPasswordChars);
+    LimitCharacters(m_password, kMaxPasswordChars);
     m_password->setEchoMode(QLineEdit::Password);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

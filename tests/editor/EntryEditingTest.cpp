@@ -328,6 +328,33 @@ TEST_F(EditorTest, FindNextToTheEndOfTheEntry)
     EXPECT_EQ(view.textCursor().selectionStart(), 13);
 }
 
+TEST_F(EditorTest, FindNextGoesOnFromTheStartOnceAndStopsWhereItBegan)
+{
+    Type("cat one cat two cat");
+    for (const bool down : {true, false}) {
+        prompts.Clear();
+        Select(5, 5);
+        view.SetLastFind({"cat", false, false, down});
+        std::vector<int> starts;
+        while (view.FindNext() && starts.size() < 10)
+            starts.push_back(view.textCursor().selectionStart());
+        EXPECT_EQ(starts, down ? std::vector<int>({8, 16, 0}) : std::vector<int>({0, 16, 8})) << down;
+        EXPECT_EQ(prompts.MessageTexts(), QStringList{QString::fromLatin1(kFinishedSearching)});
+    }
+    // A caret moved by the user starts a new search from there.
+    prompts.Clear();
+    view.SetLastFind({"cat", false, false, true});
+    Select(5, 5);
+    ASSERT_TRUE(view.FindNext());
+    Select(17, 17);
+    ASSERT_TRUE(view.FindNext());
+    EXPECT_EQ(view.textCursor().selectionStart(), 0);
+    EXPECT_TRUE(view.FindNext());
+    EXPECT_TRUE(view.FindNext());
+    EXPECT_EQ(view.textCursor().selectionStart(), 16);
+    EXPECT_FALSE(view.FindNext());
+}
+
 TEST_F(EditorTest, ReplaceAndReplaceAll)
 {
     Type("a cat, a cat, a dog");

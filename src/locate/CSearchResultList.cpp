@@ -1,0 +1,32 @@
+#include "locate/CSearchResultList.h"
+
+#include "dates/DateText.h"
+
+CSearchResultList::CSearchResultList(QWidget* parent) : CDataList(parent) {}
+
+CSearchResultList::~CSearchResultList()
+{
+    SetTable(nullptr);
+    (void)m_results.Close();
+}
+
+void CSearchResultList::AttachTable()
+{
+    SetTable(m_results.Open(m_path).ok() ? m_results.Table() : nullptr);
+    AddColumn(QStringLiteral("DATE"), 20);
+    AddColumn(QStringLiteral("ENTRY"), -1);
+}
+
+QString CSearchResultList::CurrentKey()
+{
+    return GoToCurrentRecord() ? m_results.CurrentKey() : QString();
+}
+
+void CSearchResultList::GetCellText(QString& text, int column)
+{
+    text.clear();
+    if (column == 1)
+        FormatDisplayDate(text, m_results.CurrentKey(), kSearchResultDisplayFormat);
+    else if (column == 2)
+        text = m_results.CurrentContext();
+}

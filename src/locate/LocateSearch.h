@@ -1,0 +1,67 @@
+#pragma once
+
+#include "dates/JournalDate.h"
+#include "locate/LocateCriteria.h"
+#include "xbase/Status.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class CJournalDoc;
+class CUserPrompts;
+class EntriesTable;
+
+// The dialogs of Locate, so that the commands' logic never touches a widget. The Qt implementation lives in
+// quillora_locate_dialogs; tests script it.
+class CLocateDialogs
+{
+public:
+    virtual ~CLocateDialogs() = default;
+    // The Locate dialog over fresh criteria; its OK runs CheckLocateCriteria. Empty optional on Cancel.
+    virtual std::optional<LocateCriteria> EditCriteria(CUserPrompts& prompts) = 0;
+    // The Search Results dialog over the result table at tablePath; the chosen row's day, or nothing on Cancel.
+    virtual std::optional<JournalDate> ChooseSearchResult(const QString& tablePath) = 0;
+};
+
+// How a scan went.
+struct LocateScanCounts
+{
+    long long searched = 0;   // entries counted, the one that met a cancel included
+    long long unreadable = 0; // entries whose text could not be read (counted, not searched)
+    bool cancelled = false;
+    xbase::Status status; // a failure of the walk itself (the entries after it were not reached)
+};
+
+// The date keys a criteria's range covers: empty bounds (the whole journal) for range 0.
+struct LocateRange
+{
+    QString fromKey;
+    QString toKey;
+};
+LocateRange RangeOf(const LocateCriteria& criteria);
+
+// Called for each entry as it is counted, with the count; returning false stops the scan before that entry is
+// searched.
+using LocateTick = std::function<bool(long long count)>;
+// Called for each matching entry with its key and plain text; returning false stops the scan.
+using LocateHit = std::function<bool(const QString& key, const QString& plainText)>;
+
+// Walks the open entries table over range in date order and tests each entry's plain text with matcher.
+LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
+                             const LocateTick& tick, const LocateHit& hit);
+
+// The search after the dialog: saves the day in view (a failed save is told as moving to another day tells it,
+// and nothing is searched), names the result table, creates it afresh, scans the range inside the "Searching..."
+// wait window and appends a row per hit. The editor and its undo history are left alone. Returns false when no
+// search was done.
+bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompts& prompts);
+// The Locate dialog, then SearchJournal. False when the dialog was cancelled or the search could not be done.
+bool RunLocate(CJournalDoc& doc, CLocateDialogs& dialogs, CUserPrompts& prompts);
+
+// Locate entries in journal (32791): RunLocate, then the results dialog over the hits, and the chosen day made
+// current. "No matching entries were found." when there are none.
+void LocateEntries(CJournalDoc& doc, CLocateDialogs& dialogs, CUserPrompts& prompts);
+// Repeat last locate (32792): the results dialog over the last search's rows, without searching again.
+void RepeatLastLocate(CJournalDoc& doc, CLocateDialogs& dialogs, CUserPrompts& prompts);

@@ -1,0 +1,236 @@
+#include "locate/LocateSearch.h"
+#include "dates/DateText.h"
+#include "locate/LocateTestJournal.h"
+#include "locate/SearchResultTable.h"
+#include "rtf/EntryText.h"
+#include "store/CJournalStore.h"
+#include "support/TestFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <sys/stat.h>
+
+using locatetest::ResultRows;
+using locatetest::TestJournal;
+
+namespace {
+
+class ScriptedLocateDialogs : public CLocateDialogs
+{
+public:
+    std::optional<LocateCriteria> EditCriteria(CUserPrompts&) override
+    {
+        ++criteriaShown;
+        if (criteria.empty())
+            return std::nullopt;
+        auto c = criteria.front();
+        criteria.pop_front();
+        return c;
+    }
+    std::optional<JournalDate> ChooseSearchResult(const QString& tablePath) override
+    {
+        shownRows.push_back(ResultRows(tablePath));
+        return choice;
+    }
+
+    std::deque<LocateCriteria> criteria;
+    std::optional<JournalDate> choice;
+    int criteriaShown = 0;
+    std::vector<QStringList> shownRows;
+};
+
+QString Padded(const QString& text)
+{
+    return text.leftJustified(80, QLatin1Char(' '));
+}
+
+LocateCriteria Words(const QString& all)
+{
+    LocateCriteria c;
+    c.allWords = all;
+    return c;
+}
+
+class LocateSearchTest : public ::testing::Test
+{
+protected:
+    TestJournal journal;
+    ScriptedPrompts& prompts = journal.Prompts();
+    CJournalDoc& doc = journal.Doc();
+};
+
+TEST_F(LocateSearchTest, HitsInDateOrderWithTheirContexts)
+{
+    ASSERT_TRUE(journal.Write({{"19980305", "Dear diary\nIt was raining, colder today."},
+                               {"19980301", "Sunny and warm."},
+                               {"19980310", "Raining again"}}));
+    ASSERT_TRUE(SearchJournal(doc, Words("rain"), prompts));
+    EXPECT_EQ(ResultRows(doc.ResultTableName()),
+              (QStringList{"19980305|" + Padded("Dear diary  It was raining, colder today."),
+                           "19980310|" + Padded("Raining again")}));
+    EXPECT_EQ(QFileInfo(doc.ResultTableName()).fileName(), "QRS}{1.dbf");
+    EXPECT_EQ(QFileInfo(doc.ResultTableName()).absolutePath(), QFileInfo(journal.Folder()).absoluteFilePath());
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(doc.ResultTableName()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(prompts.Waits().size(), 1u);
+    EXPECT_EQ(prompts.Waits()[0]->line1, "Searching...");
+    EXPECT_TRUE(prompts.Waits()[0]->closed);
+
+    // Every field empty lists every entry; a reversed range lists none.
+    ASSERT_TRUE(SearchJournal(doc, LocateCriteria{}, prompts));
+    EXPECT_EQ(ResultRows(doc.ResultTableName()).size(), 3);
+    LocateCriteria reversed;
+    reversed.range = 1;
+    reversed.startDate = JournalDate(1998, 3, 5);
+    reversed.endDate = JournalDate(1998, 3, 1);
+    ASSERT_TRUE(SearchJournal(doc, reversed, prompts));
+    EXPECT_TRUE(ResultRows(doc.ResultTableName()).isEmpty());
+
+    LocateCriteria range;
+    range.range = 1;
+    range.startDate = JournalDate(1998, 3, 2);
+    range.endDate = JournalDate(1998, 3, 10);
+    ASSERT_TRUE(SearchJournal(doc, range, prompts));
+    EXPECT_EQ(ResultRows(doc.ResultTableName()).size(), 2);
+}
+
+TEST_F(LocateSearchTest, ContextOfALongEntryAndAPhraseAcrossAParagraph)
+{
+    QString longText;
+    for (int i = 0; i < 200; ++i)
+        longText += QChar(u'a' + i % 26);
+    ASSERT_TRUE(journal.Write({{"20240101", longText}, {"20240102", "We went\nto the sea"}}));
+    LocateCriteria phrase;
+    phrase.phrase = QStringLiteral("went to the");
+    ASSERT_TRUE(SearchJournal(doc, phrase, prompts));
+    EXPECT_TRUE(ResultRows(doc.ResultTableName()).isEmpty());
+    ASSERT_TRUE(SearchJournal(doc, Words("abc"), prompts));
+    EXPECT_EQ(ResultRows(doc.ResultTableName()), QStringList{"20240101|" + longText.left(80)});
+}
+
+TEST_F(LocateSearchTest, TheResultTableNameIsTheFirstFreeAndIsKeptUntilTheJournalCloses)
+{
+    ASSERT_TRUE(testfiles::WriteAll(journal.Path("QRS}{1.dbf"), "someone else's"));
+    ASSERT_TRUE(journal.Write({{"20240101", "one"}}));
+    ASSERT_TRUE(SearchJournal(doc, LocateCriteria{}, prompts));
+    const QString name = doc.ResultTableName();
+    EXPECT_EQ(QFileInfo(name).fileName(), "QRS}{2.dbf");
+    ASSERT_TRUE(SearchJournal(doc, Words("nothing"), prompts));
+    EXPECT_EQ(doc.ResultTableName(), name);
+    EXPECT_TRUE(ResultRows(name).isEmpty()); // replaced by the new search
+    EXPECT_TRUE(QFile::exists(journal.Path("QRS}{2.cdx")));
+
+    journal.CloseDoc();
+    EXPECT_FALSE(QFile::exists(journal.Path("QRS}{2.dbf")));
+    EXPECT_FALSE(QFile::exists(journal.Path("QRS}{2.cdx")));
+    EXPECT_EQ(testfiles::ReadAll(journal.Path("QRS}{1.dbf")), "someone else's");
+}
+
+TEST_F(LocateSearchTest, CancelKeepsTheHitsOfTheEntriesBeforeIt)
+{
+    std::vector<std::pair<QString, QString>> entries;
+    const JournalDate first(2001, 1, 1);
+    for (int i = 0; i < 60; ++i)
+        entries.emplace_back(FormatDateKey(first + i), QStringLiteral("entry %1").arg(i + 1));
+    ASSERT_TRUE(journal.Write(entries));
+    prompts.PlanWaitCancelAt(4); // while entries 31 to 39 are searched: seen at the count of 40
+    ASSERT_TRUE(SearchJournal(doc, LocateCriteria{}, prompts));
+    const QStringList rows = ResultRows(doc.ResultTableName());
+    ASSERT_EQ(rows.size(), 39);
+    EXPECT_TRUE(rows.last().startsWith(FormatDateKey(first + 38)));
+    EXPECT_EQ(prompts.Waits()[0]->texts, (QStringList{"Entries searched: 10", "Entries searched: 20",
+                                                      "Entries searched: 30", "Entries searched: 40"}));
+}
+
+TEST_F(LocateSearchTest, TheDayInViewIsSavedFirstAndTheEditorIsLeftAlone)
+{
+    ASSERT_TRUE(doc.GoToDay(JournalDate(2020, 6, 1), prompts));
+    QTextCursor cursor(doc.Editor());
+    cursor.insertText(QStringLiteral("Typed just now about rain"));
+    ASSERT_TRUE(doc.Editor()->isUndoAvailable());
+    ASSERT_TRUE(SearchJournal(doc, Words("rain"), prompts));
+    EXPECT_EQ(ResultRows(doc.ResultTableName()), QStringList{"20200601|" + Padded("Typed just now about rain")});
+    EXPECT_EQ(EntryPlainText(*doc.Editor()), "Typed just now about rain");
+    EXPECT_TRUE(doc.Editor()->isUndoAvailable());
+    EXPECT_FALSE(doc.IsModified());
+}
+
+TEST_F(LocateSearchTest, AFailedSaveIsToldAndNothingIsSearched)
+{
+    ASSERT_TRUE(journal.Write({{"20240101", "one"}}));
+    ASSERT_TRUE(doc.GoToDay(JournalDate(2020, 6, 1), prompts));
+    QTextCursor(doc.Editor()).insertText(QStringLiteral("unsaved"));
+    // The entries table cannot be opened: its index is gone.
+    ASSERT_TRUE(QFile::remove(journal.Path("diary.CDX")));
+    ASSERT_TRUE(testfiles::WriteAll(journal.Path("diary.CDX"), "not an index"));
+    prompts.Clear();
+    EXPECT_FALSE(SearchJournal(doc, LocateCriteria{}, prompts));
+    ASSERT_FALSE(prompts.MessageTexts().isEmpty());
+    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith("The entry for Monday June 1, 2020 could not be saved."));
+    EXPECT_TRUE(prompts.Waits().empty());
+    EXPECT_TRUE(doc.IsModified());
+}
+
+TEST_F(LocateSearchTest, AnEntryThatCannotBeReadIsCountedAndSkipped)
+{
+    ASSERT_TRUE(journal.Write({{"20240101", "rain one"}, {"20240102", "rain two"}, {"20240103", "rain three"}}));
+    // Point the second record's memo past the end of the memo file.
+    const QString dbf = journal.Path("diary.DBF");
+    const QByteArray bytes = testfiles::ReadAll(dbf);
+    const int headerSize = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    const int recordSize = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+    const qint64 memoField = headerSize + recordSize + 1 + 8; // deleted flag, DATE, then ENTRY
+    ASSERT_TRUE(testfiles::CorruptBytes(dbf, memoField, 10, '9'));
+    ASSERT_TRUE(SearchJournal(doc, Words("rain"), prompts));
+    EXPECT_EQ(ResultRows(doc.ResultTableName()).size(), 2);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"1 entry could not be read and was not searched."});
+}
+
+TEST_F(LocateSearchTest, CommandsTellWhenThereIsNothingToShow)
+{
+    ScriptedLocateDialogs dialogs;
+    RepeatLastLocate(doc, dialogs, prompts);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"You must do a locate first."});
+    EXPECT_EQ(prompts.Messages()[0].icon, CUserPrompts::Icon::Information);
+
+    ASSERT_TRUE(journal.Write({{"19980304", "Went skating."}, {"19980305", "Snow."}}));
+    prompts.Clear();
+    LocateEntries(doc, dialogs, prompts); // the dialog is cancelled
+    EXPECT_EQ(dialogs.criteriaShown, 1);
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+    EXPECT_FALSE(doc.ResultTableNamed());
+
+    dialogs.criteria.push_back(Words("rain"));
+    LocateEntries(doc, dialogs, prompts);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"No matching entries were found."});
+    prompts.Clear();
+    RepeatLastLocate(doc, dialogs, prompts);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"There were no matching entries with the last locate command."});
+    EXPECT_TRUE(dialogs.shownRows.empty());
+
+    dialogs.criteria.push_back(Words("skat"));
+    dialogs.choice = JournalDate(1998, 3, 4);
+    LocateEntries(doc, dialogs, prompts);
+    ASSERT_EQ(dialogs.shownRows.size(), 1u);
+    EXPECT_EQ(dialogs.shownRows[0], QStringList{"19980304|" + Padded("Went skating.")});
+    EXPECT_EQ(doc.CurrentDay(), JournalDate(1998, 3, 4));
+    EXPECT_EQ(EntryPlainText(*doc.Editor()), "Went skating.");
+
+    // Repeat shows the same rows without asking again.
+    dialogs.choice.reset();
+    RepeatLastLocate(doc, dialogs, prompts);
+    EXPECT_EQ(dialogs.criteriaShown, 3);
+    ASSERT_EQ(dialogs.shownRows.size(), 2u);
+    EXPECT_EQ(dialogs.shownRows[1], dialogs.shownRows[0]);
+}
+
+} // namespace
