@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr qint64 kPiece = 1 << 20;
 constexpr int kDeflateLevel = 6;
+constexpr zip_uint32_t kPrivateFileAttributes = (S_IFREG | 0600u) << 16; // Unix mode in the high half
 
 struct SourceFile
 {
@@ -115,8 +117,11 @@ int WriteZip(const QString& path, const std::vector<SourceFile>& files, QString*
             return -1;
         }
         const zip_int64_t index = zip_file_add(za, file.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        // Members are private files wherever they are unpacked, whatever mode the journal's file has.
         if (index < 0 ||
-            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0) {
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||
+            zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
+                                             kPrivateFileAttributes) != 0) {
             if (index < 0)
                 zip_source_free(source);
             *detail = QString::fromUtf8(zip_strerror(za));

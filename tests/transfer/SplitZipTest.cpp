@@ -178,3 +178,71 @@ TEST(SplitZipFormatTest, JoiningASplitSetGivesTheArchiveBack)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SplitZipFormatTest, NamesAreUtf8AndLargeValuesTakeZip64Fields)
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QString::fromUtf8("Dagbók"));
+    ASSERT_TRUE(MakeJournal(base, 3));
+    BackupRequest request;
+    request.basePath = base;
+    request.archivePath = dir.filePath("b.zip");
+    ASSERT_EQ(WriteBackup(request).code, BackupOutcome::Code::Completed);
+    splitzip::MemoryReader archive(testfiles::ReadAll(request.archivePath).toStdString());
+    const auto dir1 = splitzip::ReadDirectory(archive, {}, nullptr);
+    ASSERT_TRUE(dir1.has_value());
+    ASSERT_EQ(dir1->entries.size(), 6u);
+    for (const splitzip::CentralEntry& e : dir1->entries) {
+        EXPECT_TRUE(e.flags & splitzip::kUtf8NameFlag) << e.name;
+        EXPECT_EQ(e.externalAttributes >> 16, 0100600u) << e.name;
+    }
+
+    // A member past 4 GiB on disk 70000 of a set whose directory lies past 4 GiB: every such value goes to ZIP64
+    // fields and records, and reads back the same.
+    splitzip::CentralEntry big;
+    big.name = "J.FPT";
+    big.uncompressedSize = 5ull << 30;
+    big.compressedSize = 0xFFFFFFFFull;
+    big.localOffset = 4ull << 30;
+    big.diskStart = 70000;
+    splitzip::CentralEntry small = big;
+    small.name = "J.QLB";
+    small.uncompressedSize = small.compressedSize = 5914;
+    small.localOffset = 30;
+    small.diskStart = 0;
+    // The directory at offset 8 of the bytes held, standing for an offset past 4 GiB on its disk.
+    std::string bytes(8, '\0');
+    const std::string central = splitzip::EncodeCentralEntry(big) + splitzip::EncodeCentralEntry(small);
+    bytes += central;
+    splitzip::EndValues end;
+    end.lastDisk = end.directoryDisk = 70001;
+    end.entries = end.entriesOnLastDisk = 2;
+    end.directorySize = central.size();
+    end.directoryOffset = (6ull << 30) + 8;
+    end.zip64EndPosition = (6ull << 30) + bytes.size();
+    ASSERT_TRUE(splitzip::NeedsZip64End(end));
+    bytes += splitzip::EncodeEnd(end);
+    splitzip::MemoryReader reader(bytes);
+    const auto read = splitzip::ReadDirectory(
+        reader,
+        [](std::uint32_t disk, std::uint64_t offset) -> std::optional<std::uint64_t> {
+            if (disk != 70001 || offset < (6ull << 30))
+                return std::nullopt;
+            return offset - (6ull << 30);
+        },
+        nullptr);
+    ASSERT_TRUE(read.has_value());
+    EXPECT_EQ(read->lastDisk, 70001u);
+    ASSERT_EQ(read->entries.size(), 2u);
+    EXPECT_EQ(read->entries[0].uncompressedSize, big.uncompressedSize);
+    EXPECT_EQ(read->entries[0].compressedSize, big.compressedSize);
+    EXPECT_EQ(read->entries[0].localOffset, big.localOffset);
+    EXPECT_EQ(read->entries[0].diskStart, big.diskStart);
+    EXPECT_TRUE(read->entries[0].extra.empty());
+    EXPECT_EQ(read->entries[1].localOffset, 30u);
+    EXPECT_EQ(splitzip::LastDiskOf(reader), 70001u);
+}
+
+} // namespace
