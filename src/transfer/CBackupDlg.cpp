@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
@@ -10,6 +11,7 @@
 #include <QSettings>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -42,6 +44,11 @@ CBackupDlg::CBackupDlg(const BackupChoice& initial, QWidget* parent)
     layout->addLayout(sizeRow);
     layout->addWidget(buttons);
 
+    // 164 dialog units wide at the least (a unit is a quarter of the average character width), and wide enough
+    // for the caption on the title bar (in a bolder font, beside the window's buttons).
+    const QFontMetrics metrics = fontMetrics();
+    setMinimumWidth(std::max((164 * metrics.averageCharWidth() + 2) / 4,
+                             metrics.horizontalAdvance(windowTitle()) * 5 / 4 + 14 * metrics.averageCharWidth()));
     (initial.spanning ? m_spanning : m_normal)->setChecked(true);
     auto enableSize = [this, label] {
         m_partSize->setEnabled(m_spanning->isChecked());
