@@ -118,17 +118,10 @@ private:
             return false;
         }
         const bool empty = before == 0 || (m_number == 1 && before <= 4);
-        if (empty) {
-            m_part.reset();
+        m_part.reset();
+        if (empty) { // nothing of the set is on that disk: the part is made again on the next one
             m_factory.DiscardPart(m_number);
             --m_number;
-            if (m_number == 0) {
-                m_errorNumber = error;
-                m_error = "no room for the first part";
-                return false;
-            }
-        } else {
-            m_part.reset();
         }
         if (!Open(true)) {
             if (m_errorNumber == 0)
