@@ -12,6 +12,7 @@
 #include "app/ProgramPictures.h"
 #include "app/TipOfTheDay.h"
 #include "base/CUserPrompts.h"
+#include "print/QtPrintDialogs.h"
 #include "transfer/BackupCommands.h"
 
 #include <QDesktopServices>
@@ -312,7 +313,5 @@ void CJournalApp::AttachHelpKey(QDialog* dialog, const QString& topic)
 
 QPrinter* CJournalApp::Printer()
 {
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>();
-    return m_printer.get();
+    return SessionPrinter(); // the same printer as printing uses
 }
