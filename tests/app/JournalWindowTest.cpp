@@ -18,6 +18,7 @@
 #include "topics/CCaptionButton.h"
 #include "topics/CTopicListBox.h"
 #include "topics/CTopicListDlg.h"
+#include "transfer/BackupCommands.h"
 
 #include <QAction>
 #include <QApplication>
@@ -39,6 +40,18 @@
 #include <functional>
 
 namespace {
+
+// The backup's dialog answering a normal backup, and counting its calls.
+class ScriptedBackupChoice : public CBackupDialogs
+{
+public:
+    std::optional<BackupChoice> ChooseBackup(const std::optional<BackupChoice>&) override
+    {
+        ++calls;
+        return BackupChoice{};
+    }
+    int calls = 0;
+};
 
 class ScriptedDocDialogs : public CDocDialogs
 {
@@ -78,6 +91,7 @@ protected:
         app.reset();
         auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
         factory->SetPrinting(&printDialogs, PrintTopics{}); // as the program has them
+        factory->SetBackupDialogs(&backupDialogs);
         app = std::make_unique<CJournalApp>(std::move(factory), prompts);
         StartOptions o;
         o.settingsPath = SettingsPath();
@@ -118,6 +132,7 @@ protected:
     ScriptedPrompts prompts;
     QtPrintDialogs printDialogs{prompts, nullptr};
     ScriptedDocDialogs dialogs;
+    ScriptedBackupChoice backupDialogs;
     std::unique_ptr<CJournalApp> app;
 };
 
@@ -341,6 +356,40 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
             a->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(view->toPlainText().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JournalWindowTest, BackupRestoreAndRebuildRunFromTheFileMenu)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    for (int id : {cmd::BackUpJournal, cmd::RestoreBackup, cmd::RebuildIndex})
+        EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
+
+    prompts.Clear();
+    prompts.PlanFileName(Path(QStringLiteral("travel.zip")));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::BackUpJournal));
+    EXPECT_EQ(backupDialogs.calls, 1);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{QStringLiteral("Backup completed")});
+    ASSERT_TRUE(QFile::exists(Path(QStringLiteral("travel.zip"))));
+
+    // Restoring over the journal that is open is refused.
+    prompts.Clear();
+    prompts.PlanFileName(Path(QStringLiteral("travel.zip")));
+    prompts.PlanFileName(dir.path());
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RestoreBackup));
+    ASSERT_EQ(prompts.MessageTexts().size(), 1);
+    EXPECT_TRUE(prompts.MessageTexts().front().endsWith(QStringLiteral("is open; close it before restoring over it.")));
+
+    prompts.Clear();
+    prompts.PlanAnswer(CUserPrompts::Answer::No);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RebuildIndex));
+    ASSERT_EQ(prompts.Progress().size(), 1u);
+    EXPECT_EQ(prompts.Progress()[0]->caption, QStringLiteral("Packing Journal Files..."));
 }
 
 } // namespace
