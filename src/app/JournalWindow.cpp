@@ -8,9 +8,11 @@
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
 #include "print/PageSetup.h"
+#include "store/CJournalStore.h"
 #include "thought/CThoughtDlg.h"
 #include "thought/ThoughtOfTheDay.h"
 #include "topics/QtTopicsDialogs.h"
+#include "transfer/BackupCommands.h"
 #include "transfer/ExportFiles.h"
 #include "transfer/ImportFiles.h"
 #include "transfer/QtTransferDialogs.h"
@@ -27,10 +29,11 @@ class CJournalDocWindow : public CJournalWindowContent
 {
 public:
     CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs, CPrintDialogs* printDialogs,
-                      const PrintTopics& printTopics)
+                      const PrintTopics& printTopics, CBackupDialogs* backupDialogs)
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_printDialogs(printDialogs), m_printTopics(printTopics),
-          m_path(QFileInfo(doc.PathName()).absoluteFilePath()), m_view(new CJournalView(doc, prompts)),
-          m_locateDialogs(m_view), m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
+          m_backupDialogs(backupDialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
+          m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view),
+          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -67,7 +70,7 @@ public:
 
     bool HandlesCommand(int id) const override
     {
-        return IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)) ||
+        return IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)) || IsBackupCommand(id) ||
                (m_view && m_view->HandlesCommand(id));
     }
     bool IsCommandEnabled(int id) const override
@@ -76,13 +79,13 @@ public:
             return false;
         if (id == cmd::UndoAllChanges)
             return m_doc->CanUndoAllChanges();
-        if (IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)))
+        if (IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)) || IsBackupCommand(id))
             return true;
         return m_view->IsCommandEnabled(id);
     }
     std::optional<bool> IsCommandChecked(int id) const override
     {
-        if (!m_view || IsDocumentCommand(id) || IsPrintCommand(id))
+        if (!m_view || IsDocumentCommand(id) || IsPrintCommand(id) || IsBackupCommand(id))
             return std::nullopt;
         if (const std::optional<TriState> state = m_view->CommandState(id))
             return *state == TriState::On;
@@ -114,6 +117,14 @@ public:
             break;
         case cmd::UndoAllChanges:
             m_doc->UndoAllChanges();
+            break;
+        case cmd::BackUpJournal:
+            if (m_backupDialogs)
+                (void)BackUpJournal(m_doc->Store().BasePath(), m_prompts, *m_backupDialogs);
+            break;
+        case cmd::RebuildIndex:
+            if (m_backupDialogs)
+                RebuildIndex(*m_doc, m_prompts, *m_backupDialogs);
             break;
         case cmd::PageSetup:
             if (m_printDialogs)
@@ -195,6 +206,11 @@ private:
         }
     }
 
+    bool IsBackupCommand(int id) const
+    {
+        return m_backupDialogs && (id == cmd::BackUpJournal || id == cmd::RebuildIndex);
+    }
+
     static bool IsPrintCommand(int id)
     {
         return id == cmd::PageSetup || id == cmd::FilePrint || id == cmd::FilePrintPreview;
@@ -231,6 +247,7 @@ private:
     CDocDialogs& m_dialogs;
     CPrintDialogs* m_printDialogs;
     PrintTopics m_printTopics;
+    CBackupDialogs* m_backupDialogs;
     QString m_path;
     QPointer<CJournalView> m_view;
     QtLocateDialogs m_locateDialogs;
@@ -262,7 +279,8 @@ std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::WindowFor(CJour
 {
     if (!doc)
         return nullptr;
-    return std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs, m_printDialogs, m_printTopics);
+    return std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs, m_printDialogs, m_printTopics,
+                                               m_backupDialogs);
 }
 
 CJournalView* JournalViewOf(CJournalWindowContent* content)

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+class CBackupDialogs;
 class CDocDialogs;
 class CPrintDialogs;
 class CJournalDoc;
@@ -31,11 +32,15 @@ public:
         m_printDialogs = dialogs;
         m_printTopics = std::move(topics);
     }
+    // The backup's dialog, for Back up journal and Rebuild index in the windows made after this; it must outlive
+    // them. Without it the windows leave those commands alone.
+    void SetBackupDialogs(CBackupDialogs* dialogs) { m_backupDialogs = dialogs; }
 
 private:
     std::unique_ptr<CJournalWindowContent> WindowFor(CJournalDoc* doc, CUserPrompts& prompts);
 
     CDocDialogs& m_dialogs;
+    CBackupDialogs* m_backupDialogs = nullptr;
     CJournalDocManager m_manager;
     CPrintDialogs* m_printDialogs = nullptr;
     PrintTopics m_printTopics;

@@ -19,6 +19,7 @@
 #include "topics/CMarkTopicsDlg.h"
 #include "topics/CTopicListBox.h"
 #include "topics/CTopicListDlg.h"
+#include "transfer/BackupCommands.h"
 #include "transfer/CExportDlg.h"
 
 #include <QAction>
@@ -59,6 +60,18 @@ public:
     std::deque<std::optional<JournalNameValues>> answers;
 };
 
+// The backup's dialog answering a normal backup, and counting its calls.
+class ScriptedBackupChoice : public CBackupDialogs
+{
+public:
+    std::optional<BackupChoice> ChooseBackup(const std::optional<BackupChoice>&) override
+    {
+        ++calls;
+        return BackupChoice{};
+    }
+    int calls = 0;
+};
+
 class JournalWindowTest : public ::testing::Test
 {
 protected:
@@ -81,6 +94,7 @@ protected:
         app.reset();
         auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
         factory->SetPrinting(&printDialogs, PrintTopics{}); // as the program has them
+        factory->SetBackupDialogs(&backupDialogs);
         app = std::make_unique<CJournalApp>(std::move(factory), prompts);
         StartOptions o;
         o.settingsPath = SettingsPath();
@@ -120,6 +134,7 @@ protected:
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     QtPrintDialogs printDialogs{prompts, nullptr};
+    ScriptedBackupChoice backupDialogs;
     ScriptedDocDialogs dialogs;
     std::unique_ptr<CJournalApp> app;
 };
@@ -400,6 +415,36 @@ TEST_F(JournalWindowTest, ImportAndExportFromTheToolsMenu)
     EXPECT_EQ(view->toPlainText(), QStringLiteral("[Sights]\nold and its walls town\n[Food]\nsoup"));
     EXPECT_FALSE(window->Content()->IsCommandEnabled(cmd::UndoAllChanges)); // saved, shown as stored
     EXPECT_TRUE(prompts.MessageTexts().isEmpty()) << prompts.MessageTexts().join('|').toStdString();
+}
+
+TEST_F(JournalWindowTest, BackupRestoreAndRebuildRunFromTheFileMenu)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    for (int id : {cmd::BackUpJournal, cmd::RestoreBackup, cmd::RebuildIndex})
+        EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
+
+    prompts.Clear();
+    prompts.PlanFileName(Path(QStringLiteral("travel.zip")));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::BackUpJournal));
+    EXPECT_EQ(backupDialogs.calls, 1);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{QStringLiteral("Backup completed")});
+    ASSERT_TRUE(QFile::exists(Path(QStringLiteral("travel.zip"))));
+
+    // Restoring over the journal that is open is refused.
+    prompts.Clear();
+    prompts.PlanFileName(Path(QStringLiteral("travel.zip")));
+    prompts.PlanFileName(dir.path());
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RestoreBackup));
+    ASSERT_EQ(prompts.MessageTexts().size(), 1);
+    EXPECT_TRUE(prompts.MessageTexts().front().endsWith(QStringLiteral("is open; close it before restoring over it.")));
+
+    prompts.Clear();
+    prompts.PlanAnswer(CUserPrompts::Answer::No);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RebuildIndex));
+    ASSERT_EQ(prompts.Progress().size(), 1u);
+    EXPECT_EQ(prompts.Progress()[0]->caption, QStringLiteral("Packing Journal Files..."));
 }
 
 } // namespace
