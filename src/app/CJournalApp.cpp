@@ -12,6 +12,7 @@
 #include "app/ProgramPictures.h"
 #include "app/TipOfTheDay.h"
 #include "base/CUserPrompts.h"
+#include "print/QtPrintDialogs.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -302,7 +303,5 @@ void CJournalApp::AttachHelpKey(QDialog* dialog, const QString& topic)
 
 QPrinter* CJournalApp::Printer()
 {
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>();
-    return m_printer.get();
+    return SessionPrinter(); // the same printer as printing uses
 }

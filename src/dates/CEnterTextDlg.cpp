@@ -1,5 +1,6 @@
 #include "dates/CEnterTextDlg.h"
 
+#include "base/CaptionWidth.h"
 #include "base/CharacterLimit.h"
 
 #include <QDialogButtonBox>
@@ -46,6 +47,7 @@ CEnterTextDlg::CEnterTextDlg(QWidget* owner) : QDialog(owner)
 void CEnterTextDlg::SetCaption(const QString& caption)
 {
     setWindowTitle(caption.isEmpty() ? QStringLiteral("Enter Text") : caption);
+    FitCaption(this, windowTitle());
 }
 
 void CEnterTextDlg::SetMaxLength(int maxLength)

@@ -285,7 +285,11 @@ void CJournalDoc::UpdateTitle()
 {
     QString day;
     FormatDisplayDate(day, m_currentDay, kTitleDisplayFormat);
-    const QString title = m_store->Header().Name() + QStringLiteral(" (") + day + QStringLiteral(")");
+    // A journal without a name goes by its file's name; the header keeps the name as it was typed.
+    QString name = m_store->Header().Name();
+    if (name.isEmpty())
+        name = QFileInfo(m_store->BasePath()).fileName();
+    const QString title = name + QStringLiteral(" (") + day + QStringLiteral(")");
     if (title == m_title)
         return;
     m_title = title;
@@ -324,7 +328,7 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
     const QString headerPath = ChangeExtension(path, u"qlb");
     const std::optional<std::string> found = xbase::FindExistingFile(headerPath.toStdString());
     if (!found) {
-        prompts.ShowMessage(QStringLiteral("File not found"));
+        prompts.ShowMessage(QStringLiteral("File not found\n") + QDir::toNativeSeparators(headerPath));
         return false;
     }
     const CJournalStore::OpenResult opened = m_store->OpenJournal(QString::fromStdString(*found));

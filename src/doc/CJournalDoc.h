@@ -85,6 +85,8 @@ public:
     bool LoadEntry(bool reopen);
     // The journal font as the format typing starts with in an empty entry; leaves the modified flag alone.
     void ApplyJournalFont();
+    // Empties text for loading an entry into it: no undo, one left-aligned paragraph in the journal font.
+    void ResetText(QTextDocument& text);
     // The header's journal font as a character format (face, size, colour and effects).
     QTextCharFormat JournalCharFormat() const;
     // Saves the day shown, moves to day, loads it and renews the title. A day that is invalid or outside
@@ -131,7 +133,6 @@ private:
     bool Note(const xbase::Status& status);
     QString SaveFailureText() const;
     bool ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key);
-    void ResetText(QTextDocument& text);
     bool Checkpoint(int step);
     bool FinishConversion();
 

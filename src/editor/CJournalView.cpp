@@ -620,7 +620,7 @@ QMenu* CJournalView::CreateContextMenu(QWidget* parent)
         }
         QAction* action = menu->addAction(ContextMenuText(id));
         action->setData(id);
-        action->setEnabled(!HandlesCommand(id) || IsCommandEnabled(id));
+        action->setEnabled(m_commandStates ? m_commandStates(id) : HandlesCommand(id) && IsCommandEnabled(id));
         connect(action, &QAction::triggered, this, [this, id] {
             if (HandlesCommand(id))
                 ExecuteCommand(id);

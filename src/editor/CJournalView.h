@@ -56,7 +56,10 @@ public:
 
     // Menu resource 150. Its items carry the command id in data(); the ones the view does not handle itself (topic
     // list, bookmarks, Thought of the Day) are passed on through CommandRequested.
+    // Each item is enabled as its command is where the view sits: SetCommandStates gives those states (the
+    // frame's); without them only the view's own commands can be enabled.
     QMenu* CreateContextMenu(QWidget* parent);
+    void SetCommandStates(std::function<bool(int id)> enabled) { m_commandStates = std::move(enabled); }
 
     // The font dialog; by default the program's own.
     void SetFontChooser(std::shared_ptr<CFontChooser> chooser) { m_fontChooser = std::move(chooser); }
@@ -112,6 +115,7 @@ private:
     std::shared_ptr<CFontChooser> m_fontChooser;
     std::function<std::optional<QSizeF>(const QSizeF&, const QSizeF&)> m_pictureSizer;
     std::function<std::optional<PasteKind>(const QList<PasteKind>&)> m_pasteKindChooser;
+    std::function<bool(int)> m_commandStates;
     FindOptions m_lastFind;
     // Where the search under way started, and the match it selected last: a caret moved elsewhere or other
     // options start a new search.

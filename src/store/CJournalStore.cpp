@@ -130,7 +130,7 @@ CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
         break;
     case HeaderStatus::Missing:
         Restore(std::move(saved));
-        m_prompts.ShowMessage(QStringLiteral("File not found"));
+        m_prompts.ShowMessage(QStringLiteral("File not found\n") + QDir::toNativeSeparators(headerPath));
         return OpenResult::Refused;
     case HeaderStatus::Unreadable:
         Restore(std::move(saved));

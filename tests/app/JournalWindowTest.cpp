@@ -8,10 +8,12 @@
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
 #include "editor/TriStateAction.h"
+#include "print/QtPrintDialogs.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "store/EntriesTable.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
 #include "topics/CBookmarksDlg.h"
 #include "topics/CCaptionButton.h"
 #include "topics/CTopicListBox.h"
@@ -74,7 +76,9 @@ protected:
     void Start()
     {
         app.reset();
-        app = std::make_unique<CJournalApp>(std::make_unique<CJournalDocWindowFactory>(prompts, dialogs), prompts);
+        auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
+        factory->SetPrinting(&printDialogs, PrintTopics{}); // as the program has them
+        app = std::make_unique<CJournalApp>(std::move(factory), prompts);
         StartOptions o;
         o.settingsPath = SettingsPath();
         o.runtimeDir = dir.filePath(QStringLiteral("run"));
@@ -112,6 +116,7 @@ protected:
 
     QTemporaryDir dir;
     ScriptedPrompts prompts;
+    QtPrintDialogs printDialogs{prompts, nullptr};
     ScriptedDocDialogs dialogs;
     std::unique_ptr<CJournalApp> app;
 };
@@ -173,7 +178,7 @@ TEST_F(JournalWindowTest, MissingJournalOpensNoWindow)
     Start();
     EXPECT_FALSE(app->OpenJournal(Path("nowhere.qlb")));
     EXPECT_TRUE(Frame()->JournalWindows().empty());
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found"});
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found\n" + Path("nowhere.qlb")});
 }
 
 TEST_F(JournalWindowTest, BoldFromTheToolbarAndItsMixedState)
@@ -248,6 +253,44 @@ template <typename Dialog> void AnswerNextDialog(std::function<void(Dialog&)> an
         if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
             answer(*dialog);
     });
+}
+
+TEST_F(JournalWindowTest, ContextMenuAndTipsFollowTheCommandsThisBuildHas)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    Frame()->UpdateCommandStates();
+    std::unique_ptr<QMenu> menu(View(window)->CreateContextMenu(nullptr));
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_EQ(action->isEnabled(), Frame()->IsCommandEnabled(action->data().toInt()))
+                << action->text().toStdString();
+        }
+    }
+    // A tip that names a command tells of one the user can use.
+    const struct
+    {
+        const char* words;
+        int id;
+    } named[] = {{"Ctrl+L", cmd::Locate},
+                 {"Ctrl+R", cmd::RepeatLocate},
+                 {"Ctrl+T", cmd::TopicList},
+                 {"Ctrl+M", cmd::Bookmarks},
+                 {"Thought of the Day", cmd::ThoughtOfTheDay},
+                 {"Back up", cmd::BackUpJournal},
+                 {"Restore backup", cmd::RestoreBackup},
+                 {"Import a batch", cmd::ImportBatch},
+                 {"Export multiple", cmd::ExportMultiple},
+                 {"print", cmd::FilePrint},
+                 {"spell", cmd::SpellCheck}};
+    const QString tips = QString::fromUtf8(testfiles::ReadAll(app->TipsFilePath()));
+    ASSERT_FALSE(tips.isEmpty());
+    for (const auto& n : named) {
+        if (tips.contains(QLatin1String(n.words), Qt::CaseInsensitive)) {
+            EXPECT_TRUE(Frame()->IsCommandEnabled(n.id)) << n.words;
+        }
+    }
 }
 
 TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)

@@ -290,3 +290,36 @@ TEST_F(CliTest, OptionsAreOursUnderAnyQtPlatform)
     EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).contains("diary.QLB"));
     EXPECT_EQ(info.code, 2) << "-platform is no option of info";
 }
+
+namespace {
+
+TEST_F(CliTest, TopicsAndBookmarksAsTheDialogsShowThem)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Notes"}).code, 0);
+    // No topic or bookmark file yet: nothing to list, and no failure.
+    for (const char* command : {"topics", "bookmarks"}) {
+        const Outcome o = Cli({QString::fromLatin1(command), Journal()});
+        EXPECT_EQ(o.code, 0) << command;
+        EXPECT_TRUE(o.out.isEmpty()) << command;
+    }
+    ASSERT_TRUE(testfiles::WriteAll(m_dir.filePath("diary.tpc"), "Work\r\nWork\fMeetings\r\nHome\r\n"));
+    ASSERT_TRUE(testfiles::WriteAll(m_dir.filePath("diary.BMK"), "Trip to Rome\f19980304\r\nOdd line\r\n"));
+    const Outcome topics = Cli({"topics", Journal()});
+    EXPECT_EQ(topics.code, 0);
+    EXPECT_EQ(topics.out, QByteArray("Work\n      Meetings\nHome\n"));
+    const Outcome marks = Cli({"bookmarks", Journal()});
+    EXPECT_EQ(marks.code, 0);
+    EXPECT_EQ(marks.out, QByteArray("19980304\tMar 4, 1998\tTrip to Rome\n\t\tOdd line\n"));
+}
+
+TEST_F(CliTest, TopicsAskTheJournalsPassword)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Private", "--password-stdin"}, "tulip\n").code, 0);
+    ASSERT_TRUE(testfiles::WriteAll(m_dir.filePath("diary.TPC"), "Health\r\n"));
+    EXPECT_NE(Cli({"topics", Journal(), "--password-stdin"}, "wrong\n").code, 0);
+    const Outcome o = Cli({"topics", Journal(), "--password-stdin"}, "tulip\n");
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, QByteArray("Health\n"));
+}
+
+} // namespace

@@ -191,7 +191,8 @@ TEST_F(JournalDocTest, ReopeningAsksForThePasswordAndOpensOnce)
 TEST_F(JournalDocTest, OpeningAMissingJournal)
 {
     EXPECT_EQ(manager.OpenJournal(Path("nothing.qlb")), nullptr);
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found"});
+    // The journal is named on a line of its own.
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found\n" + Path("nothing.qlb")});
     EXPECT_TRUE(manager.Documents().empty());
 }
 
@@ -442,6 +443,13 @@ TEST_F(JournalDocTest, RenameRetitlesAtOnce)
     EXPECT_EQ(dialogs.shown.back().password, "pw");
     EXPECT_EQ(doc->Title(), "Travel Log (Wednesday March 4, 1998)");
     ASSERT_EQ(titles.size(), 1);
+    // Without a name the title has the file's; the header keeps the empty name.
+    dialogs.answers.push_back(JournalNameValues{QString(), QStringLiteral("pw")});
+    doc->OnNameAndPassword(prompts, dialogs);
+    EXPECT_EQ(doc->Title(), "diary (Wednesday March 4, 1998)");
+    EXPECT_EQ(doc->Store().Header().Name(), QString());
+    dialogs.answers.push_back(JournalNameValues{QStringLiteral("Travel Log"), QString()});
+    doc->OnNameAndPassword(prompts, dialogs);
 
     // The cleared password no longer protects the journal.
     doc = Reopen(doc);

@@ -244,7 +244,7 @@ TEST_F(JournalStoreTest, DamagedOrMissingHeaderRefusesAndIsNotRewritten)
 
     prompts.Clear();
     EXPECT_EQ(store.OpenJournal(Base("absent")), OpenResult::Refused);
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found"});
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found\n" + Base("absent") + ".QLB"});
 }
 
 TEST_F(JournalStoreTest, FailedHeaderWriteKeepsTheOldHeaderAndSaysSo)
