@@ -1,3 +1,4 @@
+#include "app/AppSettings.h"
 #include "app/CApplicationStyle.h"
 #include "app/CJournalApp.h"
 #include "app/CMainFrame.h"
@@ -52,7 +53,11 @@ int main(int argc, char** argv)
         return MarkTopicsDialogChooser(QApplication::activeWindow())(entries);
     };
     factory->SetPrinting(&printDialogs, printTopics);
+    CJournalApp* running = nullptr;
+    factory->SetSpellingAsYouType(
+        [&running] { return running && ReadStartupSettings(running->Settings()).checkSpellingAsYouType != 0; });
     CJournalApp journalApp(std::move(factory), prompts);
+    running = &journalApp;
     printDialogs.SetHelp([&journalApp](const QString& topic) { journalApp.ShowHelp(topic); });
     QObject::connect(&journalApp, &CJournalApp::mainFrameCreated, [&](QWidget* frame) {
         prompts.SetOwner(frame);
