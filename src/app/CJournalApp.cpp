@@ -203,8 +203,9 @@ void CJournalApp::OpenRecentFile(int index)
     if (index < 0 || index >= m_recent.Paths().size())
         return;
     const QString path = m_recent.Paths()[index];
-    if (!OpenJournal(path)) {
-        // A journal that is gone leaves the list.
+    // Only a journal that is gone leaves the list: a wrong password, a newer version or a refused conversion
+    // keep it there for another try.
+    if (!OpenJournal(path) && !QFileInfo::exists(JournalHeaderPathFor(path))) {
         m_recent.Remove(static_cast<int>(m_recent.Paths().indexOf(path)));
         m_recent.Save(*m_settings);
         m_frame->SetRecentFiles(m_recent.Paths());
