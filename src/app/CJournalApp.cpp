@@ -109,6 +109,15 @@ CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
             OpenJournal(p);
     });
     connect(m_frame.get(), &CMainFrame::helpRequested, this, &CJournalApp::ShowHelp);
+    connect(m_frame.get(), &CMainFrame::journalWindowClosed, this, [this](const QString& headerPath) {
+        // A deleted journal leaves the recent list; the windows left are arranged as Options says.
+        if (!QFileInfo::exists(headerPath) && m_recent.Paths().contains(headerPath)) {
+            m_recent.Remove(static_cast<int>(m_recent.Paths().indexOf(headerPath)));
+            m_recent.Save(*m_settings);
+            m_frame->SetRecentFiles(m_recent.Paths());
+        }
+        ArrangeJournalWindows();
+    });
     CSplashScreenWnd::ShowSplashScreen(m_frame.get());
 
     if (ShouldStartMaximized(startup))

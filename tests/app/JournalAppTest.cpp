@@ -96,6 +96,39 @@ TEST_F(JournalAppTest, TilesHorizontallyAndNoneLeavesWindowsAlone)
     EXPECT_EQ(Geometries().mid(0, 2), g);
 }
 
+TEST_F(JournalAppTest, CascadedWindowsAreTwoThirdsOfTheAreaAndClosingOneArrangesTheRest)
+{
+    Settings()->setValue(QStringLiteral("Startup/FileOpenTiling"), 2); // cascade
+    ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(app->OpenJournal(MakeJournal(QString::fromLatin1(name))));
+    WaitForArrangement();
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::WindowCascade));
+    const QRect area = Frame()->MdiArea()->viewport()->rect();
+    QList<QRect> g = Geometries();
+    ASSERT_EQ(g.size(), 3);
+    for (const QRect& r : g) {
+        EXPECT_EQ(r.width(), area.width() * 2 / 3);
+        EXPECT_EQ(r.height(), area.height() * 2 / 3);
+    }
+    EXPECT_EQ(g[0].topLeft(), area.topLeft());
+    EXPECT_GT(g[1].left(), g[0].left());
+    EXPECT_GT(g[1].top(), g[0].top());
+
+    // Tiled vertically: after one closes, the two left share the area.
+    Settings()->setValue(QStringLiteral("Startup/FileOpenTiling"), 0);
+    app.reset();
+    ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
+    for (const char* name : {"d", "e", "f"})
+        ASSERT_TRUE(app->OpenJournal(MakeJournal(QString::fromLatin1(name))));
+    WaitForArrangement();
+    ASSERT_TRUE(Frame()->JournalWindows().back()->close());
+    WaitForArrangement();
+    g = Geometries();
+    ASSERT_EQ(g.size(), 2);
+    EXPECT_EQ(g[0].width() + g[1].width(), area.width());
+}
+
 TEST_F(JournalAppTest, ExitRecordsTheFirstNineBeforeAnyJournalCloses)
 {
     ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);

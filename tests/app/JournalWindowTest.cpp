@@ -236,6 +236,7 @@ TEST_F(JournalWindowTest, DeleteJournalClosesItsWindowWithoutSaving)
     prompts.PlanAnswer(CUserPrompts::Answer::Yes);
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::DeleteJournal));
     EXPECT_TRUE(Frame()->JournalWindows().empty());
+    EXPECT_TRUE(app->RecentFiles().Paths().isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("scrap.*")}, QDir::Files).isEmpty());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
