@@ -2,6 +2,7 @@
 
 #include "app/CAboutBoxDlg.h"
 #include "app/CChildFrame.h"
+#include "app/CHelpWnd.h"
 #include "app/CMainFrame.h"
 #include "app/COptionsDlg.h"
 #include "app/CSplashScreenWnd.h"
@@ -13,7 +14,6 @@
 #include "app/TipOfTheDay.h"
 #include "base/CUserPrompts.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPrinter>
@@ -35,8 +35,11 @@ QString SameFileKey(const QString& path)
 } // namespace
 
 CJournalApp::CJournalApp(std::unique_ptr<CJournalWindowFactory> factory, CUserPrompts& prompts, QObject* parent)
-    : QObject(parent), m_factory(std::move(factory)), m_prompts(prompts),
-      m_helpOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+    : QObject(parent), m_factory(std::move(factory)), m_prompts(prompts), m_helpOpener([this](const QUrl& url) {
+          if (!m_helpWindow)
+              m_helpWindow = new CHelpWnd(m_frame.get());
+          return m_helpWindow->ShowTopic(url);
+      }),
       m_printerNames([] { return QPrinterInfo::availablePrinterNames(); })
 {}
 

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/CChildFrame.h"
+#include "app/CHelpWnd.h"
 #include "app/CMainFrame.h"
 #include "app/COptionsDlg.h"
 #include "app/PrintSetup.h"
@@ -15,6 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
@@ -319,6 +321,22 @@ TEST_F(JournalAppTest, PrintSetupChoosesAPrinterOrSaysThereIsNone)
     EXPECT_EQ(prompts.MessageTexts().size(), 1);
     // The printer is the one every print uses, kept between commands.
     EXPECT_EQ(app->Printer(), app->Printer());
+}
+
+TEST_F(JournalAppTest, HelpOpensInAWindowOfItsOwnAtTheTopic)
+{
+    ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
+    ASSERT_TRUE(app->OpenJournal(MakeJournal(QStringLiteral("a"))));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::Help));
+    auto* help = Frame()->findChild<CHelpWnd*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+    EXPECT_EQ(help->Browser()->source().toLocalFile(), app->HelpFilePath());
+    EXPECT_FALSE(help->Browser()->document()->isEmpty());
+    // The same window goes to the next topic.
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::HelpTopics));
+    EXPECT_EQ(Frame()->findChildren<CHelpWnd*>().size(), 1);
 }
 
 TEST_F(JournalAppTest, SecondStartRaisesTheFirstCopyAndOpensItsFiles)
