@@ -18,6 +18,7 @@
 #include <QFontDatabase>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 
@@ -123,9 +124,13 @@ CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
     });
     CSplashScreenWnd::ShowSplashScreen(m_frame.get());
 
-    if (ShouldStartMaximized(startup))
+    if (ShouldStartMaximized(startup)) {
+        // Given its full size at once: a window manager maximizes later, and a dialog that comes up before then
+        // (a journal's password) would be centred over the window's first, smaller place.
+        if (QScreen* screen = m_frame->screen())
+            m_frame->setGeometry(screen->availableGeometry());
         m_frame->showMaximized();
-    else
+    } else
         m_frame->show();
     m_frame->repaint();
 
