@@ -35,6 +35,12 @@ bool CHelpWnd::ShowTopic(const QUrl& url)
         m_browser->scrollToAnchor(url.fragment());
     else
         m_browser->moveCursor(QTextCursor::Start);
+    if (!isVisible() && parentWidget()) {
+        // First shown centred over the main window.
+        QRect r(QPoint(0, 0), size());
+        r.moveCenter(parentWidget()->window()->frameGeometry().center());
+        move(r.topLeft());
+    }
     show();
     raise();
     activateWindow();
