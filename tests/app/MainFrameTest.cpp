@@ -98,9 +98,26 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
     const QList<QMenu*> menus = Frame()->CurrentMenus();
     const std::vector<ExpectedMenu> expected = {
         {"&File",
-         {"&New journal", "&Open journal...", "&Close current journal", "&Save current entry", "&Delete journal...",
-          "-", "Page set&up...", "&Print...", "P&rint Setup...", "-", "&Back up journal...", "Restore bac&kup...", "-",
-          "Rebui&ld index...", "&Information...", "-", "RECENT", "-", "E&xit"}},
+         {"&New journal",
+          "&Open journal...",
+          "&Close current journal",
+          "&Save current entry",
+          "&Delete journal...",
+          "-",
+          "Page set&up...",
+          "&Print...",
+          "Print Pre&view",
+          "P&rint Setup...",
+          "-",
+          "&Back up journal...",
+          "Restore bac&kup...",
+          "-",
+          "Rebui&ld index...",
+          "&Information...",
+          "-",
+          "RECENT",
+          "-",
+          "E&xit"}},
         {"&Edit",
          {"&Undo", "U&ndo all changes to this entry", "-", "Cu&t", "&Copy", "&Paste", "Paste &Special...",
           "Select A&ll", "-", "&Find text in current entry...", "F&ind Next", "R&eplace text in current entry...", "-",
@@ -242,7 +259,7 @@ TEST_F(MainFrameTest, CommandsWithoutHandlerAreDisabledUntilOneIsAttached)
 {
     ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
     ASSERT_TRUE(app->OpenJournal(MakeJournal(QStringLiteral("diary"))));
-    for (int id : {cmd::FileNew, cmd::Locate, cmd::RestoreBackup, cmd::SpellCheck, cmd::Bold, cmd::FileSave}) {
+    for (int id : {cmd::FileNew, cmd::Locate, cmd::SpellCheck, cmd::Bold, cmd::FileSave}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(Frame()->IsCommandEnabled(id));
         EXPECT_FALSE(Frame()->TriggerCommand(id));
