@@ -552,7 +552,8 @@ TEST_F(JournalStoreTest, AHashCostPastTheCeilingIsADamagedHeader)
         prompts.PlanPassword(QStringLiteral("wrong"));
         CJournalStore store(prompts);
         EXPECT_EQ(store.OpenJournal(Base()), OpenResult::Refused);
-        EXPECT_EQ(prompts.PasswordCaptions().size(), c.tried ? 1u : 0u);
+        // A wrong password is asked for again; the second prompt is cancelled.
+        EXPECT_EQ(prompts.PasswordCaptions().size(), c.tried ? 2u : 0u);
         if (!c.tried) {
             EXPECT_EQ(prompts.MessageTexts(),
                       QStringList{QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
