@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -305,10 +306,14 @@ TEST_F(JournalAppTest, PrintSetupChoosesAPrinterOrSaysThereIsNone)
     app->SetPrinterNames([] { return QStringList{QStringLiteral("Office")}; });
     QPrintDialog* shown = nullptr;
     QAbstractPrintDialog::PrintDialogOptions options;
+    bool copiesShown = false;
     QTimer::singleShot(0, [&] {
         shown = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         if (shown) {
             options = shown->options();
+            if (auto* copies = shown->findChild<QSpinBox*>(QStringLiteral("copies"))) {
+                copiesShown = !copies->parentWidget()->isHidden() && copies->isEnabled();
+            }
             shown->reject();
         }
     });
@@ -318,6 +323,7 @@ TEST_F(JournalAppTest, PrintSetupChoosesAPrinterOrSaysThereIsNone)
          {QAbstractPrintDialog::PrintToFile, QAbstractPrintDialog::PrintSelection, QAbstractPrintDialog::PrintPageRange,
           QAbstractPrintDialog::PrintCurrentPage, QAbstractPrintDialog::PrintCollateCopies})
         EXPECT_FALSE(options.testFlag(o)) << o;
+    EXPECT_FALSE(copiesShown);
     EXPECT_EQ(prompts.MessageTexts().size(), 1);
     // The printer is the one every print uses, kept between commands.
     EXPECT_EQ(app->Printer(), app->Printer());
