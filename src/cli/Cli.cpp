@@ -15,6 +15,7 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands()
     commands.push_back(std::make_unique<RebuildCommand>());
     commands.push_back(std::make_unique<TopicsCommand>());
     commands.push_back(std::make_unique<BookmarksCommand>());
+    commands.push_back(std::make_unique<PrintCommand>());
     commands.push_back(std::make_unique<BackupCommand>());
     commands.push_back(std::make_unique<RestoreCommand>());
     return commands;

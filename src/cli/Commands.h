@@ -101,6 +101,25 @@ protected:
     int Execute(const QCommandLineParser& parser, CliIo& io) override;
 };
 
+// print PATH (--pdf OUT.pdf | --text OUT [--separator KIND]) [--from DATE] [--to DATE] ...: the journal printed
+// with its own page setup into a PDF or text file written exactly as named.
+class PrintCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("print"); }
+    QString Summary() const override
+    {
+        return QStringLiteral("Print the journal, or a range of days, into a PDF or text file.");
+    }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("PATH"); }
+    std::vector<Option> Options() const override;
+    int MinArguments() const override { return 1; }
+    int MaxArguments() const override { return 1; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
+
 // The text of a stored entry: RTF as its plain text, anything else as a text file.
 QString EntryTextOf(const QByteArray& memo);
 

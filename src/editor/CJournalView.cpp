@@ -95,6 +95,8 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
     // The document owns the text: when it goes first, the view must not keep showing a text that is gone.
     connect(&doc, &QObject::destroyed, this, [this] { setDocument(new QTextDocument(this)); });
     connect(&doc, &CJournalDoc::EntryLoaded, this, [this] {
+        // An entry that could not be read, or a damaged journal not yet repaired, is never written over.
+        setReadOnly(!m_doc->EntryEditable());
         moveCursor(QTextCursor::Start);
         emit CommandStatesChanged();
     });

@@ -16,14 +16,17 @@
 #include "support/TestFiles.h"
 #include "topics/CBookmarksDlg.h"
 #include "topics/CCaptionButton.h"
+#include "topics/CMarkTopicsDlg.h"
 #include "topics/CTopicListBox.h"
 #include "topics/CTopicListDlg.h"
 #include "transfer/BackupCommands.h"
+#include "transfer/CExportDlg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
@@ -356,6 +359,62 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
             a->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(view->toPlainText().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JournalWindowTest, ImportAndExportFromTheToolsMenu)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    for (int id : {cmd::ImportEntry, cmd::ExportEntry, cmd::ImportBatch, cmd::ExportMultiple})
+        EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
+    QFile topics(Path("travel.TPC"));
+    ASSERT_TRUE(topics.open(QIODevice::WriteOnly));
+    topics.write("Sights\r\nFood\r\n");
+    topics.close();
+
+    // Import into the entry at the caret, which ends after what came in.
+    CJournalView* view = View(window);
+    QTextCursor caret = view->textCursor();
+    caret.insertText(QStringLiteral("[Sights]\nold town\n[Food]\nsoup"));
+    caret.setPosition(view->document()->findBlockByNumber(1).position() + 3);
+    view->setTextCursor(caret);
+    QFile piece(Path("piece.txt"));
+    ASSERT_TRUE(piece.open(QIODevice::WriteOnly));
+    piece.write(" and its walls");
+    piece.close();
+    prompts.PlanFileName(Path("piece.txt"));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::ImportEntry));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("[Sights]\nold and its walls town\n[Food]\nsoup"));
+    EXPECT_EQ(view->textCursor().position(), view->document()->findBlockByNumber(1).position() + 17);
+
+    // Export of the entire journal as text with only the topic marked in Mark Topics.
+    AnswerNextDialog<CExportDlg>([](CExportDlg& dialog) {
+        dialog.RangeButton(ExportOptions::Range::EntireJournal)->click();
+        dialog.TopicsButton(ExportOptions::Topics::Only)->click();
+        dialog.FormatButton(ExportOptions::Format::Text)->click();
+        AnswerNextDialog<CMarkTopicsDlg>([](CMarkTopicsDlg& marks) {
+            for (QListWidgetItem* item : marks.List()->findItems(QStringLiteral("Food"), Qt::MatchExactly))
+                item->setSelected(true);
+            marks.OkButton()->click();
+        });
+        dialog.TopicListButton()->click();
+        dialog.accept();
+    });
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    prompts.PlanFileName(Path("out"));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::ExportMultiple));
+    const QString key = FormatDateKey(JournalDate::Today());
+    QFile exported(Path("out/" + key + ".txt"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), "[Food]\r\nsoup");
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("[Sights]\nold and its walls town\n[Food]\nsoup"));
+    EXPECT_FALSE(window->Content()->IsCommandEnabled(cmd::UndoAllChanges)); // saved, shown as stored
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty()) << prompts.MessageTexts().join('|').toStdString();
 }
 
 } // namespace

@@ -564,6 +564,30 @@ TEST_F(PrintJournalTest, SectionsOfTopics)
     }
 }
 
+TEST_F(PrintJournalTest, AnEntryThatCannotBeSavedStopsThePrint)
+{
+    ScriptedPrintDialogs dialogs;
+    PrintOptions options = Entire();
+    options.printTo = PrintOptions::TextLines;
+    dialogs.options = options;
+    // The day in view has changed text, and its table has gone: the save fails as moving to another day would.
+    QTextCursor(doc->Editor()).insertText(QStringLiteral("Unsaved words."));
+    ASSERT_TRUE(doc->IsModified());
+    for (const char* file : {"diary.DBF", "diary.CDX", "diary.FPT"})
+        ASSERT_TRUE(QFile::remove(Path(file)));
+    prompts.PlanFileName(Path("notes.txt"));
+    PrintJournal(*doc, prompts, dialogs, topics);
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    QString today;
+    FormatDisplayDate(today, doc->CurrentDay(), 0);
+    EXPECT_TRUE(
+        prompts.Messages()[0].text.startsWith(QStringLiteral("The entry for %1 could not be saved.").arg(today)))
+        << prompts.Messages()[0].text.toStdString();
+    EXPECT_TRUE(prompts.Printing().empty());
+    EXPECT_FALSE(QFile::exists(Path("notes.txt")));
+    EXPECT_TRUE(doc->IsModified()); // the words are still in the editor
+}
+
 TEST_F(PrintJournalTest, CancelStopsBeforeTheNextEntry)
 {
     AddEntry(kMar4, QStringLiteral("One."));
