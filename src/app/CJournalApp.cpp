@@ -253,6 +253,8 @@ void CJournalApp::ShowOptions()
     const StartupSettings values = dialog.Values();
     WriteStartupSettings(*m_settings, values);
     m_arrangement = values.fileOpenTiling;
+    for (CChildFrame* w : m_frame->JournalWindows())
+        w->Content()->OnSettingsChanged();
 }
 
 void CJournalApp::ShowStartupTip()

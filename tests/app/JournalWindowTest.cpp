@@ -11,6 +11,8 @@
 #include "print/QtPrintDialogs.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
+#include "spell/SpellChecker.h"
+#include "spell/SpellDictionaries.h"
 #include "store/EntriesTable.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -24,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -44,18 +47,6 @@
 
 namespace {
 
-// The backup's dialog answering a normal backup, and counting its calls.
-class ScriptedBackupChoice : public CBackupDialogs
-{
-public:
-    std::optional<BackupChoice> ChooseBackup(const std::optional<BackupChoice>&) override
-    {
-        ++calls;
-        return BackupChoice{};
-    }
-    int calls = 0;
-};
-
 class ScriptedDocDialogs : public CDocDialogs
 {
 public:
@@ -70,6 +61,18 @@ public:
     void ShowJournalInfo(const JournalInfo&) override {}
 
     std::deque<std::optional<JournalNameValues>> answers;
+};
+
+// The backup's dialog answering a normal backup, and counting its calls.
+class ScriptedBackupChoice : public CBackupDialogs
+{
+public:
+    std::optional<BackupChoice> ChooseBackup(const std::optional<BackupChoice>&) override
+    {
+        ++calls;
+        return BackupChoice{};
+    }
+    int calls = 0;
 };
 
 class JournalWindowTest : public ::testing::Test
@@ -95,6 +98,7 @@ protected:
         auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
         factory->SetPrinting(&printDialogs, PrintTopics{}); // as the program has them
         factory->SetBackupDialogs(&backupDialogs);
+        factory->SetSpellingAsYouType([this] { return spellingAsYouType; });
         app = std::make_unique<CJournalApp>(std::move(factory), prompts);
         StartOptions o;
         o.settingsPath = SettingsPath();
@@ -134,8 +138,9 @@ protected:
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     QtPrintDialogs printDialogs{prompts, nullptr};
-    ScriptedDocDialogs dialogs;
     ScriptedBackupChoice backupDialogs;
+    bool spellingAsYouType = false;
+    ScriptedDocDialogs dialogs;
     std::unique_ptr<CJournalApp> app;
 };
 
@@ -417,10 +422,6 @@ TEST_F(JournalWindowTest, ImportAndExportFromTheToolsMenu)
     EXPECT_TRUE(prompts.MessageTexts().isEmpty()) << prompts.MessageTexts().join('|').toStdString();
 }
 
-} // namespace
-
-namespace {
-
 TEST_F(JournalWindowTest, BackupRestoreAndRebuildRunFromTheFileMenu)
 {
     Start();
@@ -449,6 +450,74 @@ TEST_F(JournalWindowTest, BackupRestoreAndRebuildRunFromTheFileMenu)
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::RebuildIndex));
     ASSERT_EQ(prompts.Progress().size(), 1u);
     EXPECT_EQ(prompts.Progress()[0]->caption, QStringLiteral("Packing Journal Files..."));
+}
+
+// Spelling with a small dictionary of our own standing in for the system's.
+class SpellingWindowTest : public JournalWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        JournalWindowTest::SetUp();
+        const QString data = QStringLiteral(QUILLORA_TEST_DATA_DIR "/spell/test");
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dict")));
+        ASSERT_TRUE(QFile::copy(data + ".aff", Path("dict/en_US.aff")));
+        ASSERT_TRUE(QFile::copy(data + ".dic", Path("dict/en_US.dic")));
+        SetDictionarySearchPathForTesting({Path("dict")});
+        SpellChecker::ResetSharedForTesting();
+    }
+    void TearDown() override
+    {
+        JournalWindowTest::TearDown();
+        SetDictionarySearchPathForTesting({});
+        SpellChecker::ResetSharedForTesting();
+    }
+};
+
+TEST_F(SpellingWindowTest, F7ChecksTheEntryAndTheContextMenuCorrectsAMarkedWord)
+{
+    spellingAsYouType = true;
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Notes"), QStringLiteral("notes.qlb"));
+    ASSERT_NE(window, nullptr);
+    CJournalView* view = View(window);
+    QTest::keyClicks(view, QStringLiteral("the catt sat"));
+
+    // The context menu over the marked word offers the dictionary's word first.
+    const QRect word = view->cursorRect([&] {
+        QTextCursor c(view->document());
+        c.setPosition(5);
+        return c;
+    }());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, word.center(), view->viewport()->mapToGlobal(word.center()));
+    QApplication::sendEvent(view->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_EQ(texts.first(), QStringLiteral("cat"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Add to dictionary")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ignore")));
+    menu->actions().first()->trigger();
+    menu->close();
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("the cat sat"));
+
+    // F7: nothing left to ask, only the message.
+    EXPECT_TRUE(Frame()->IsCommandEnabled(cmd::SpellCheck));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::SpellCheck));
+    EXPECT_EQ(prompts.Messages().back().text,
+              QStringLiteral("Spell Check Complete\n\nWords in entry: 3\nWords changed: 0"));
+}
+
+TEST_F(SpellingWindowTest, WithoutADictionaryTheCommandSaysSo)
+{
+    SetDictionarySearchPathForTesting({Path("run")});
+    Start();
+    ASSERT_NE(NewJournal(QStringLiteral("Notes"), QStringLiteral("notes.qlb")), nullptr);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::SpellCheck));
+    EXPECT_EQ(prompts.Messages().back().text, QStringLiteral("No spelling dictionary is installed."));
 }
 
 } // namespace
