@@ -4,7 +4,7 @@
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
 #include "locate/SearchResultTable.h"
-#include "rtf/RtfReader.h"
+#include "rtf/RtfPlainTextScan.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
 
@@ -67,7 +67,7 @@ LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, 
                 ++counts.unreadable;
                 return true;
             }
-            const QString text = RtfToPlainText(*memo);
+            const QString text = ScanRtfPlainText(*memo);
             if (matcher.Matches(text))
                 return hit(key, text);
             return true;

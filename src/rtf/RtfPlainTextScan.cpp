@@ -1,0 +1,505 @@
+#include "rtf/RtfPlainTextScan.h"
+
+#include "rtf/CodePages.h"
+#include "rtf/RtfParser.h"
+#include "rtf/RtfReader.h"
+
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Deeper groups than this are left to the reader, which knows the limits.
+constexpr int kMaxDepth = 256;
+
+bool IsAlpha(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The characters of the words that stand for one.
+char16_t NamedChar(std::string_view w)
+{
+    struct Named
+    {
+        std::string_view word;
+        char16_t c;
+    };
+    static constexpr Named kNamed[] = {
+        {"tab", u'\t'},        {"emdash", 0x2014}, {"endash", 0x2013}, {"emspace", 0x2003}, {"enspace", 0x2002},
+        {"qmspace", 0x2005},   {"bullet", 0x2022}, {"lquote", 0x2018}, {"rquote", 0x2019},  {"ldblquote", 0x201C},
+        {"rdblquote", 0x201D}, {"zwj", 0x200D},    {"zwnj", 0x200C},   {"ltrmark", 0x200E}, {"rtlmark", 0x200F},
+        {"zwbo", 0x200B},      {"zwnbo", 0xFEFF},
+    };
+    for (const Named& n : kNamed) {
+        if (n.word == w)
+            return n.c;
+    }
+    return 0;
+}
+
+// Words the quick scan leaves to the reader: other code pages, breaks that depend on what came before, hidden
+// text, binary runs and the destinations whose groups hold text of their own.
+bool HandsOver(std::string_view w)
+{
+    static constexpr std::string_view kWords[] = {
+        "urtf",   "mac",     "pc",         "pca", "v",       "bin",   "sect",    "page",
+        "column", "cell",    "nestcell",   "row", "nestrow", "field", "fldrslt", "result",
+        "object", "shppict", "nonshppict", "upr", "ud",      "cpg",
+    };
+    for (std::string_view k : kWords) {
+        if (k == w)
+            return true;
+    }
+    return false;
+}
+
+class QuickScan
+{
+public:
+    QuickScan(QByteArrayView rtf, QString& out) : m_p(rtf.data()), m_end(rtf.data() + rtf.size()), m_out(out) {}
+
+    bool Run();
+
+private:
+    struct Word
+    {
+        std::string_view name;
+        bool hasParam = false;
+        long long param = 0;
+    };
+
+    bool ReadWord(Word& word);
+    bool SkipGroup();
+    void Append(char16_t c)
+    {
+        m_out.append(QChar(c));
+        m_content = true;
+    }
+    void EndParagraph()
+    {
+        m_out.append(QLatin1String("\r\n"));
+        m_content = false;
+        m_anyParagraph = true;
+    }
+    bool Text();
+    bool Control();
+    bool Finish()
+    {
+        // A final paragraph mark ends the last paragraph; it does not start an empty one.
+        if (m_anyParagraph && !m_content)
+            m_out.chop(2);
+        return true;
+    }
+
+    const char* m_p;
+    const char* m_end;
+    QString& m_out;
+    struct Group
+    {
+        int uc = 1;
+        const char16_t* high = nullptr; // bytes 0x80-0xFF in the group's font; nullptr: each byte is its character
+    };
+    struct Font
+    {
+        int number;
+        int codePage;
+    };
+
+    const char16_t* HighHalfOf(int font) const;
+    bool ReadFontTable();
+
+    std::vector<Group> m_groups;
+    std::vector<Font> m_fonts;
+    int m_deff = 0;
+    int m_fallback = 0;         // characters still to skip after a \u
+    char16_t m_pendingHigh = 0; // the first half of a \u pair, waiting for its second
+    bool m_content = false;
+    bool m_anyParagraph = false;
+};
+
+// A control word at m_p (just after the backslash): letters, an optional signed parameter and the space that ends
+// it, as the reader takes them.
+bool QuickScan::ReadWord(Word& word)
+{
+    const char* s = m_p;
+    while (m_p < m_end && IsAlpha(*m_p))
+        ++m_p;
+    if (m_p - s > 32)
+        return false;
+    word.name = std::string_view(s, std::size_t(m_p - s));
+    bool negative = false;
+    if (m_p + 1 < m_end && *m_p == '-' && IsDigit(m_p[1])) {
+        negative = true;
+        ++m_p;
+    }
+    const char* ds = m_p;
+    long long v = 0;
+    while (m_p < m_end && IsDigit(*m_p)) {
+        if (m_p - ds >= 10)
+            return false;
+        v = v * 10 + (*m_p - '0');
+        ++m_p;
+    }
+    word.hasParam = m_p > ds;
+    word.param = negative ? -v : v;
+    if (word.param > 0x7FFFFFFFLL || word.param < -0x80000000LL)
+        return false;
+    if (m_p < m_end && *m_p == ' ')
+        ++m_p;
+    return true;
+}
+
+// Skips the rest of the innermost group, its closing brace included.
+bool QuickScan::SkipGroup()
+{
+    int depth = 1;
+    while (m_p < m_end) {
+        const char c = *m_p++;
+        if (c == '{') {
+            if (++depth + int(m_groups.size()) > kMaxDepth)
+                return false;
+        } else if (c == '}') {
+            if (--depth == 0) {
+                m_groups.pop_back();
+                m_fallback = 0;
+                return true;
+            }
+        } else if (c == '\\') {
+            if (m_p >= m_end)
+                return false;
+            if (!IsAlpha(*m_p)) {
+                ++m_p; // \{ \} \\ \' and the like
+                continue;
+            }
+            Word w;
+            if (!ReadWord(w) || w.name == "bin")
+                return false;
+        }
+    }
+    return false;
+}
+
+const char16_t* QuickScan::HighHalfOf(int font) const
+{
+    const int number = font < 0 ? m_deff : font;
+    for (const Font& f : m_fonts) {
+        if (f.number == number)
+            return rtfcp::HighHalf(f.codePage);
+    }
+    return rtfcp::HighHalf(1252);
+}
+
+// The font table: each font's code page, which must be the document's or the symbol fonts' Latin-1. Skips the rest
+// of the group as SkipGroup does.
+bool QuickScan::ReadFontTable()
+{
+    int depth = 1;
+    int starredDepth = 0; // inside a \* group of a font (its panose, alternative name): words there do not count
+    int entry = -1;
+    while (m_p < m_end) {
+        const char c = *m_p++;
+        if (c == '{') {
+            if (++depth + int(m_groups.size()) > kMaxDepth)
+                return false;
+            if (!starredDepth && m_end - m_p >= 2 && m_p[0] == '\\' && m_p[1] == '*')
+                starredDepth = depth;
+        } else if (c == '}') {
+            if (depth == starredDepth)
+                starredDepth = 0;
+            if (--depth == 0) {
+                m_groups.pop_back();
+                m_fallback = 0;
+                return true;
+            }
+        } else if (c == '\\') {
+            if (m_p >= m_end)
+                return false;
+            if (!IsAlpha(*m_p)) {
+                ++m_p;
+                continue;
+            }
+            Word w;
+            if (!ReadWord(w) || w.name == "bin" || w.name == "cpg")
+                return false;
+            if (starredDepth)
+                continue;
+            if (rtfparse::IsDestinationWord(w.name))
+                return false; // a table or picture inside the font table: the reader's business
+            if (w.name == "f") {
+                const int number = int(w.param);
+                entry = -1;
+                for (std::size_t i = 0; i < m_fonts.size(); ++i) {
+                    if (m_fonts[i].number == number)
+                        entry = int(i);
+                }
+                if (entry < 0) {
+                    entry = int(m_fonts.size());
+                    m_fonts.push_back({number, 1252});
+                }
+                m_fonts[std::size_t(entry)].codePage = 1252;
+            } else if (w.name == "fcharset" && entry >= 0) {
+                const int cp = rtfcp::CodePageForCharset(int(w.param));
+                if (cp != 0 && cp != rtfcp::kLatin1)
+                    return false;
+                m_fonts[std::size_t(entry)].codePage = cp ? cp : 1252;
+            }
+        }
+    }
+    return false;
+}
+
+bool QuickScan::Text()
+{
+    const char* s = m_p;
+    while (m_p < m_end && *m_p != '{' && *m_p != '}' && *m_p != '\\' && *m_p != '\r' && *m_p != '\n')
+        ++m_p;
+    if (m_fallback > 0) {
+        const auto k = std::min<qsizetype>(m_p - s, m_fallback);
+        m_fallback -= int(k);
+        s += k;
+    }
+    if (s == m_p)
+        return true;
+    if (m_pendingHigh)
+        return false;
+    const char16_t* high = m_groups.back().high;
+    const qsizetype before = m_out.size();
+    m_out.resize(before + (m_p - s));
+    char16_t* out = reinterpret_cast<char16_t*>(m_out.data()) + before;
+    for (; s < m_p; ++s) {
+        const auto b = static_cast<unsigned char>(*s);
+        if (b >= 0x80)
+            *out++ = high ? high[b - 0x80] : char16_t(b);
+        else if (b >= 0x20 || b == '\t')
+            *out++ = b;
+        else
+            return false; // a control byte the reader drops: rare enough to leave to it
+    }
+    m_content = true;
+    return true;
+}
+
+bool QuickScan::Control()
+{
+    ++m_p; // the backslash
+    if (m_p >= m_end)
+        return false;
+    const char c = *m_p;
+    if (!IsAlpha(c)) {
+        ++m_p;
+        if (c == '*')
+            return false; // a \* that does not open its group
+        if (c == '\'') {
+            if (m_end - m_p < 2 || HexValue(m_p[0]) < 0 || HexValue(m_p[1]) < 0)
+                return false;
+            const int b = HexValue(m_p[0]) * 16 + HexValue(m_p[1]);
+            m_p += 2;
+            if (m_fallback > 0) {
+                --m_fallback;
+                return true;
+            }
+            if (m_pendingHigh)
+                return false;
+            const char16_t* high = m_groups.back().high;
+            if (b >= 0x80)
+                Append(high ? high[b - 0x80] : char16_t(b));
+            else if (b >= 0x20 || b == '\t')
+                Append(char16_t(b));
+            else
+                return false;
+            return true;
+        }
+        if (m_fallback > 0) {
+            --m_fallback;
+            return true;
+        }
+        if (m_pendingHigh)
+            return false;
+        switch (c) {
+        case '\\':
+        case '{':
+        case '}':
+            Append(char16_t(c));
+            break;
+        case '~':
+            Append(0x00A0);
+            break;
+        case '-':
+            Append(0x00AD);
+            break;
+        case '_':
+            Append(0x2011);
+            break;
+        case '\r':
+        case '\n':
+            EndParagraph();
+            break;
+        default:
+            break; // symbols without a meaning are passed over
+        }
+        return true;
+    }
+
+    Word w;
+    if (!ReadWord(w) || HandsOver(w.name))
+        return false;
+    if (m_fallback > 0) {
+        --m_fallback;
+        return true;
+    }
+    if (w.name == "u") {
+        if (!w.hasParam)
+            return true;
+        if (w.param < -32768 || w.param > 0x10FFFF)
+            return false;
+        const char32_t u = char32_t(w.param < 0 ? w.param + 65536 : w.param);
+        m_fallback = m_groups.back().uc;
+        if (QChar::isHighSurrogate(u)) {
+            if (m_pendingHigh)
+                return false;
+            m_pendingHigh = char16_t(u);
+        } else if (QChar::isLowSurrogate(u)) {
+            if (!m_pendingHigh)
+                return false;
+            Append(std::exchange(m_pendingHigh, char16_t(0)));
+            Append(char16_t(u));
+        } else if (m_pendingHigh) {
+            return false;
+        } else if (u > 0xFFFF) {
+            Append(QChar::highSurrogate(u));
+            Append(QChar::lowSurrogate(u));
+        } else {
+            Append(char16_t(u));
+        }
+        return true;
+    }
+    if (m_pendingHigh)
+        return false;
+    if (rtfparse::IsDestinationWord(w.name)) {
+        if (w.name == "pict")
+            m_content = true; // a picture is a character of its own, with no text
+        if (w.name == "fonttbl")
+            return ReadFontTable();
+        return SkipGroup();
+    }
+    if (w.name == "par") {
+        EndParagraph();
+    } else if (w.name == "line") {
+        m_out.append(QLatin1String("\r\n"));
+        m_content = true;
+    } else if (w.name == "uc") {
+        const long long uc = w.hasParam ? w.param : 1;
+        if (uc < 0 || uc > 255)
+            return false;
+        m_groups.back().uc = int(uc);
+    } else if (w.name == "f") {
+        m_groups.back().high = HighHalfOf(int(w.param));
+    } else if (w.name == "plain") {
+        m_groups.back().high = HighHalfOf(-1);
+    } else if (w.name == "deff") {
+        m_deff = int(w.param);
+    } else if (w.name == "ansicpg") {
+        return w.param == 1252;
+    } else if (const char16_t named = NamedChar(w.name)) {
+        Append(named);
+    }
+    return true; // formatting, and words the reader does not know either
+}
+
+bool QuickScan::Run()
+{
+    while (m_p < m_end && (*m_p == ' ' || *m_p == '\t' || *m_p == '\r' || *m_p == '\n' || *m_p == '\0'))
+        ++m_p;
+    if (m_end - m_p < 6 || std::string_view(m_p, 5) != "{\\rtf" || IsAlpha(m_p[5]))
+        return false;
+    while (m_p < m_end) {
+        switch (*m_p) {
+        case '{': {
+            ++m_p;
+            if (int(m_groups.size()) >= kMaxDepth || m_pendingHigh)
+                return false;
+            m_groups.push_back(m_groups.empty() ? Group{1, HighHalfOf(-1)} : m_groups.back());
+            m_fallback = 0;
+            // A group that starts with \* holds nothing of the text unless its word says otherwise.
+            if (m_end - m_p >= 2 && m_p[0] == '\\' && m_p[1] == '*') {
+                m_p += 2;
+                while (m_p < m_end && (*m_p == '\r' || *m_p == '\n'))
+                    ++m_p;
+                if (m_end - m_p < 2 || m_p[0] != '\\' || !IsAlpha(m_p[1]))
+                    return false;
+                ++m_p;
+                Word w;
+                if (!ReadWord(w) || HandsOver(w.name))
+                    return false;
+                if (w.name == "pict")
+                    m_content = true;
+                if (!SkipGroup())
+                    return false;
+                if (m_groups.empty())
+                    return Finish();
+            }
+            break;
+        }
+        case '}':
+            ++m_p;
+            m_groups.pop_back();
+            m_fallback = 0;
+            if (m_groups.empty())
+                return Finish(); // what follows the document is not read
+            break;
+        case '\\':
+            if (!Control())
+                return false;
+            if (m_groups.empty())
+                return Finish(); // a destination took the rest of the document
+            break;
+        case '\r':
+        case '\n':
+            ++m_p;
+            break;
+        default:
+            if (!Text())
+                return false;
+            break;
+        }
+    }
+    return false; // the document's group never closed
+}
+
+} // namespace
+
+bool QuickScanRtfPlainText(QByteArrayView rtf, QString& text)
+{
+    text.clear();
+    text.reserve(rtf.size() / 2);
+    return QuickScan(rtf, text).Run();
+}
+
+QString ScanRtfPlainText(QByteArrayView rtf, bool* ok)
+{
+    QString text;
+    if (QuickScanRtfPlainText(rtf, text)) {
+        if (ok)
+            *ok = true;
+        return text;
+    }
+    return RtfToPlainText(rtf, ok);
+}
