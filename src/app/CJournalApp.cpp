@@ -7,6 +7,7 @@
 #include "app/CSplashScreenWnd.h"
 #include "app/CStartupTipDlg.h"
 #include "app/InstanceGuard.h"
+#include "app/PrintSetup.h"
 #include "app/ProgramDirectory.h"
 #include "app/ProgramPictures.h"
 #include "app/TipOfTheDay.h"
@@ -15,8 +16,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QPageSetupDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QShortcut>
 #include <QTimer>
 
@@ -35,7 +36,8 @@ QString SameFileKey(const QString& path)
 
 CJournalApp::CJournalApp(std::unique_ptr<CJournalWindowFactory> factory, CUserPrompts& prompts, QObject* parent)
     : QObject(parent), m_factory(std::move(factory)), m_prompts(prompts),
-      m_helpOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); })
+      m_helpOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+      m_printerNames([] { return QPrinterInfo::availablePrinterNames(); })
 {}
 
 CJournalApp::~CJournalApp()
@@ -163,10 +165,8 @@ void CJournalApp::RegisterCommands()
     for (int i = 0; i < cmd::kRecentFileCount; ++i)
         f->SetCommandHandler(
             cmd::RecentFile1 + i, [this, i] { OpenRecentFile(i); }, [this, i] { return i < m_recent.Paths().size(); });
-    f->SetCommandHandler(cmd::FilePrintSetup, [this] {
-        QPageSetupDialog dialog(Printer(), m_frame.get());
-        dialog.exec();
-    });
+    f->SetCommandHandler(cmd::FilePrintSetup,
+                         [this] { RunPrintSetup(*Printer(), m_printerNames(), m_prompts, m_frame.get()); });
     f->SetCommandHandler(cmd::Options, [this] { ShowOptions(); });
     f->SetCommandHandler(
         cmd::CloseAll, [this] { CloseAll(); }, [this] { return !m_frame->JournalWindows().empty(); });

@@ -78,6 +78,8 @@ public:
     QString TipsFilePath() const;
     // The printer chosen in Print Setup, shared by everything that prints.
     QPrinter* Printer();
+    // The machine's printers as Print Setup sees them; replaceable for tests.
+    void SetPrinterNames(std::function<QStringList()> names) { m_printerNames = std::move(names); }
 
 signals:
     // The main window exists, before any journal is reopened: what asks the user during start-up (a password,
@@ -105,5 +107,6 @@ private:
     QString m_lastDir;
     int m_arrangement = 0;
     std::function<bool(const QUrl&)> m_helpOpener;
+    std::function<QStringList()> m_printerNames;
     std::future<void> m_fontsRead; // its thread ends with the app object at the latest
 };

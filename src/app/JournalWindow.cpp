@@ -1,14 +1,23 @@
 #include "app/JournalWindow.h"
 
+#include "app/ProgramDirectory.h"
+
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
+#include "thought/CThoughtDlg.h"
+#include "thought/ThoughtOfTheDay.h"
+#include "topics/QtTopicsDialogs.h"
+#include "transfer/ExportFiles.h"
+#include "transfer/ImportFiles.h"
+#include "transfer/QtTransferDialogs.h"
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QTextCursor>
 #include <QTextDocument>
 
 namespace {
@@ -18,7 +27,8 @@ class CJournalDocWindow : public CJournalWindowContent
 public:
     CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs)
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
-          m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view)
+          m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view),
+          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -101,11 +111,43 @@ public:
         case cmd::UndoAllChanges:
             m_doc->UndoAllChanges();
             break;
+        case cmd::TopicList: {
+            CQtTopicsDialogs dialogs(m_view, m_prompts, ProgramDirectory());
+            QTextCursor caret = m_view->textCursor();
+            if (InsertTopicHeading(*m_doc, caret, dialogs))
+                m_view->setTextCursor(caret);
+            m_view->setFocus();
+            break;
+        }
+        case cmd::Bookmarks: {
+            CQtTopicsDialogs dialogs(m_view, m_prompts, ProgramDirectory());
+            (void)GoToBookmark(*m_doc, dialogs, m_prompts);
+            m_view->setFocus();
+            break;
+        }
+        case cmd::ThoughtOfTheDay:
+            ShowThought();
+            break;
         case cmd::Locate:
             LocateEntries(*m_doc, m_locateDialogs, m_prompts);
             break;
         case cmd::RepeatLocate:
             RepeatLastLocate(*m_doc, m_locateDialogs, m_prompts);
+            break;
+        case cmd::ImportBatch:
+            ImportBatch(*m_doc, m_prompts, m_transferDialogs);
+            break;
+        case cmd::ImportEntry: {
+            QTextCursor cursor = m_view->textCursor();
+            ImportIntoEntry(*m_doc, cursor, m_prompts);
+            m_view->setTextCursor(cursor);
+            break;
+        }
+        case cmd::ExportMultiple:
+            ExportEntries(*m_doc, m_prompts, m_transferDialogs);
+            break;
+        case cmd::ExportEntry:
+            ExportCurrentEntry(*m_doc, m_prompts);
             break;
         default:
             m_view->ExecuteCommand(id);
@@ -122,12 +164,31 @@ private:
         case cmd::DeleteJournal:
         case cmd::Information:
         case cmd::UndoAllChanges:
+        case cmd::TopicList:
+        case cmd::Bookmarks:
+        case cmd::ThoughtOfTheDay:
         case cmd::Locate:
         case cmd::RepeatLocate:
+        case cmd::ImportBatch:
+        case cmd::ImportEntry:
+        case cmd::ExportMultiple:
+        case cmd::ExportEntry:
             return true;
         default:
             return false;
         }
+    }
+
+    void ShowThought()
+    {
+        const QString programDirectory = ProgramDirectory();
+        auto runDialog = [&](const QList<ThemeEntry>& themes, CJournalStore& store, int month, int day) {
+            CThoughtDlg dialog(themes, store, programDirectory, month, day, m_view->window());
+            return dialog.exec() == QDialog::Accepted;
+        };
+        // Paste has filled the clipboard: it replaces the selection or goes in at the caret.
+        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view)
+            m_view->ExecuteCommand(cmd::EditPaste);
     }
 
     // The document closed on its own (the journal was deleted): its window goes without saving anything.
@@ -150,6 +211,7 @@ private:
     QString m_path;
     QPointer<CJournalView> m_view;
     QtLocateDialogs m_locateDialogs;
+    QtTransferDialogs m_transferDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
     QObject m_context;

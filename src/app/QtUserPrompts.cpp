@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace {
 
 const QString kCaption = QStringLiteral("Quillora");
@@ -110,6 +112,24 @@ QString QtUserPrompts::SaveFileName(const QString& caption, const QString& direc
 QString QtUserPrompts::ChooseFolder(const QString& caption, const QString& directory)
 {
     return QFileDialog::getExistingDirectory(Owner(), caption, directory);
+}
+
+QStringList QtUserPrompts::OpenFileNames(const QString& caption, const QString& directory, const QString& filter)
+{
+    return QFileDialog::getOpenFileNames(Owner(), caption, directory, filter);
+}
+
+CUserPrompts::SaveFileChoice QtUserPrompts::ChooseSaveFile(const QString& caption, const QString& directory,
+                                                           const QString& filter)
+{
+    // The caller asks about an existing file itself, once it knows the name it will really write.
+    const QStringList items = filter.split(QStringLiteral(";;"));
+    QString chosen = items.value(0);
+    SaveFileChoice choice;
+    choice.path =
+        QFileDialog::getSaveFileName(Owner(), caption, directory, filter, &chosen, QFileDialog::DontConfirmOverwrite);
+    choice.filterIndex = std::max(0, static_cast<int>(items.indexOf(chosen)));
+    return choice;
 }
 
 std::unique_ptr<CProgressWindow> QtUserPrompts::OpenProgress(const QString& caption)

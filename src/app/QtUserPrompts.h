@@ -19,6 +19,8 @@ public:
     QString OpenFileName(const QString& caption, const QString& directory, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& directory, const QString& filter) override;
     QString ChooseFolder(const QString& caption, const QString& directory) override;
+    QStringList OpenFileNames(const QString& caption, const QString& directory, const QString& filter) override;
+    SaveFileChoice ChooseSaveFile(const QString& caption, const QString& directory, const QString& filter) override;
     std::unique_ptr<CProgressWindow> OpenProgress(const QString& caption) override;
     std::unique_ptr<CWaitWindow> OpenWait(const QString& line1) override;
     std::unique_ptr<CPrintingWindow> OpenPrinting() override;

@@ -82,6 +82,15 @@ public:
     virtual QString OpenFileName(const QString& caption, const QString& directory, const QString& filter) = 0;
     virtual QString SaveFileName(const QString& caption, const QString& directory, const QString& filter) = 0;
     virtual QString ChooseFolder(const QString& caption, const QString& directory) = 0;
+    // Several existing files at once, in the order the dialog gives them; empty when the user cancelled.
+    virtual QStringList OpenFileNames(const QString& caption, const QString& directory, const QString& filter);
+    // A save dialog that also tells which item of filter (items separated by ";;", counted from 0) was chosen.
+    struct SaveFileChoice
+    {
+        QString path; // empty when the user cancelled
+        int filterIndex = 0;
+    };
+    virtual SaveFileChoice ChooseSaveFile(const QString& caption, const QString& directory, const QString& filter);
 
     // Status windows; each is open for as long as the returned object lives.
     virtual std::unique_ptr<CProgressWindow> OpenProgress(const QString& caption) = 0;

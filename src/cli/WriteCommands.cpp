@@ -68,6 +68,8 @@ int WriteCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     CJournalStore store(prompts);
     if (!OpenJournalForCommand(store, prompts, parser, io))
         return kExitFailure;
+    if (!store.TakeJournal())
+        return kExitFailure;
     if (args.size() <= 2 && io.in)
         input = io.in->readAll();
 
@@ -115,6 +117,8 @@ int RebuildCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
     CJournalStore store(prompts);
     if (!OpenJournalForCommand(store, prompts, parser, io))
+        return kExitFailure;
+    if (!store.TakeJournal())
         return kExitFailure;
     if (!store.OpenEntriesTable()) {
         io.PrintError(QStringLiteral("The entries table of %1 cannot be opened (%2).")

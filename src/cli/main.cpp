@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "store/JournalLock.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -19,6 +20,7 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
 int main(int argc, char** argv)
 {
     qInstallMessageHandler(QuietMessages);
+    JournalLock::SetHolderOfThisProcess(JournalLock::Holder::CommandLine);
     // The command line is ours: taken before Qt removes what it reads as its own options ("--name" is one of
     // them on X11).
     QStringList args;

@@ -106,6 +106,11 @@ QString ExpandPattern(std::string_view pattern, const JournalDate& date)
 
 } // namespace
 
+QString FormatDatePattern(const JournalDate& date, std::string_view pattern)
+{
+    return date.IsValid() ? ExpandPattern(pattern, date) : QString();
+}
+
 QString FormatDateKey(const JournalDate& date)
 {
     if (!date.IsValid())

@@ -42,6 +42,9 @@ bool IsValidDateKey(std::string_view key);
 // The pattern of a display format index ("%A %B %#d, %Y" for 0, ...), or an empty view outside 0 to 20.
 std::string_view DisplayFormatPattern(int index);
 
+// The day written in a pattern of the display formats' language (%A %a %B %b %m %d %#d %Y; English names).
+QString FormatDatePattern(const JournalDate& date, std::string_view pattern);
+
 // Fills output with the key's day in display format index (English names, no locale) and returns output.
 // An index outside 0 to 20 leaves output as it was. An invalid key, or a day outside 1 January 100 to
 // 31 December 9999, gives "Invalid DateTime.".

@@ -299,6 +299,10 @@ bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& 
         if (!m_store->CreateJournal(request.path, window.get()))
             return false;
     }
+    if (!m_store->TakeJournal()) {
+        m_store->DeleteJournalFiles();
+        return false;
+    }
     if (!m_store->Header().SetName(request.name) || !m_store->SetPassword(request.password) ||
         !m_store->WriteHeader()) {
         // A journal that cannot hold its name and password is no use: take the new files away again.
@@ -325,6 +329,9 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
     }
     const CJournalStore::OpenResult opened = m_store->OpenJournal(QString::fromStdString(*found));
     if (opened == CJournalStore::OpenResult::Refused)
+        return false;
+    // The one writer from here to closing, conversion included; another one refuses this opening.
+    if (!m_store->TakeJournal())
         return false;
     if (opened == CJournalStore::OpenResult::NeedsConversion && !ConvertOldJournal(prompts))
         return false;
@@ -355,6 +362,7 @@ bool CJournalDoc::OnCloseDocument(CUserPrompts& prompts)
                               CUserPrompts::Icon::Exclamation))
         return false;
     m_closed = true;
+    m_store->ReleaseJournal();
     emit CloseRequested();
     return true;
 }

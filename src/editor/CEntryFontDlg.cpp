@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QFontComboBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -47,9 +48,9 @@ const int kStandardSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 
 
 } // namespace
 
-CEntryFontDlg::CEntryFontDlg(const FontChoice& initial, QWidget* parent) : QDialog(parent)
+CEntryFontDlg::CEntryFontDlg(const FontChoice& initial, QWidget* parent, const QString& caption) : QDialog(parent)
 {
-    setWindowTitle(QStringLiteral("Font"));
+    setWindowTitle(caption.isEmpty() ? QStringLiteral("Font") : caption);
     m_face = new QFontComboBox(this);
     m_face->setEditable(true);
     // Screen and printer fonts; no vector fonts (which fontconfig does not have anyway).
@@ -66,6 +67,9 @@ CEntryFontDlg::CEntryFontDlg(const FontChoice& initial, QWidget* parent) : QDial
     m_colour->addItem(QStringLiteral("Custom..."));
     m_underline = new QCheckBox(QStringLiteral("&Underline"), this);
     m_strikeOut = new QCheckBox(QStringLiteral("Stri&keout"), this);
+    // A mixed effect shows as partly checked; a click decides it, and it never goes back to mixed.
+    for (QCheckBox* box : {m_underline, m_strikeOut})
+        connect(box, &QCheckBox::clicked, box, [box] { box->setTristate(false); });
     m_sample = new QLabel(QStringLiteral("AaBbYyZz"), this);
     m_sample->setAlignment(Qt::AlignCenter);
     m_sample->setMinimumSize(180, 50);
@@ -106,7 +110,7 @@ CEntryFontDlg::CEntryFontDlg(const FontChoice& initial, QWidget* parent) : QDial
 
     connect(m_face, &QFontComboBox::currentFontChanged, this, [this] {
         const FontChoice choice = Choice();
-        FillStyles(choice.weight, choice.italic);
+        FillStyles(choice.weight, choice.italic, choice.IsMixed(FontChoice::Style));
         UpdateSample();
     });
     connect(m_style, &QListWidget::currentRowChanged, this, [this] { UpdateSample(); });
@@ -131,7 +135,7 @@ CEntryFontDlg::CEntryFontDlg(const FontChoice& initial, QWidget* parent) : QDial
     });
 }
 
-void CEntryFontDlg::FillStyles(int weight, bool italic)
+void CEntryFontDlg::FillStyles(int weight, bool italic, bool mixed)
 {
     const QString family = m_face->currentText();
     QSignalBlocker block(m_style);
@@ -158,43 +162,76 @@ void CEntryFontDlg::FillStyles(int weight, bool italic)
             best = m_style->count() - 1;
         }
     }
-    m_style->setCurrentRow(best);
+    m_style->setCurrentRow(mixed ? -1 : best);
 }
 
 void CEntryFontDlg::SetChoice(const FontChoice& choice)
 {
     QSignalBlocker blockFace(m_face);
-    m_face->setCurrentFont(QFont(choice.face));
-    m_face->setEditText(choice.face);
-    FillStyles(choice.weight, choice.italic);
-    QSignalBlocker blockSize(m_size);
-    m_size->setEditText(QString::number(choice.pointSize, 'g', 4));
-    int colour = ColourIndex(m_colour, choice.colour);
-    if (colour < 0) {
-        m_colour->insertItem(m_colour->count() - 1, Swatch(choice.colour), choice.colour.name(), choice.colour);
-        colour = m_colour->count() - 2;
+    if (choice.IsMixed(FontChoice::Face)) {
+        m_face->setCurrentIndex(-1);
+        m_face->setEditText(QString());
+    } else {
+        // A face this machine lacks (a journal from elsewhere) is shown by its own name, first in the list, with
+        // the family that stands in for it: the list would otherwise highlight the stand-in as if it were chosen.
+        if (m_face->findText(choice.face, Qt::MatchFixedString) < 0 && !choice.face.isEmpty()) {
+            const QString standIn = QFontInfo(QFont(choice.face)).family();
+            m_face->insertItem(0, choice.face);
+            if (standIn.compare(choice.face, Qt::CaseInsensitive) != 0)
+                m_face->setItemData(0, QStringLiteral("%1 (%2)").arg(choice.face, standIn), Qt::ToolTipRole);
+        }
+        m_face->setCurrentIndex(m_face->findText(choice.face, Qt::MatchFixedString));
+        m_face->setEditText(choice.face);
     }
-    m_colour->setCurrentIndex(colour);
-    m_underline->setChecked(choice.underline);
-    m_strikeOut->setChecked(choice.strikeOut);
+    FillStyles(choice.weight, choice.italic, choice.IsMixed(FontChoice::Style));
+    QSignalBlocker blockSize(m_size);
+    m_size->setEditText(choice.IsMixed(FontChoice::Size) ? QString() : QString::number(choice.pointSize, 'g', 4));
+    if (choice.IsMixed(FontChoice::Colour)) {
+        m_colour->setCurrentIndex(-1);
+    } else {
+        int colour = ColourIndex(m_colour, choice.colour);
+        if (colour < 0) {
+            m_colour->insertItem(m_colour->count() - 1, Swatch(choice.colour), choice.colour.name(), choice.colour);
+            colour = m_colour->count() - 2;
+        }
+        m_colour->setCurrentIndex(colour);
+    }
+    const auto setEffect = [](QCheckBox* box, bool on, bool mixed) {
+        box->setTristate(mixed);
+        box->setCheckState(mixed ? Qt::PartiallyChecked : on ? Qt::Checked : Qt::Unchecked);
+    };
+    setEffect(m_underline, choice.underline, choice.IsMixed(FontChoice::Underline));
+    setEffect(m_strikeOut, choice.strikeOut, choice.IsMixed(FontChoice::StrikeOut));
     UpdateSample();
 }
 
 FontChoice CEntryFontDlg::Choice() const
 {
     FontChoice choice;
-    choice.face = m_face->currentText();
+    choice.face = m_face->currentText().trimmed();
+    if (choice.face.isEmpty())
+        choice.mixed |= FontChoice::Face;
     bool ok = false;
     const double size = m_size->currentText().toDouble(&ok);
     choice.pointSize = ok && size > 0 ? size : 10.0;
+    if (m_size->currentText().trimmed().isEmpty())
+        choice.mixed |= FontChoice::Size;
     const QVariant colour = m_colour->currentData();
     choice.colour = colour.isValid() ? colour.value<QColor>() : QColor(Qt::black);
+    if (m_colour->currentIndex() < 0)
+        choice.mixed |= FontChoice::Colour;
     if (const QListWidgetItem* item = m_style->currentItem()) {
         choice.weight = item->data(Qt::UserRole).toInt();
         choice.italic = item->data(Qt::UserRole + 1).toBool();
+    } else {
+        choice.mixed |= FontChoice::Style;
     }
-    choice.underline = m_underline->isChecked();
-    choice.strikeOut = m_strikeOut->isChecked();
+    choice.underline = m_underline->checkState() == Qt::Checked;
+    if (m_underline->checkState() == Qt::PartiallyChecked)
+        choice.mixed |= FontChoice::Underline;
+    choice.strikeOut = m_strikeOut->checkState() == Qt::Checked;
+    if (m_strikeOut->checkState() == Qt::PartiallyChecked)
+        choice.mixed |= FontChoice::StrikeOut;
     return choice;
 }
 
@@ -214,9 +251,9 @@ void CEntryFontDlg::UpdateSample()
     m_sample->setPalette(palette);
 }
 
-std::optional<FontChoice> QtFontChooser::ChooseFont(const FontChoice& initial)
+std::optional<FontChoice> QtFontChooser::ChooseFont(const FontChoice& initial, const QString& caption)
 {
-    CEntryFontDlg dialog(initial, m_parent);
+    CEntryFontDlg dialog(initial, m_parent, caption);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Choice();

@@ -18,7 +18,8 @@ class CEntryFontDlg : public QDialog
     Q_OBJECT
 
 public:
-    explicit CEntryFontDlg(const FontChoice& initial, QWidget* parent = nullptr);
+    // caption: the title, "Font" when empty.
+    explicit CEntryFontDlg(const FontChoice& initial, QWidget* parent = nullptr, const QString& caption = QString());
 
     FontChoice Choice() const;
     void SetChoice(const FontChoice& choice);
@@ -31,7 +32,7 @@ public:
     QCheckBox* StrikeOutBox() const { return m_strikeOut; }
 
 private:
-    void FillStyles(int weight, bool italic);
+    void FillStyles(int weight, bool italic, bool mixed = false);
     void UpdateSample();
 
     QFontComboBox* m_face = nullptr;
@@ -48,7 +49,7 @@ class QtFontChooser : public CFontChooser
 {
 public:
     explicit QtFontChooser(QWidget* parent) : m_parent(parent) {}
-    std::optional<FontChoice> ChooseFont(const FontChoice& initial) override;
+    std::optional<FontChoice> ChooseFont(const FontChoice& initial, const QString& caption) override;
 
 private:
     QWidget* m_parent;

@@ -329,10 +329,14 @@ void CJournalView::ApplyToSelection(const std::function<void(QTextCursor&)>& cha
 void CJournalView::FormatSelectionFont()
 {
     QTextCursor cursor = textCursor();
-    const std::optional<FontChoice> choice = m_fontChooser->ChooseFont(FontChoiceFromFormat(cursor.charFormat()));
+    const FontChoice before = FontChoiceFromSelection(cursor);
+    const std::optional<FontChoice> choice = m_fontChooser->ChooseFont(before, QString());
     if (!choice)
         return;
-    cursor.mergeCharFormat(FormatFromChoice(*choice));
+    QTextCursor range = CharacterSelection(cursor);
+    range.mergeCharFormat(FormatChangedFromChoice(*choice, before));
+    if (!cursor.hasSelection())
+        cursor = range;
     setTextCursor(cursor);
 }
 

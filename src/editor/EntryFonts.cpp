@@ -1,10 +1,13 @@
 #include "editor/EntryFonts.h"
 
 #include "doc/CJournalDoc.h"
+#include "editor/EntryFormatting.h"
 #include "store/CJournalStore.h"
 #include "store/JournalHeader.h"
 
 #include <QFont>
+#include <QTextBlock>
+#include <QTextDocument>
 
 #include <cmath>
 
@@ -23,7 +26,9 @@ std::uint32_t BgrOf(const QColor& colour)
 bool ChangeHeaderFont(CJournalDoc& doc, CFontChooser& chooser, EntryFontSpec JournalHeader::*which, bool apply)
 {
     JournalHeader& header = doc.Store().Header();
-    const std::optional<FontChoice> choice = chooser.ChooseFont(FontChoiceFromSpec(header.*which));
+    const QString caption = which == &JournalHeader::journalFont ? QStringLiteral("Default journal font")
+                                                                 : QStringLiteral("Default topic font");
+    const std::optional<FontChoice> choice = chooser.ChooseFont(FontChoiceFromSpec(header.*which), caption);
     if (!choice)
         return false;
     const EntryFontSpec before = header.*which;
@@ -79,9 +84,71 @@ FontChoice FontChoiceFromFormat(const QTextCharFormat& format)
     choice.colour = format.foreground().style() == Qt::NoBrush ? QColor(Qt::black) : format.foreground().color();
     choice.weight = format.hasProperty(QTextFormat::FontWeight) ? format.fontWeight() : font.weight();
     choice.italic = format.fontItalic();
-    choice.underline = format.fontUnderline();
+    // Dotted, dashed and wave underlines are underlines too.
+    choice.underline = format.underlineStyle() != QTextCharFormat::NoUnderline;
     choice.strikeOut = format.fontStrikeOut();
     return choice;
+}
+
+FontChoice FontChoiceFromSelection(const QTextCursor& cursor)
+{
+    const QTextCursor range = CharacterSelection(cursor);
+    if (!range.hasSelection() || !range.document())
+        return FontChoiceFromFormat(cursor.charFormat());
+    const int start = range.selectionStart();
+    const int end = range.selectionEnd();
+    std::optional<FontChoice> result;
+    for (QTextBlock block = range.document()->findBlock(start); block.isValid() && block.position() < end;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.position() + fragment.length() <= start || fragment.position() >= end)
+                continue;
+            const FontChoice one = FontChoiceFromFormat(fragment.charFormat());
+            if (!result) {
+                result = one;
+                continue;
+            }
+            FontChoice& r = *result;
+            if (one.face.compare(r.face, Qt::CaseInsensitive) != 0)
+                r.mixed |= FontChoice::Face;
+            if (one.pointSize != r.pointSize)
+                r.mixed |= FontChoice::Size;
+            if (one.colour != r.colour)
+                r.mixed |= FontChoice::Colour;
+            if (one.weight != r.weight || one.italic != r.italic)
+                r.mixed |= FontChoice::Style;
+            if (one.underline != r.underline)
+                r.mixed |= FontChoice::Underline;
+            if (one.strikeOut != r.strikeOut)
+                r.mixed |= FontChoice::StrikeOut;
+        }
+    }
+    // Only paragraph marks: the format typing would continue with.
+    return result ? *result : FontChoiceFromFormat(cursor.charFormat());
+}
+
+QTextCharFormat FormatChangedFromChoice(const FontChoice& choice, const FontChoice& before)
+{
+    const auto changed = [&](FontChoice::Attribute a, bool differs) {
+        return !choice.IsMixed(a) && (before.IsMixed(a) || differs);
+    };
+    QTextCharFormat format;
+    if (changed(FontChoice::Face, choice.face != before.face))
+        format.setFontFamilies(QStringList{choice.face});
+    if (changed(FontChoice::Size, choice.pointSize != before.pointSize))
+        format.setFontPointSize(choice.pointSize);
+    if (changed(FontChoice::Colour, choice.colour != before.colour))
+        format.setForeground(choice.colour);
+    if (changed(FontChoice::Style, choice.weight != before.weight || choice.italic != before.italic)) {
+        format.setFontWeight(choice.weight);
+        format.setFontItalic(choice.italic);
+    }
+    if (changed(FontChoice::Underline, choice.underline != before.underline))
+        format.setUnderlineStyle(choice.underline ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline);
+    if (changed(FontChoice::StrikeOut, choice.strikeOut != before.strikeOut))
+        format.setFontStrikeOut(choice.strikeOut);
+    return format;
 }
 
 QTextCharFormat FormatFromChoice(const FontChoice& choice)

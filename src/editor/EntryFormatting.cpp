@@ -21,7 +21,8 @@ bool HasEffect(const QTextCharFormat& format, CharEffect effect)
     case CharEffect::Italic:
         return format.fontItalic();
     case CharEffect::Underline:
-        return format.fontUnderline();
+        // Dotted, dashed and wave underlines count: fontUnderline() knows only the single one.
+        return format.underlineStyle() != QTextCharFormat::NoUnderline;
     }
     return false;
 }
@@ -74,6 +75,21 @@ TriState FromCounts(int on, int off)
 
 } // namespace
 
+QTextCursor CharacterSelection(const QTextCursor& cursor)
+{
+    QTextCursor range(cursor);
+    const QTextDocument* document = cursor.document();
+    if (!document || !cursor.hasSelection())
+        return range;
+    const int start = cursor.selectionStart();
+    const int end = cursor.selectionEnd();
+    if (document->findBlock(end).position() == end) {
+        range.setPosition(start);
+        range.setPosition(end - 1, QTextCursor::KeepAnchor);
+    }
+    return range;
+}
+
 TriState CharEffectState(const QTextCursor& cursor, CharEffect effect)
 {
     if (!cursor.hasSelection())
@@ -108,10 +124,13 @@ void ToggleCharEffect(QTextCursor& cursor, CharEffect effect)
         change.setFontItalic(set);
         break;
     case CharEffect::Underline:
-        change.setFontUnderline(set);
+        change.setUnderlineStyle(set ? QTextCharFormat::SingleUnderline : QTextCharFormat::NoUnderline);
         break;
     }
-    cursor.mergeCharFormat(change);
+    if (!cursor.hasSelection())
+        cursor.mergeCharFormat(change);
+    else
+        CharacterSelection(cursor).mergeCharFormat(change);
 }
 
 TriState AlignmentState(const QTextCursor& cursor, Qt::Alignment alignment)

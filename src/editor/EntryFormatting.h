@@ -32,6 +32,11 @@ inline constexpr double kTwipsPerUnit = 15.0;
 // by a quarter inch, as the entry's RTF reader and writer count it.
 inline constexpr int kListMarkTwips = 360;
 
+// The selection that character formats apply to: one that ends at the start of a paragraph leaves that
+// paragraph's mark alone, which carries the next paragraph's format (its bullet's size and its empty line's
+// height).
+QTextCursor CharacterSelection(const QTextCursor& cursor);
+
 // The effect over the selection's characters (the format typing continues with when nothing is selected).
 TriState CharEffectState(const QTextCursor& cursor, CharEffect effect);
 // A uniform selection flips the effect, a mixed one gets it; only that effect changes. Without a selection the

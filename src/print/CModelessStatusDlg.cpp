@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QPointer>
 #include <QScreen>
 #include <QVariant>
 #include <QWindow>
@@ -14,10 +15,16 @@ namespace {
 // one is up must not enable the main window when it closes first.
 const char* const kDisableCount = "quilloraStatusWindows";
 
+// Disabling a window takes the keyboard focus from the widget that had it, and enabling it again gives it back
+// to nobody: the widget is kept here, so that typing goes on where it stopped once the window closes.
+const char* const kFocusWidget = "quilloraStatusFocus";
+
 void HoldOwnerDisabled(QWidget* owner)
 {
     const int count = owner->property(kDisableCount).toInt();
     owner->setProperty(kDisableCount, count + 1);
+    if (count == 0)
+        owner->setProperty(kFocusWidget, QVariant::fromValue(QPointer<QWidget>(owner->focusWidget())));
     owner->setEnabled(false);
 }
 
@@ -25,8 +32,13 @@ void ReleaseOwner(QWidget* owner)
 {
     const int count = owner->property(kDisableCount).toInt() - 1;
     owner->setProperty(kDisableCount, count > 0 ? QVariant(count) : QVariant());
-    if (count <= 0)
-        owner->setEnabled(true);
+    if (count > 0)
+        return;
+    owner->setEnabled(true);
+    const QPointer<QWidget> focus = owner->property(kFocusWidget).value<QPointer<QWidget>>();
+    owner->setProperty(kFocusWidget, QVariant());
+    if (focus && focus->isEnabled() && focus->window() == owner)
+        focus->setFocus(Qt::OtherFocusReason);
 }
 
 int AverageCharWidth(const QFontMetrics& fm)

@@ -10,6 +10,9 @@
 namespace rtfobj {
 
 inline constexpr char kScheme[] = "quillora-rtf";
+// In a list paragraph the list mark hangs by a quarter inch (in pixels at 96 per inch): that much of RTF's
+// first-line indent is the mark's place, not the paragraph's own.
+inline constexpr double kListMarkPixels = 24;
 
 // Png or Jpeg by the file signature, else None.
 EntryObjectKind SniffPicture(const QByteArray& bytes);

@@ -157,10 +157,11 @@ private:
         qreal left = p.li / 15.0;
         qreal indent = p.fi / 15.0;
         if (list.valid) {
-            // The list's own indent takes the place of the left indent, and the first-line indent (the hanging
-            // indent word processors give the list mark) is the list mark's place, which the list draws itself.
-            left = std::max<qreal>(0, left - list.level * m_indentWidth);
-            indent = 0;
+            // The list's own indent stands for part of the left indent (what is left may be negative), and a
+            // quarter inch of the first-line indent is the list mark's place, which the list draws itself: the
+            // writer counts the same way, so an entry looks the same every time it is read.
+            left -= list.level * m_indentWidth;
+            indent += rtfobj::kListMarkPixels;
         }
         if (left != 0)
             b.setLeftMargin(left);

@@ -410,7 +410,7 @@ private:
             p.level = m_lists[p.list - 1].indent;
             m_itemNumber = ++m_lists[p.list - 1].items;
             left += p.level * m_indentWidth;
-            indent = -24; // a hanging quarter inch for the list mark; a list item has no first-line indent of its own
+            indent -= rtfobj::kListMarkPixels; // the list mark hangs by a quarter inch
         }
         p.li = Twips(left);
         p.ri = Twips(b.rightMargin());

@@ -7,6 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QStringList>
+
+#include <algorithm>
 
 namespace {
 
@@ -31,6 +34,8 @@ CJournalStore::~CJournalStore()
 {
     if (m_entries)
         (void)m_entries->Close();
+    m_entries.reset();
+    ReleaseJournal();
 }
 
 void CJournalStore::SetBasePath(const QString& path)
@@ -193,8 +198,9 @@ void CJournalStore::DeleteJournalFiles()
 {
     if (m_entries)
         (void)CloseEntriesTable();
-    for (const char* extension :
-         {kHeaderExtension, kTableExtension, kIndexExtension, kMemoExtension, kTopicExtension, kBookmarkExtension}) {
+    m_lock.Release();
+    for (const char* extension : {kHeaderExtension, kTableExtension, kIndexExtension, kMemoExtension, kTopicExtension,
+                                  kBookmarkExtension, JournalLock::kExtension}) {
         const QString file = JournalFilePath(extension);
         if (QFile::exists(file))
             QFile::remove(file);
@@ -241,7 +247,72 @@ bool CJournalStore::OpenEntriesTable()
     }
     m_tableStatus = {};
     m_entries = std::move(opened).value();
+    if (m_entries->Table().Repairs().any())
+        ReportRepairs(m_entries->Table().Repairs());
     return true;
+}
+
+void CJournalStore::ReportRepairs(const xbase::OpenRepairs& repairs)
+{
+    QStringList done;
+    if (repairs.recordsTakenIn == 1)
+        done << QStringLiteral("the entry being saved then was kept");
+    else if (repairs.recordsTakenIn > 1)
+        done << QStringLiteral("the %1 entries being saved then were kept").arg(repairs.recordsTakenIn);
+    if (repairs.recordsCutOff > 0)
+        done << QStringLiteral("an incomplete entry was removed");
+    if (repairs.indexRebuilt)
+        done << QStringLiteral("the index was rebuilt");
+    m_prompts.ShowMessage(
+        QStringLiteral("The journal %1 was interrupted while it was being changed and has been repaired: %2.")
+            .arg(m_basePath, done.join(QStringLiteral(", "))));
+}
+
+bool CJournalStore::TakeJournal()
+{
+    QString error;
+    const QString path = JournalFilePath(JournalLock::kExtension);
+    switch (m_lock.Take(path, &error)) {
+    case JournalLock::Outcome::Taken:
+        break;
+    case JournalLock::Outcome::HeldByProgram:
+        m_prompts.ShowMessage(QStringLiteral("The journal is open in Quillora; close it there first."));
+        return false;
+    case JournalLock::Outcome::HeldByCommandLine:
+        m_prompts.ShowMessage(QStringLiteral("The journal is being changed by quillora-cli; try again in a moment."));
+        return false;
+    case JournalLock::Outcome::Failed:
+        m_prompts.ShowMessage(QStringLiteral("The lock file %1 cannot be created (%2).").arg(path, error));
+        return false;
+    }
+    CompactIfWasteful();
+    return true;
+}
+
+void CJournalStore::ReleaseJournal()
+{
+    if (!m_lock.IsHeld())
+        return;
+    CompactIfWasteful();
+    m_lock.Release();
+}
+
+// Saves never write over a memo: they leave dead space behind, taken back here, between saves, once it is more
+// than half the memo file. A failure leaves the journal as it was and is no reason to refuse it.
+void CJournalStore::CompactIfWasteful()
+{
+    const bool wasOpen = m_entries != nullptr;
+    if (!OpenEntriesTable())
+        return;
+    xbase::Table& table = m_entries->Table();
+    const auto space = table.MeasureMemoSpace();
+    if (space && space->fileBytes - std::min(space->liveBytes, space->fileBytes) > space->fileBytes / 2) {
+        (void)table.MemoCompress();
+        if (auto tag = table.TagByName("DATE"))
+            (void)table.SelectTag(*tag);
+    }
+    if (!wasOpen)
+        (void)CloseEntriesTable();
 }
 
 bool CJournalStore::CloseEntriesTable()

@@ -3,6 +3,7 @@
 #include "store/AtomicFile.h"
 #include "store/EntriesTable.h"
 #include "store/JournalHeader.h"
+#include "store/JournalLock.h"
 
 #include <QString>
 
@@ -75,8 +76,17 @@ public:
     // is told to the user, except a cancel, and leaves the store exactly as it was.
     [[nodiscard]] OpenResult OpenJournal(const QString& path);
 
-    // Removes the journal's six files (those that exist; others are passed over silently) and empties the store.
+    // Removes the journal's six files and its lock file (those that exist; others are passed over silently) and
+    // empties the store.
     void DeleteJournalFiles();
+
+    // Takes the journal for writing (its lock file, see JournalLock) and tidies it: a memo file that is more than
+    // half dead space is compacted. A journal another writer holds is refused with the message that names it
+    // ("The journal is open in Quillora; close it there first." or "... being changed by quillora-cli ...").
+    [[nodiscard]] bool TakeJournal();
+    // Compacts the memo file as TakeJournal does, then lets the journal go. Nothing when it is not held.
+    void ReleaseJournal();
+    bool HoldsJournal() const { return m_lock.IsHeld(); }
 
     JournalHeader& Header() { return m_header; }
     const JournalHeader& Header() const { return m_header; }
@@ -109,6 +119,8 @@ private:
     Saved Save() const;
     void Restore(Saved saved);
     bool VerifyTypedPassword(const QString& typed);
+    void CompactIfWasteful();
+    void ReportRepairs(const xbase::OpenRepairs& repairs);
 
     CUserPrompts& m_prompts;
     std::unique_ptr<EntriesTable> m_entries;
@@ -117,4 +129,5 @@ private:
     QString m_password;
     xbase::Status m_tableStatus;
     AtomicWriteHook m_writeHook;
+    JournalLock m_lock;
 };

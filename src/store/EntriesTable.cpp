@@ -45,7 +45,10 @@ xbase::Status EntriesTable::Create(const QString& basePath)
 
 xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::Open(const QString& basePath, xbase::Access access)
 {
-    auto opened = xbase::Table::Open(basePath.toStdString(), access);
+    // A reader or writer that holds the table (a save, a command of quillora-cli) is waited for a moment.
+    xbase::OpenOptions options;
+    options.lockWaitMilliseconds = kLockWaitMilliseconds;
+    auto opened = xbase::Table::Open(basePath.toStdString(), access, options);
     if (!opened)
         return opened.status();
     std::unique_ptr<xbase::Table> table = std::move(opened).value();

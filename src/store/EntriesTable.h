@@ -23,6 +23,8 @@ class EntriesTable
 public:
     // Memo pieces are written at most this long, as the editor hands them over.
     static constexpr qsizetype kPieceSize = 4500;
+    // How long an open waits for another process's hold on the table to end.
+    static constexpr int kLockWaitMilliseconds = 5000;
 
     enum class MemoForm
     {

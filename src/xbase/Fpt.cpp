@@ -117,22 +117,15 @@ Result<std::uint32_t> MemoFile::Length(std::uint32_t block) const
     return length;
 }
 
-Status MemoFile::WriteAt(std::uint32_t block, std::string_view bytes, bool headerLast)
+Status MemoFile::WriteAt(std::uint32_t block, std::string_view bytes)
 {
+    // One write of header, bytes and the padding to the block boundary.
     const std::uint64_t at = static_cast<std::uint64_t>(block) * m_blockSize;
+    const std::uint64_t total = static_cast<std::uint64_t>(BlocksFor(bytes.size())) * m_blockSize;
+    std::string buf(static_cast<std::size_t>(total), '\0');
     unsigned char h[kBlockHeaderSize];
     EncodeBE32(h, kTypeText);
     EncodeBE32(h + 4, static_cast<std::uint32_t>(bytes.size()));
-    if (headerLast) {
-        // Rewriting blocks that a record points to: the bytes first, the length last, so that a crash leaves a
-        // memo whose length still fits what is there.
-        if (Status s = m_file.Write(at + kBlockHeaderSize, bytes.data(), bytes.size()); !s)
-            return s;
-        return m_file.Write(at, h, sizeof h);
-    }
-    // Fresh blocks: one write of header, bytes and the padding to the block boundary.
-    const std::uint64_t total = static_cast<std::uint64_t>(BlocksFor(bytes.size())) * m_blockSize;
-    std::string buf(static_cast<std::size_t>(total), '\0');
     std::memcpy(buf.data(), h, sizeof h);
     std::memcpy(buf.data() + kBlockHeaderSize, bytes.data(), bytes.size());
     return m_file.Write(at, buf.data(), buf.size());
@@ -156,31 +149,17 @@ Result<std::uint32_t> MemoFile::Append(std::string_view bytes)
     const std::uint64_t next = static_cast<std::uint64_t>(block) + BlocksFor(bytes.size());
     if (next > 0xFFFFFFFFULL)
         return Status::Error(StatusCode::DiskFull, m_file.path() + ": memo file full");
-    if (Status s = WriteAt(block, bytes, false); !s)
+    if (Status s = WriteAt(block, bytes); !s)
         return s;
     if (Status s = SetNextFree(static_cast<std::uint32_t>(next)); !s)
         return s;
     return block;
 }
 
-Result<std::uint32_t> MemoFile::Write(std::uint32_t oldBlock, std::string_view bytes)
+Result<std::uint32_t> MemoFile::Write(std::string_view bytes)
 {
     if (bytes.empty())
         return std::uint32_t{0};
-    if (oldBlock != 0) {
-        std::uint32_t oldLength = 0;
-        if (CheckBlock(oldBlock, oldLength)) {
-            const std::uint32_t have = BlocksFor(oldLength);
-            const std::uint32_t need = BlocksFor(bytes.size());
-            if (need <= have) {
-                if (Status s = WriteAt(oldBlock, bytes, true); !s)
-                    return s;
-                return oldBlock;
-            }
-            // A longer text goes to fresh blocks, even for the last memo of the file: growing it in place would
-            // overwrite the old text before the new one is whole, and a stop part-way would lose both.
-        }
-    }
     return Append(bytes);
 }
 

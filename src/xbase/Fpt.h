@@ -30,18 +30,20 @@ public:
     // The memo at block; Corrupt when the block or its length lies outside the file.
     Status Read(std::uint32_t block, std::string& out) const;
     Result<std::uint32_t> Length(std::uint32_t block) const;
-    // Stores bytes as a memo replacing the one at oldBlock (0: none); returns its block (0 for empty bytes).
-    // The old blocks are reused when the new memo fits them (or when they are the last in the file); otherwise
-    // the memo goes to fresh blocks at the end, written before the header's next free block moves past them.
-    Result<std::uint32_t> Write(std::uint32_t oldBlock, std::string_view bytes);
+    // Stores bytes as a new memo in fresh blocks at the end, written before the header's next free block moves
+    // past them; returns its block (0 for empty bytes). The blocks of the memo it replaces are never written
+    // over: a stop part-way leaves the old memo whole, and no other tool that rewrites the file can be misled by
+    // a list of free blocks.
+    Result<std::uint32_t> Write(std::string_view bytes);
+    // The blocks a memo of that many bytes occupies, its header included.
+    std::uint32_t BlocksFor(std::uint64_t bytes) const;
     // Appends a memo at the end (for rewriting a memo file); returns its block.
     Result<std::uint32_t> Append(std::string_view bytes);
 
 private:
     Status CheckBlock(std::uint32_t block, std::uint32_t& length) const;
-    Status WriteAt(std::uint32_t block, std::string_view bytes, bool headerLast);
+    Status WriteAt(std::uint32_t block, std::string_view bytes);
     Status SetNextFree(std::uint32_t next);
-    std::uint32_t BlocksFor(std::uint64_t bytes) const;
 
     File m_file;
     std::uint32_t m_blockSize = kDefaultBlockSize;

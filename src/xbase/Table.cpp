@@ -8,9 +8,11 @@
 #include "xbase/Fpt.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <sys/stat.h>
+#include <thread>
 
 namespace xbase {
 
@@ -136,9 +138,16 @@ struct Table::Impl
 
     // --- loading ---
     Status LoadHeader();
-    Status OpenCompanions(bool rebuildIndex);
+    Status OpenCompanions(bool& rebuildIndex);
     Status LoadTags();
-    Status CheckTrailingRecords(bool adopt);
+    Status CheckTrailingRecords(bool& rebuild);
+    bool WholeTrailingRecord(std::string_view r) const;
+    OpenRepairs repairs;
+    // A read-only open of a table whose append was interrupted: the index may hold keys of the records past the
+    // count, and moves pass over them.
+    bool beyondCount = false;
+    bool Beyond() const { return beyondCount && cdx::Tree::CurrentRec(cursor) > hdr.count; }
+    Status PassBeyondCount(TagState& tag, bool forward, bool& found);
 
     // --- records ---
     Status ReadRecord(std::uint32_t n, std::string& out) const;
@@ -153,7 +162,7 @@ struct Table::Impl
     Result<std::size_t> RecordField(int index, bool memo) const;
     Status Settle();
     Status WriteBack();
-    Status WriteMemos(bool fresh);
+    Status WriteMemos(bool& wrote);
     std::uint32_t MemoBlock(const dbf::Field& f, std::string_view record) const;
     void SetMemoBlock(const dbf::Field& f, std::uint32_t block);
 
@@ -299,19 +308,31 @@ Status Table::Impl::PlaceCursor(bool& exact, bool& found)
 
 // --- writing a record back -------------------------------------------------------------------------------------
 
-Status Table::Impl::WriteMemos(bool fresh)
+Status Table::Impl::WriteMemos(bool& wrote)
 {
+    wrote = false;
     for (std::size_t i = 0; i < hdr.fields.size(); ++i) {
         if (!memos[i])
             continue;
         const dbf::Field& f = hdr.fields[i];
         if (!fpt)
             return Err(StatusCode::Corrupt, dbfPath + ": memo field without a memo file");
-        const std::uint32_t old = fresh ? 0 : MemoBlock(f, diskRec);
-        Result<std::uint32_t> block = fpt->Write(old, *memos[i]);
+        Result<std::uint32_t> block = fpt->Write(*memos[i]);
         if (!block)
             return block.status();
         SetMemoBlock(f, *block);
+        wrote = wrote || *block != 0;
+    }
+    return Status::Ok();
+}
+
+Status Table::Impl::PassBeyondCount(TagState& tag, bool forward, bool& found)
+{
+    while (found && Beyond()) {
+        bool moved = false;
+        if (Status s = forward ? tag.tree->Next(cursor, moved) : tag.tree->Prev(cursor, moved); !s)
+            return s;
+        found = moved;
     }
     return Status::Ok();
 }
@@ -323,8 +344,13 @@ Status Table::Impl::WriteBack()
         return Status::Ok();
     if (Status s = NeedWritable(); !s)
         return s;
-    if (Status s = WriteMemos(false); !s)
+    bool wroteMemo = false;
+    if (Status s = WriteMemos(wroteMemo); !s)
         return s;
+    // The record points to the new memo only once it is durable: the old one stays whole until then.
+    if (wroteMemo)
+        if (Status s = fpt->file().Sync(); !s)
+            return s;
     if (Status s = dbf.Write(hdr.RecordOffset(recno), rec.data(), rec.size()); !s)
         return s;
     modified = true;
@@ -403,12 +429,36 @@ Status Table::Impl::LoadHeader()
     return Status::Ok();
 }
 
+// A record past the record count that an append wrote whole: a valid flag, dates that are dates, memo pointers
+// of digits and blanks whose memos lie inside the memo file.
+bool Table::Impl::WholeTrailingRecord(std::string_view r) const
+{
+    if (r.empty() || (r[0] != ' ' && r[0] != dbf::kDeleted))
+        return false;
+    for (const dbf::Field& f : hdr.fields) {
+        const std::string_view text = r.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+        if (f.type == 'D' && !DateKey(text))
+            return false;
+        if (f.type == 'M' || f.type == 'G' || f.type == 'P') {
+            if (f.width != 4 && text.find_first_not_of("0123456789 ") != std::string_view::npos)
+                return false;
+            const std::uint32_t block = MemoBlock(f, r);
+            if (block == 0)
+                continue;
+            if (!fpt || !fpt->Length(block).ok())
+                return false;
+        }
+    }
+    return true;
+}
+
 // A DBF longer than its record count says ends with records of an interrupted append (written before the
-// count): their keys may be in the index. adopt: take the complete ones into the table.
-Status Table::Impl::CheckTrailingRecords(bool adopt)
+// count); their keys may be in the index. A read-only open reads the table as the count says; a read-write one
+// takes in the whole records, cuts off what follows the first incomplete one, and has the index rebuilt.
+Status Table::Impl::CheckTrailingRecords(bool& rebuild)
 {
     const std::uint64_t end = hdr.headerLength + static_cast<std::uint64_t>(hdr.count) * hdr.recordLength;
-    if (dbf.size() < end + hdr.recordLength)
+    if (dbf.size() <= end + 1)
         return Status::Ok();
     // Our appends overwrite the end-of-file mark with the new record; bytes after an intact mark are only padding.
     unsigned char mark = 0;
@@ -416,29 +466,39 @@ Status Table::Impl::CheckTrailingRecords(bool adopt)
         return s;
     if (mark == dbf::kEndOfFile)
         return Status::Ok();
-    if (!adopt)
-        return Err(StatusCode::IndexOutOfDate,
-                   dbfPath + ": records past the record count (an append was interrupted); rebuild the index");
+    if (readOnly) {
+        beyondCount = true;
+        return Status::Ok();
+    }
     std::uint32_t count = hdr.count;
     std::string r;
     while (dbf.size() >= hdr.headerLength + (static_cast<std::uint64_t>(count) + 1) * hdr.recordLength &&
            count < 0xFFFFFFFEu) {
         if (Status s = ReadRecord(count + 1, r); !s)
             return s;
-        if (r[0] != ' ' && r[0] != dbf::kDeleted)
+        if (!WholeTrailingRecord(r))
             break;
         ++count;
     }
-    hdr.count = count;
     const std::uint64_t newEnd = hdr.headerLength + static_cast<std::uint64_t>(count) * hdr.recordLength;
+    const std::uint64_t past = dbf.size() > newEnd ? dbf.size() - newEnd : 0;
+    repairs.recordsTakenIn = count - hdr.count;
+    repairs.recordsCutOff = static_cast<std::uint32_t>((past + hdr.recordLength - 2) / hdr.recordLength);
+    hdr.count = count;
+    // The count first (the records it takes in are whole), then the cut.
+    unsigned char b[7];
+    dbf::EncodeDateAndCount(hdr, b);
+    if (Status s = dbf.Write(1, b, sizeof b); !s)
+        return s;
     if (Status s = dbf.Truncate(newEnd); !s)
         return s;
     const unsigned char eof = dbf::kEndOfFile;
     if (Status s = dbf.Write(newEnd, &eof, 1); !s)
         return s;
-    unsigned char b[7];
-    dbf::EncodeDateAndCount(hdr, b);
-    return dbf.Write(1, b, sizeof b);
+    if (Status s = dbf.Sync(); !s)
+        return s;
+    rebuild = true;
+    return Status::Ok();
 }
 
 Status Table::Impl::LoadTags()
@@ -598,7 +658,7 @@ Status Table::Impl::BuildIndex(cdx::PageFile& out, std::uint32_t count, File& re
     return out.Write(dirHeader, b, sizeof b);
 }
 
-Status Table::Impl::OpenCompanions(bool rebuildIndex)
+Status Table::Impl::OpenCompanions(bool& rebuildIndex)
 {
     if (hdr.hasMemo()) {
         std::optional<std::string> p = FindWithExtension(base, ".fpt");
@@ -611,6 +671,8 @@ Status Table::Impl::OpenCompanions(bool rebuildIndex)
         fpt = std::move(*m);
     }
     if (hdr.flags & dbf::kFlagStructuralCdx) {
+        if (Status s = CheckTrailingRecords(rebuildIndex); !s)
+            return s;
         std::optional<std::string> p = FindWithExtension(base, ".cdx");
         if (!p)
             return Err(StatusCode::NotFound, base + ": structural index (.cdx) not found");
@@ -645,6 +707,7 @@ Status Table::Impl::OpenCompanions(bool rebuildIndex)
             cdx = std::make_unique<cdx::PageFile>(std::move(out.file()));
             if (Status s = LoadTags(); !s)
                 return s;
+            repairs.indexRebuilt = true;
         }
     }
     return Status::Ok();
@@ -730,7 +793,8 @@ Status Table::Impl::Reload()
         return s;
     if (Status s = LoadHeader(); !s)
         return s;
-    if (Status s = OpenCompanions(false); !s)
+    bool rebuild = false;
+    if (Status s = OpenCompanions(rebuild); !s)
         return s;
     selected = -1;
     if (keepSelected >= 0)
@@ -866,6 +930,7 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
 
     const Names names = NamesFor(path);
     const bool hasMemo = h.hasMemo();
+    const bool hasTags = !tagStates.empty();
     // Overwrite protection, and what a replacement removes.
     std::vector<std::string> existing;
     for (const std::string& p : {names.dbf, names.fpt, names.cdx})
@@ -893,24 +958,27 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
     if (!dbfFile)
         return dbfFile.status();
     impl->dbf = std::move(*dbfFile);
-    if (Status s = impl->dbf.Lock(true); !s)
-        return s;
+    bool createdFpt = false, createdCdx = false;
     auto fail = [&](Status s) -> Result<std::unique_ptr<Table>> {
         impl->dbf.Close();
         impl->fpt.reset();
         impl->cdx.reset();
         (void)RemoveFile(names.dbf);
-        if (hasMemo)
+        // Only the files this call created: the others did not exist.
+        if (hasMemo && createdFpt)
             (void)RemoveFile(names.fpt);
-        if (!tagStates.empty())
+        if (hasTags && createdCdx)
             (void)RemoveFile(names.cdx);
         return s;
     };
+    if (Status s = impl->dbf.Lock(true); !s)
+        return fail(s);
 
     if (hasMemo) {
         Result<File> f = File::Create(names.fpt);
         if (!f)
             return fail(f.status());
+        createdFpt = true;
         Result<fpt::MemoFile> m = fpt::MemoFile::Create(std::move(*f));
         if (!m)
             return fail(m.status());
@@ -928,6 +996,7 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
         Result<File> f = File::Create(names.cdx);
         if (!f)
             return fail(f.status());
+        createdCdx = true;
         cdx::PageFile pf(std::move(*f));
         impl->tags = std::move(tagStates);
         if (Status s = impl->BuildIndex(pf, 0, impl->dbf, h); !s)
@@ -946,6 +1015,22 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
         impl->selected = 0;
     return std::unique_ptr<Table>(new Table(std::move(impl)));
 }
+
+namespace {
+
+// Takes the lock, waiting up to waitMs for another handle's conflicting one to go.
+Status LockWaiting(File& file, bool exclusive, int waitMs)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    for (;;) {
+        Status s = file.Lock(exclusive);
+        if (s.ok() || s.code() != StatusCode::Locked || std::chrono::steady_clock::now() >= until)
+            return s;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+}
+
+} // namespace
 
 Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access access, OpenOptions options)
 {
@@ -966,7 +1051,7 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
         if (!f)
             return f.status();
         impl->dbf = std::move(*f);
-        if (Status s = impl->dbf.Lock(!impl->readOnly); !s)
+        if (Status s = LockWaiting(impl->dbf, !impl->readOnly, options.lockWaitMilliseconds); !s)
             return s;
         if (!FileExists(*dbfPath + kSwapSuffix))
             break;
@@ -976,7 +1061,7 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
         Result<File> w = File::Open(*dbfPath, true); // completing it needs the table to itself
         if (!w)
             return w.status();
-        if (Status s = w->Lock(true); !s)
+        if (Status s = LockWaiting(*w, true, options.lockWaitMilliseconds); !s)
             return s;
         if (Status s = RollForward(*dbfPath); !s)
             return s;
@@ -987,10 +1072,8 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
                 (void)RemoveFile(*found + kNewSuffix);
     if (Status s = impl->LoadHeader(); !s)
         return s;
-    if (impl->hdr.flags & dbf::kFlagStructuralCdx)
-        if (Status s = impl->CheckTrailingRecords(options.rebuildIndex); !s)
-            return s;
-    if (Status s = impl->OpenCompanions(options.rebuildIndex); !s)
+    bool rebuild = options.rebuildIndex;
+    if (Status s = impl->OpenCompanions(rebuild); !s)
         return s;
     return std::unique_ptr<Table>(new Table(std::move(impl)));
 }
@@ -1019,6 +1102,11 @@ Status Table::Close()
 }
 
 // --- structure --------------------------------------------------------------------------------------------------
+
+const OpenRepairs& Table::Repairs() const
+{
+    return m_impl->repairs;
+}
 
 const std::string& Table::DbfPath() const
 {
@@ -1130,6 +1218,8 @@ Result<SeekResult> Table::Seek(std::string_view key)
     t.cursorValid = false;
     if (Status s = tag.tree->SeekGE(probe, 0, t.cursor, found); !s)
         return s;
+    if (Status s = t.PassBeyondCount(tag, true, found); !s)
+        return s;
     if (!found) {
         t.recno = 0;
         return SeekResult::Eof;
@@ -1162,6 +1252,8 @@ Result<bool> Table::Impl::GoToEnd(bool first)
     TagState& tag = tags[static_cast<std::size_t>(selected)];
     bool found = false;
     if (Status s = first ? tag.tree->First(cursor, found) : tag.tree->Last(cursor, found); !s)
+        return s;
+    if (Status s = PassBeyondCount(tag, first, found); !s)
         return s;
     if (!found) {
         recno = 0;
@@ -1242,6 +1334,8 @@ Result<SkipResult> Table::Skip(long n)
         bool found = false;
         if (Status s = tag.tree->Last(t.cursor, found); !s)
             return s;
+        if (Status s = t.PassBeyondCount(tag, false, found); !s)
+            return s;
         if (!found) {
             t.recno = 0;
             return SkipResult::Bof;
@@ -1261,6 +1355,8 @@ Result<SkipResult> Table::Skip(long n)
             // The current record has no entry in the tag (filtered out, or moved here by Go): the cursor stands
             // on its successor, which is one step forward.
             if (n > 0) {
+                if (Status s = t.PassBeyondCount(tag, true, found); !s)
+                    return s;
                 if (!found)
                     return toEof();
                 steps = n - 1;
@@ -1273,6 +1369,8 @@ Result<SkipResult> Table::Skip(long n)
                 } else if (Status s = tag.tree->Prev(t.cursor, moved); !s) {
                     return s;
                 }
+                if (Status s = t.PassBeyondCount(tag, false, moved); !s)
+                    return s;
                 if (!moved)
                     return toBof();
                 steps = n + 1;
@@ -1288,6 +1386,8 @@ Result<SkipResult> Table::Skip(long n)
                 return toEof();
             return toBof();
         }
+        if (t.Beyond())
+            continue; // not a record of this table as its count says
         steps += steps > 0 ? -1 : 1;
     }
     if (Status s = land(); !s)
@@ -1373,6 +1473,13 @@ Result<bool> Table::SetRelativePosition(double fraction)
     t.cursorValid = false;
     if (Status s = tag.tree->GoPosition(f, t.cursor, found); !s)
         return s;
+    if (Status s = t.PassBeyondCount(tag, true, found); !s)
+        return s;
+    if (!found && t.beyondCount)
+        if (Status s = tag.tree->Last(t.cursor, found); !s)
+            return s;
+    if (Status s = t.PassBeyondCount(tag, false, found); !s)
+        return s;
     if (!found) {
         t.recno = 0;
         return false;
@@ -1435,7 +1542,8 @@ Status Table::Append()
     const std::uint64_t at = t.hdr.RecordOffset(n);
 
     // 1. memo blocks
-    if (Status s = t.WriteMemos(true); !s)
+    bool wroteMemo = false;
+    if (Status s = t.WriteMemos(wroteMemo); !s)
         return s;
     // 2. the record, with the end-of-file mark after it
     std::string bytes = t.rec;
@@ -1719,6 +1827,45 @@ Status Table::MemoCompress()
         return t.Abandon(s); // the next open completes the rewrite
     t.dbf = std::move(newDbf);
     return t.Reload();
+}
+
+Result<Table::MemoSpace> Table::MeasureMemoSpace()
+{
+    Impl& t = *m_impl;
+    if (t.closed)
+        return Err(StatusCode::InvalidArgument, "table is closed");
+    if (Status s = t.Settle(); !s)
+        return s;
+    MemoSpace space;
+    if (!t.fpt)
+        return space;
+    const std::uint64_t blockSize = t.fpt->blockSize();
+    space.fileBytes = t.fpt->file().size();
+    space.liveBytes = (fpt::kHeaderSize + blockSize - 1) / blockSize * blockSize;
+    const dbf::Header& h = t.hdr;
+    const std::uint32_t perChunk = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kCopyChunk / h.recordLength));
+    std::string buf;
+    for (std::uint32_t first = 1; first <= h.count; first += perChunk) {
+        const std::uint32_t n = std::min(perChunk, h.count - first + 1);
+        buf.resize(static_cast<std::size_t>(n) * h.recordLength);
+        if (Status s = t.dbf.ReadExact(h.RecordOffset(first), buf.data(), buf.size()); !s)
+            return s;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::string_view r(buf.data() + static_cast<std::size_t>(i) * h.recordLength, h.recordLength);
+            for (const dbf::Field& f : h.fields) {
+                if (!(f.type == 'M' || f.type == 'G' || f.type == 'P'))
+                    continue;
+                const std::uint32_t block = t.MemoBlock(f, r);
+                if (block == 0)
+                    continue;
+                Result<std::uint32_t> length = t.fpt->Length(block);
+                if (!length)
+                    return length.status();
+                space.liveBytes += static_cast<std::uint64_t>(t.fpt->BlocksFor(*length)) * blockSize;
+            }
+        }
+    }
+    return space;
 }
 
 bool Table::LockTest(std::uint32_t recno) const

@@ -18,13 +18,18 @@
 // IndexOutOfDate, never a crash, hang or out-of-bounds read.
 //
 // Crash safety. Writes happen in this order: memo blocks, then the record that points to them, then its index
-// keys, then the record count in the DBF header. After a kill at any point the table reads; the worst case is an
-// out-of-date index, reported as IndexOutOfDate by Open or by the move that meets it, and repaired by opening with
-// OpenOptions::rebuildIndex or by Pack.
+// keys, then the record count in the DBF header. A memo is never written over: a changed memo goes to fresh
+// blocks, and the memo file is synced before the record points to them (MemoCompress reclaims the old ones).
+// After a kill at any point the table reads. A kill inside an append leaves records past the record count: a
+// read-only open reads the table as its count says, a read-write open takes in the whole ones, cuts off the rest
+// and rebuilds the index (Repairs() tells). Other kills inside index writes can leave an out-of-date index,
+// reported as IndexOutOfDate by the move that meets it, and repaired by opening with OpenOptions::rebuildIndex or
+// by Pack.
 //
 // Locking. An open for ReadWrite holds an exclusive open-file-description lock on the DBF until Close, an open for
-// ReadOnly a shared one; a conflicting open (in this process or another) fails with Locked. Files are created
-// with mode 0600. A Table is not thread-safe; use one handle from one thread.
+// ReadOnly a shared one; a conflicting open (in this process or another) fails with Locked, at once or after
+// OpenOptions::lockWaitMilliseconds. Files are created with mode 0600. A Table is not thread-safe; use one handle from
+// one thread.
 
 #include "xbase/Status.h"
 
@@ -108,6 +113,16 @@ struct OpenOptions {
     // ReadWrite only: do not trust the CDX; rebuild every tag from the records during Open (the repair for an
     // index reported IndexOutOfDate). Foreign tags that cannot be evaluated make such an open fail (Unsupported).
     bool rebuildIndex = false;
+    // How long an open waits for a conflicting lock of another handle to go before failing with Locked.
+    int lockWaitMilliseconds = 0;
+};
+
+// What a read-write open repaired before handing out the table.
+struct OpenRepairs {
+    std::uint32_t recordsTakenIn = 0; // whole records of an interrupted append, now counted
+    std::uint32_t recordsCutOff = 0;  // incomplete ones past the record count, removed
+    bool indexRebuilt = false;        // every tag rebuilt from the records (asked for, or after either of the above)
+    bool any() const { return recordsTakenIn != 0 || recordsCutOff != 0 || indexRebuilt; }
 };
 
 enum class SeekResult {
@@ -137,10 +152,12 @@ public:
                                                  const std::vector<TagSpec>& tags, Overwrite overwrite);
 
     // Opens the DBF with its FPT (when the table has memo fields) and its structural CDX (when the header says
-    // it has one). No tag is selected after opening. Fails with NotFound, Locked, Corrupt, IndexOutOfDate (the
-    // DBF holds a record past its record count: a crash interrupted an append), Unsupported (a ReadWrite open of a
-    // table with a tag the engine cannot maintain).
+    // it has one). No tag is selected after opening. Fails with NotFound, Locked, Corrupt, Unsupported (a
+    // ReadWrite open of a table with a tag the engine cannot maintain). Records past the record count (a crash
+    // interrupted an append) are passed over by a ReadOnly open and repaired by a ReadWrite one (see Repairs).
     static Result<std::unique_ptr<Table>> Open(const std::string& path, Access access, OpenOptions options = {});
+    // What the open repaired (read-write opens only; nothing for a ReadOnly open).
+    const OpenRepairs& Repairs() const;
 
     // Writes back the current record, flushes headers, releases the lock and closes the files. Idempotent.
     Status Close();
@@ -211,6 +228,13 @@ public:
     // Rewrites the memo file with only the memos that records point to (space of replaced or removed memos is
     // gone) and updates the records' block numbers. Ends with no record current.
     Status MemoCompress();
+    // Bytes of the memo file and the part of them that the records' memos (deleted records included) occupy, in
+    // whole blocks with the file header: what MemoCompress would leave.
+    struct MemoSpace {
+        std::uint64_t fileBytes = 0;
+        std::uint64_t liveBytes = 0;
+    };
+    Result<MemoSpace> MeasureMemoSpace();
 
     // True when this handle holds the lock covering the record (a ReadWrite open holds the whole table);
     // false for a ReadOnly open or a record number outside 1..RecordCount().
@@ -227,8 +251,8 @@ public:
     // The whole memo (bytes, may contain zeros). Corrupt when the FPT block pointer or length is out of range.
     Result<std::string> MemoRead(Field field);
     Result<std::uint32_t> MemoLength(Field field);
-    // Replaces the memo with bytes. The new content is held in memory and written once when the record is
-    // written back; the old blocks are reused when the new content fits them.
+    // Replaces the memo with bytes. The new content is held in memory and written once, to fresh blocks, when the
+    // record is written back; the old blocks become dead space until MemoCompress.
     Status MemoAssign(Field field, std::string_view bytes);
     // Appends bytes to the memo, keeping the old content. Gathered in memory like MemoAssign: a memo built from
     // many pieces is written once, when the record is written back.

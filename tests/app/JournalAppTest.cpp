@@ -3,6 +3,7 @@
 #include "app/CChildFrame.h"
 #include "app/CMainFrame.h"
 #include "app/COptionsDlg.h"
+#include "app/PrintSetup.h"
 #include "support/TestFiles.h"
 
 #include <QAbstractButton>
@@ -10,9 +11,11 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QMdiArea>
+#include <QPrintDialog>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QUrl>
 
 namespace {
@@ -253,6 +256,36 @@ TEST_F(JournalAppTest, HelpOpensTheTopicOfTheActiveWindow)
     for (const char* topic : {"main-window", "journal-window", "toolbars", "status-bar", "options", "tips", "keys",
                               "file", "edit", "view", "go", "insert", "format", "tools", "window", "help"})
         EXPECT_TRUE(page.contains(QByteArray("id=\"") + topic + "\"")) << topic;
+}
+
+TEST_F(JournalAppTest, PrintSetupChoosesAPrinterOrSaysThereIsNone)
+{
+    ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
+    app->SetPrinterNames([] { return QStringList(); });
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::FilePrintSetup));
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{QString::fromLatin1(kNeedPrinter)});
+    EXPECT_FALSE(QApplication::activeModalWidget());
+
+    // With a printer: the print dialog, with nothing of a single print job.
+    app->SetPrinterNames([] { return QStringList{QStringLiteral("Office")}; });
+    QPrintDialog* shown = nullptr;
+    QAbstractPrintDialog::PrintDialogOptions options;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (shown) {
+            options = shown->options();
+            shown->reject();
+        }
+    });
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::FilePrintSetup));
+    ASSERT_NE(shown, nullptr);
+    for (auto o :
+         {QAbstractPrintDialog::PrintToFile, QAbstractPrintDialog::PrintSelection, QAbstractPrintDialog::PrintPageRange,
+          QAbstractPrintDialog::PrintCurrentPage, QAbstractPrintDialog::PrintCollateCopies})
+        EXPECT_FALSE(options.testFlag(o)) << o;
+    EXPECT_EQ(prompts.MessageTexts().size(), 1);
+    // The printer is the one every print uses, kept between commands.
+    EXPECT_EQ(app->Printer(), app->Printer());
 }
 
 TEST_F(JournalAppTest, SecondStartRaisesTheFirstCopyAndOpensItsFiles)

@@ -12,6 +12,10 @@
 #include "rtf/RtfReader.h"
 #include "store/EntriesTable.h"
 #include "support/ScriptedPrompts.h"
+#include "topics/CBookmarksDlg.h"
+#include "topics/CCaptionButton.h"
+#include "topics/CTopicListBox.h"
+#include "topics/CTopicListDlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,11 +28,13 @@
 #include <QTest>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 namespace {
 
@@ -229,6 +235,69 @@ TEST_F(JournalWindowTest, OpenJournalsAreRecordedAtExitAndReopenedAtTheNextStart
     EXPECT_EQ(Frame()->JournalWindows()[0]->HeaderPath(), Path("one.QLB"));
     EXPECT_EQ(View(Frame()->JournalWindows()[1])->toPlainText(), QStringLiteral("second"));
     EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// Answers the modal dialog of type Dialog that the next command opens.
+template <typename Dialog> void AnswerNextDialog(std::function<void(Dialog&)> answer)
+{
+    QTimer::singleShot(0, [answer] {
+        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
+            answer(*dialog);
+    });
+}
+
+TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    for (int id : {cmd::TopicList, cmd::Bookmarks}) {
+        EXPECT_TRUE(Frame()->IsCommandEnabled(id));
+        bool onToolbar = false;
+        for (QAction* a : window->NavigationToolBar()->actions())
+            onToolbar = onToolbar || (a->data().toInt() == id && a->isEnabled());
+        EXPECT_TRUE(onToolbar) << id;
+    }
+    QFile topics(Path("travel.TPC"));
+    ASSERT_TRUE(topics.open(QIODevice::WriteOnly));
+    topics.write("Sights\r\nSights\fMuseums\r\n");
+    topics.close();
+
+    CJournalView* view = View(window);
+    QTest::keyClicks(view, QStringLiteral("Saw the old town"));
+    AnswerNextDialog<CTopicListDlg>([](CTopicListDlg& dialog) {
+        dialog.List()->setCurrentRow(1);
+        dialog.SelectButton()->click();
+    });
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::TopicList));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("[Sights:Museums]\nSaw the old town"));
+    EXPECT_EQ(view->textCursor().position(), view->document()->findBlockByNumber(1).position());
+
+    // Go To in the Bookmarks takes the journal to the bookmarked day.
+    QFile marks(Path("travel.BMK"));
+    ASSERT_TRUE(marks.open(QIODevice::WriteOnly));
+    marks.write("Old town\f19980304\r\n");
+    marks.close();
+    AnswerNextDialog<CBookmarksDlg>([](CBookmarksDlg& dialog) { dialog.GoToButton()->click(); });
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::Bookmarks));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Travel Log (Wednesday March 4, 1998)"));
+
+    // The entry's context menu opens the same dialog; Close changes nothing.
+    bool shown = false;
+    AnswerNextDialog<CTopicListDlg>([&shown](CTopicListDlg& dialog) {
+        shown = true;
+        dialog.CloseButton()->click();
+    });
+    std::unique_ptr<QMenu> menu(view->CreateContextMenu(nullptr));
+    for (QAction* a : menu->actions())
+        if (a->data().toInt() == cmd::TopicList && a->isEnabled())
+            a->trigger();
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(view->toPlainText().isEmpty());
 }
 
 } // namespace

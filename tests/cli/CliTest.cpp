@@ -1,4 +1,5 @@
 #include "store/EntriesTable.h"
+#include "store/JournalLock.h"
 #include "store/MemoScramble.h"
 #include "support/TestFiles.h"
 
@@ -238,6 +239,28 @@ TEST_F(CliTest, ConvertsAnOlderJournalOnlyWhenAsked)
     EXPECT_EQ(testfiles::ReadAll(m_dir.filePath("diary.QLB")).at(923), '\x03');
     // Conversion writes each entry again through the editor's RTF writer: the text stays, the bytes need not.
     EXPECT_EQ(Cli({"read", Journal(), "20000101", "--password-stdin"}, "Old1\n").out, "Bold day\nSecond\n");
+}
+
+// The program holds the journal from opening to closing (through the same lock its store takes here): a writing
+// command is refused and changes nothing, a reading one goes on.
+TEST_F(CliTest, AWritingCommandIsRefusedWhileTheProgramHoldsTheJournal)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Family"}).code, 0);
+    ASSERT_EQ(Cli({"write", Journal(), "20240105"}, "precious entry").code, 0);
+    JournalLock program;
+    ASSERT_EQ(program.Take(m_dir.filePath("diary.LCK")), JournalLock::Outcome::Taken);
+    const auto before = Snapshot(m_dir.path());
+    for (const QStringList& args : {QStringList{"write", Journal(), "20240105"}, QStringList{"rebuild", Journal()}}) {
+        const Outcome refused = Cli(args, "x");
+        EXPECT_EQ(refused.code, 1) << args.join(' ').toStdString();
+        EXPECT_EQ(refused.err, "quillora-cli: The journal is open in Quillora; close it there first.\n");
+    }
+    EXPECT_EQ(Snapshot(m_dir.path()), before);
+    const Outcome read = Cli({"read", Journal(), "20240105"});
+    EXPECT_EQ(read.code, 0) << read.err.constData();
+    EXPECT_EQ(read.out, "precious entry\n");
+    program.Release();
+    EXPECT_EQ(Cli({"write", Journal(), "20240105"}, "x").code, 0);
 }
 
 TEST_F(CliTest, HelpAndVersion)

@@ -582,7 +582,7 @@ protected:
         EXPECT_EQ(header[923], 3);
         EXPECT_EQ(header[925], 50);
         EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files),
-                  QStringList({"diary.CDX", "diary.DBF", "diary.FPT", "diary.QLB"}));
+                  QStringList({"diary.CDX", "diary.DBF", "diary.FPT", "diary.LCK", "diary.QLB"}));
     }
 
     const std::vector<std::pair<QString, QString>> kEntries = {

@@ -14,12 +14,14 @@
 #include "rtf/RtfWriter.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QFontComboBox>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +32,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextList>
 
 #include <gtest/gtest.h>
@@ -180,6 +183,48 @@ TEST_F(EditorTest, BulletsGiveAndTakeTheirIndents)
     for (int n : {0, 1}) {
         EXPECT_EQ(Block(n).textList(), nullptr);
         EXPECT_EQ(IndentsOf(Block(n)), (ParagraphIndents{0, 0}));
+    }
+}
+
+// Where each paragraph's first and second lines start, as laid out.
+std::vector<std::pair<qreal, qreal>> LineStarts(QTextDocument& doc)
+{
+    doc.setTextWidth(300);
+    std::vector<std::pair<qreal, qreal>> starts;
+    for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+        doc.documentLayout()->blockBoundingRect(b);
+        const QTextLayout* layout = b.layout();
+        starts.emplace_back(layout->lineAt(0).x(), layout->lineCount() > 1 ? layout->lineAt(1).x() : -1);
+    }
+    return starts;
+}
+
+TEST_F(EditorTest, ABulletListLooksTheSameAfterSavingAndLoading)
+{
+    const QString longLine = QStringLiteral("a line long enough to wrap onto a second line at this width ");
+    Type(QStringLiteral("before"));
+    for (int n = 0; n < 3; ++n) {
+        QTest::keyClick(&view, Qt::Key_Return);
+        Type(longLine);
+    }
+    SetIndents(Block(3), {720, 0});
+    Select(Block(1).position(), Block(3).position());
+    view.ExecuteCommand(Bullets);
+    const auto shown = LineStarts(text);
+    ASSERT_GT(shown[1].first, 0);
+    // Saved and loaded twice, as moving away from the day and back twice does.
+    QByteArray rtf = WriteRtf(text);
+    for (int round = 0; round < 2; ++round) {
+        QTextDocument loaded;
+        loaded.setDefaultFont(text.defaultFont());
+        ASSERT_TRUE(ReadRtf(loaded, rtf));
+        const auto again = LineStarts(loaded);
+        ASSERT_EQ(again.size(), shown.size());
+        for (size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_NEAR(again[i].first, shown[i].first, 0.5) << "paragraph " << i << " round " << round;
+            EXPECT_NEAR(again[i].second, shown[i].second, 0.5) << "paragraph " << i << " round " << round;
+        }
+        rtf = WriteRtf(loaded);
     }
 }
 
@@ -375,6 +420,101 @@ TEST_F(EditorTest, FontForTheSelection)
     EXPECT_EQ(format.foreground().color(), QColor(0, 128, 0));
     EXPECT_TRUE(format.fontItalic() && format.fontUnderline() && format.fontStrikeOut());
     EXPECT_FALSE(FormatAt(1).fontStrikeOut());
+}
+
+TEST_F(EditorTest, FontOnAMixedSelectionChangesOnlyWhatTheUserSet)
+{
+    auto chooser = std::make_shared<ScriptedFontChooser>();
+    view.SetFontChooser(chooser);
+    Type("plain ");
+    QTextCharFormat loud;
+    loud.setFontWeight(QFont::Bold);
+    loud.setForeground(QColor(200, 0, 0));
+    loud.setFontFamilies(QStringList{QStringLiteral("Liberation Mono")});
+    loud.setUnderlineStyle(QTextCharFormat::DotLine);
+    QTextCursor end(&text);
+    end.movePosition(QTextCursor::End);
+    end.insertText(QStringLiteral("loud"), loud);
+    Select(0, 10);
+    // The dialog starts blank where the characters differ (Cancel first); then only the size is set.
+    view.ExecuteCommand(FormatFont);
+    ASSERT_EQ(chooser->shown.size(), 1u);
+    const FontChoice shown = chooser->shown[0];
+    for (FontChoice::Attribute a : {FontChoice::Face, FontChoice::Colour, FontChoice::Style, FontChoice::Underline})
+        EXPECT_TRUE(shown.IsMixed(a)) << a;
+    EXPECT_FALSE(shown.IsMixed(FontChoice::Size));
+    EXPECT_FALSE(shown.IsMixed(FontChoice::StrikeOut));
+    FontChoice answer = shown;
+    answer.pointSize = 20;
+    chooser->answer = answer;
+    view.ExecuteCommand(FormatFont);
+    EXPECT_EQ(FormatAt(1).fontPointSize(), 20);
+    EXPECT_EQ(FormatAt(7).fontPointSize(), 20);
+    EXPECT_NE(FormatAt(1).fontWeight(), QFont::Bold);
+    EXPECT_EQ(FormatAt(7).fontWeight(), QFont::Bold);
+    EXPECT_EQ(FormatAt(7).foreground().color(), QColor(200, 0, 0));
+    EXPECT_EQ(FormatAt(7).fontFamilies().toStringList().value(0), "Liberation Mono");
+    EXPECT_EQ(FormatAt(7).underlineStyle(), QTextCharFormat::DotLine);
+    EXPECT_EQ(FormatAt(1).underlineStyle(), QTextCharFormat::NoUnderline);
+
+    // The dialog itself keeps blank what it was given blank.
+    CEntryFontDlg dialog(shown);
+    EXPECT_TRUE(dialog.FaceBox()->currentText().isEmpty());
+    EXPECT_EQ(dialog.UnderlineBox()->checkState(), Qt::PartiallyChecked);
+    EXPECT_EQ(dialog.Choice().mixed, shown.mixed);
+    dialog.UnderlineBox()->click();
+    EXPECT_FALSE(dialog.Choice().IsMixed(FontChoice::Underline));
+}
+
+TEST_F(EditorTest, DottedDashedAndWaveUnderlinesAreUnderlines)
+{
+    for (const auto style :
+         {QTextCharFormat::DotLine, QTextCharFormat::DashUnderline, QTextCharFormat::WaveUnderline}) {
+        text.clear();
+        QTextCharFormat format;
+        format.setUnderlineStyle(style);
+        QTextCursor(&text).insertText(QStringLiteral("marked"), format);
+        Select(0, 6);
+        EXPECT_EQ(view.CommandState(Underline), TriState::On) << style;
+        view.ExecuteCommand(Underline);
+        EXPECT_EQ(FormatAt(2).underlineStyle(), QTextCharFormat::NoUnderline) << style;
+        EXPECT_EQ(view.CommandState(Underline), TriState::Off);
+        view.ExecuteCommand(Underline);
+        EXPECT_EQ(FormatAt(2).underlineStyle(), QTextCharFormat::SingleUnderline);
+    }
+}
+
+TEST_F(EditorTest, AFontOnAWholeLineLeavesTheNextParagraphAlone)
+{
+    auto chooser = std::make_shared<ScriptedFontChooser>();
+    view.SetFontChooser(chooser);
+    Type("heading");
+    QTest::keyClick(&view, Qt::Key_Return);
+    Type("item");
+    Select(Block(1).position(), Block(1).position());
+    view.ExecuteCommand(Bullets);
+    const QTextCharFormat markBefore = Block(1).charFormat();
+    // A triple click selects the line with its paragraph break.
+    Select(0, Block(1).position());
+    FontChoice big = FontChoiceFromFormat(FormatAt(0));
+    big.pointSize = 30;
+    chooser->answer = big;
+    view.ExecuteCommand(FormatFont);
+    view.ExecuteCommand(Bold);
+    EXPECT_EQ(FormatAt(0).fontPointSize(), 30);
+    EXPECT_EQ(FormatAt(0).fontWeight(), QFont::Bold);
+    EXPECT_EQ(Block(1).charFormat().fontPointSize(), markBefore.fontPointSize());
+    EXPECT_EQ(Block(1).charFormat().fontWeight(), markBefore.fontWeight());
+}
+
+TEST(EntryFontDlg, ShowsAStoredFaceThisMachineLacksByItsName)
+{
+    const FontChoice stored{"Quillora Missing Face", 12, QColor(0, 0, 0), 400, false, false, false};
+    CEntryFontDlg dialog(stored, nullptr, QStringLiteral("Default journal font"));
+    EXPECT_EQ(dialog.windowTitle(), "Default journal font");
+    EXPECT_EQ(dialog.FaceBox()->currentText(), stored.face);
+    EXPECT_EQ(dialog.FaceBox()->itemText(dialog.FaceBox()->currentIndex()), stored.face);
+    EXPECT_EQ(dialog.Choice().face, stored.face);
 }
 
 TEST_F(EditorTest, PicturesAreScaledToThePageAndKeepTheirBytes)

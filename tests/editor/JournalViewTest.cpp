@@ -213,6 +213,7 @@ TEST_F(JournalViewTest, DefaultJournalFontIsBoldOnlyAtWeight700)
     EXPECT_EQ(doc->Store().Header().journalFont, before);
     ASSERT_EQ(chooser->shown.size(), 1u);
     EXPECT_EQ(chooser->shown[0].face, before.Face());
+    EXPECT_EQ(chooser->captions[0], "Default journal font");
 
     for (const auto& [weight, bold] : {std::pair{600, 0}, std::pair{900, 0}, std::pair{700, 1}, std::pair{400, 0}}) {
         chooser->answer = FontChoice{"Liberation Mono", 13.5, QColor(10, 20, 30), weight, false, true, false};
@@ -247,6 +248,7 @@ TEST_F(JournalViewTest, DefaultTopicFontLeavesTheTextAlone)
     chooser->answer = FontChoice{"Liberation Serif", 20, QColor(200, 0, 0), 700, true, false, false};
     view->ExecuteCommand(DefaultTopicFont);
     EXPECT_EQ(doc->Store().Header().topicFont.Face(), "Liberation Serif");
+    EXPECT_EQ(chooser->captions.back(), "Default topic font");
     EXPECT_EQ(doc->Store().Header().topicFont.bold, 1);
     EXPECT_EQ(doc->Store().Header().journalFont, journalFont);
     EXPECT_EQ(WriteRtf(*doc->Editor()), before);

@@ -9,11 +9,13 @@
 class ScriptedFontChooser : public CFontChooser
 {
 public:
-    std::optional<FontChoice> ChooseFont(const FontChoice& initial) override
+    std::optional<FontChoice> ChooseFont(const FontChoice& initial, const QString& caption) override
     {
         shown.push_back(initial);
+        captions.push_back(caption);
         return answer;
     }
     std::optional<FontChoice> answer;
     std::vector<FontChoice> shown;
+    std::vector<QString> captions;
 };

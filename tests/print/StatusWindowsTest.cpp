@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -239,6 +240,30 @@ TEST_F(StatusWindows, EachWindowDisablesItsOwnerUntilItIsClosed)
         EXPECT_TRUE(main.isEnabled());
         EXPECT_FALSE(MainIgnoresInput());
     }
+}
+
+TEST_F(StatusWindows, TheOwnersFocusComesBackWhenTheLastWindowCloses)
+{
+    auto* edit = new QLineEdit(&main);
+    edit->setGeometry(10, 50, 200, 30);
+    edit->show();
+    main.activateWindow();
+    edit->setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    ASSERT_EQ(main.focusWidget(), edit);
+    {
+        auto wait = std::make_unique<QtWaitWindow>(&main, QStringLiteral("Importing..."), nullptr);
+        auto progress = std::make_unique<QtProgressWindow>(&main, QStringLiteral("Saving current entry..."));
+        wait.reset();
+    }
+    EXPECT_EQ(main.focusWidget(), edit);
+    // Active again (the window manager's part once the status window is gone), typing goes on where it stopped.
+    main.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&main));
+    EXPECT_TRUE(edit->hasFocus());
+    if (QWidget* focus = QApplication::focusWidget())
+        QTest::keyClicks(focus, QStringLiteral("ok"));
+    EXPECT_EQ(edit->text(), QStringLiteral("ok"));
 }
 
 TEST_F(StatusWindows, OwnerStaysDisabledUntilTheLastOfNestedWindowsCloses)

@@ -9,12 +9,14 @@
 
 #include "support/TestFiles.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
+#include <QTextLayout>
 #include <QTextList>
 
 #include <gtest/gtest.h>
@@ -237,4 +239,43 @@ TEST(RtfInterop, PandocRtfReadsWithTheRightTextAndFormats)
     const auto md = Read(rtf, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(Shown(EntryPlainText(*md)), QStringLiteral("Monday|It rained all day.|Then it stopped."));
+}
+
+TEST(RtfInterop, ListIndentsSurviveLibreOffice)
+{
+    if (!Have("soffice"))
+        GTEST_SKIP() << "LibreOffice is not installed";
+    // Bullets with the default hanging indent, one list item indented further, and a plain paragraph.
+    const QByteArray source =
+        "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\f0\\fs24 "
+        "\\pard{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-360\\li360 one long line of text that wraps at this width\\par "
+        "\\pard{\\*\\pn\\pnlvlblt{\\pntxtb\\'b7}}\\fi-360\\li1080 two long line of text that wraps at this width\\par "
+        "\\pard\\li720 plain long line of text that wraps at this width too\\par}";
+    const auto ours = Read(source);
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("list.rtf"));
+    ASSERT_TRUE(testfiles::WriteAll(path, WriteRtf(*ours)));
+    const QString back = Soffice(dir, path, QStringLiteral("rtf"));
+    ASSERT_FALSE(back.isEmpty());
+    const auto theirs = Read(testfiles::ReadAll(back));
+    // Where the first and the following lines start, as laid out.
+    const auto starts = [](QTextDocument& doc) {
+        doc.setTextWidth(250);
+        std::vector<qreal> xs;
+        for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
+            if (b.text().isEmpty())
+                continue;
+            doc.documentLayout()->blockBoundingRect(b);
+            xs.push_back(b.layout()->lineAt(0).x());
+            xs.push_back(b.layout()->lineCount() > 1 ? b.layout()->lineAt(1).x() : -1);
+        }
+        return xs;
+    };
+    const std::vector<qreal> expected = starts(*ours);
+    ASSERT_EQ(expected, (std::vector<qreal>{24, 24, 72, 72, 48, 48}));
+    const std::vector<qreal> actual = starts(*theirs);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_NEAR(actual[i], expected[i], 1) << "line start " << i;
 }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -414,4 +415,80 @@ TEST_F(EntriesTest, KeysThatAreNoDatesAreRefusedBeforeAnythingChanges)
     auto summary = Table().Summarize();
     ASSERT_TRUE(summary.ok());
     EXPECT_TRUE(summary->firstKey.isEmpty());
+}
+
+TEST_F(JournalStoreTest, OneWriterAtATimeAndTheRefusalNamesIt)
+{
+    MakeJournal(Base(), 3, QString());
+    const auto take = [&](CJournalStore& store) {
+        EXPECT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+        return store.TakeJournal();
+    };
+    ScriptedPrompts pa, pb;
+    auto program = std::make_unique<CJournalStore>(pa);
+    ASSERT_TRUE(take(*program));
+    EXPECT_EQ(ModeOf(Base() + ".LCK"), 0600u);
+    CJournalStore second(pb);
+    EXPECT_FALSE(take(second));
+    EXPECT_EQ(pb.MessageTexts(), QStringList{"The journal is open in Quillora; close it there first."});
+    // A reader is not refused.
+    EXPECT_TRUE(EntriesTable::Open(Base(), xbase::Access::ReadOnly).ok());
+    program.reset(); // closing lets it go
+
+    JournalLock::SetHolderOfThisProcess(JournalLock::Holder::CommandLine);
+    ScriptedPrompts pc, pd;
+    CJournalStore command(pc);
+    const bool taken = take(command);
+    JournalLock::SetHolderOfThisProcess(JournalLock::Holder::Program);
+    ASSERT_TRUE(taken);
+    CJournalStore third(pd);
+    EXPECT_FALSE(take(third));
+    EXPECT_EQ(pd.MessageTexts(), QStringList{"The journal is being changed by quillora-cli; try again in a moment."});
+    command.DeleteJournalFiles();
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+}
+
+TEST_F(JournalStoreTest, ACreateThatFailsPartWayLeavesNothing)
+{
+    for (std::int64_t budget : {0, 300, 1000, 2000}) {
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        xbase::fault::FailWritesAfter(budget);
+        const bool created = store.CreateJournal(Base() + ".qlb");
+        xbase::fault::ClearWriteFailure();
+        EXPECT_FALSE(created) << budget;
+        EXPECT_TRUE(Files().isEmpty()) << budget << ": " << Files().join(' ').toStdString();
+    }
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    EXPECT_TRUE(store.CreateJournal(Base() + ".qlb"));
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+}
+
+// Saves leave the old text behind; the writer's release takes the dead space back.
+TEST_F(JournalStoreTest, DeadMemoSpaceIsTakenBackWhenTheWriterLetsGo)
+{
+    MakeJournal(Base(), 3, QString());
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+    ASSERT_TRUE(store.TakeJournal());
+    const QByteArray other(3000, 'o');
+    ASSERT_TRUE(store.OpenEntriesTable());
+    ASSERT_TRUE(store.Entries()->WriteEntry("20240101", other).ok());
+    ASSERT_TRUE(store.CloseEntriesTable());
+    QByteArray text(20 * 1024, 'a');
+    for (int i = 0; i < 200; ++i) {
+        text[i % text.size()] = 'b';
+        ASSERT_TRUE(store.OpenEntriesTable());
+        ASSERT_TRUE(store.Entries()->WriteEntry("20240102", text).ok());
+        ASSERT_TRUE(store.CloseEntriesTable());
+    }
+    EXPECT_GT(QFileInfo(Base() + ".FPT").size(), 100 * text.size());
+    store.ReleaseJournal();
+    EXPECT_LE(QFileInfo(Base() + ".FPT").size(), 2 * (text.size() + other.size()));
+    ASSERT_TRUE(store.OpenEntriesTable());
+    EXPECT_EQ(store.Entries()->ReadEntry("20240102").value(), text);
+    EXPECT_EQ(store.Entries()->ReadEntry("20240101").value(), other);
+    ASSERT_TRUE(store.CloseEntriesTable());
 }

@@ -140,6 +140,27 @@ QString ScriptedPrompts::ChooseFolder(const QString& caption, const QString&)
     return NextFileName(caption);
 }
 
+QStringList ScriptedPrompts::OpenFileNames(const QString& caption, const QString&, const QString&)
+{
+    m_fileCaptions.push_back(caption);
+    if (m_fileLists.empty())
+        return {};
+    QStringList paths = m_fileLists.front();
+    m_fileLists.pop_front();
+    return paths;
+}
+
+CUserPrompts::SaveFileChoice ScriptedPrompts::ChooseSaveFile(const QString& caption, const QString&, const QString&)
+{
+    SaveFileChoice choice;
+    choice.path = NextFileName(caption);
+    if (!m_filterIndexes.empty()) {
+        choice.filterIndex = m_filterIndexes.front();
+        m_filterIndexes.pop_front();
+    }
+    return choice;
+}
+
 std::unique_ptr<CProgressWindow> ScriptedPrompts::OpenProgress(const QString& caption)
 {
     auto log = std::make_shared<ProgressLog>();

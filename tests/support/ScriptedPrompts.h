@@ -42,6 +42,10 @@ public:
     void PlanText(std::optional<QString> text) { m_texts.push_back(std::move(text)); }
     void PlanPassword(std::optional<QString> password) { m_passwords.push_back(std::move(password)); }
     void PlanFileName(const QString& path) { m_fileNames.push_back(path); }
+    // The answer of the next multiple-selection open dialog (empty: cancelled).
+    void PlanFileNames(const QStringList& paths) { m_fileLists.push_back(paths); }
+    // The next save dialog with a filter choice: the path comes from PlanFileName, the filter item from here.
+    void PlanFilterIndex(int index) { m_filterIndexes.push_back(index); }
     // Makes the wait window report a cancel at the given call of UpdateWaitText (1-based).
     void PlanWaitCancelAt(int call) { m_waitCancelAt = call; }
 
@@ -60,6 +64,8 @@ public:
     QString OpenFileName(const QString& caption, const QString& directory, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& directory, const QString& filter) override;
     QString ChooseFolder(const QString& caption, const QString& directory) override;
+    QStringList OpenFileNames(const QString& caption, const QString& directory, const QString& filter) override;
+    SaveFileChoice ChooseSaveFile(const QString& caption, const QString& directory, const QString& filter) override;
     std::unique_ptr<CProgressWindow> OpenProgress(const QString& caption) override;
     std::unique_ptr<CWaitWindow> OpenWait(const QString& line1) override;
     std::unique_ptr<CPrintingWindow> OpenPrinting() override;
@@ -73,6 +79,8 @@ private:
     std::deque<std::optional<QString>> m_texts;
     std::deque<std::optional<QString>> m_passwords;
     std::deque<QString> m_fileNames;
+    std::deque<QStringList> m_fileLists;
+    std::deque<int> m_filterIndexes;
     int m_waitCancelAt = 0;
     std::vector<Shown> m_messages;
     std::vector<QString> m_textCaptions;

@@ -228,8 +228,6 @@ const std::vector<Case>& Cases() {
          [](auto&, const Files& f) { Poke(f.dbf, 97 + 19 * 10 + 1, "1899"); }, StatusCode::IndexOutOfDate},
         {"deleted record still in the filtered tag",
          [](auto&, const Files& f) { Poke(f.dbf, 97 + 19 * 10, "*"); }, StatusCode::IndexOutOfDate},
-        {"record past the record count (interrupted append)",
-         [](auto&, const Files& f) { Poke(f.dbf, 4, LEBytes(kRecords - 1)); }, StatusCode::IndexOutOfDate},
         {"tag root outside the file", [](auto&, const Files& f) { Poke(f.cdx, 1536, LEBytes(0x7FFFFE00)); },
          StatusCode::Corrupt},
         {"tag key length zero", [](auto&, const Files& f) { Poke(f.cdx, 1536 + 12, LEBytes(0, 2)); },
@@ -290,8 +288,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, XbaseBadInput, ::testing::Range<std::size_t>(0, 
 
 TEST(XbaseBadInputRepair, RebuildIndexRepairsWhatTheRecordsStillHold) {
     for (const char* name : {"cycle between sibling nodes", "key pointing past the record count",
-                             "index disagrees with the record", "record past the record count (interrupted append)",
-                             "deleted record still in the filtered tag", "leaf key count overflows the page"}) {
+                             "index disagrees with the record", "deleted record still in the filtered tag",
+                             "leaf key count overflows the page"}) {
         SCOPED_TRACE(name);
         TempDir dir;
         MakeSample(dir);
@@ -305,5 +303,52 @@ TEST(XbaseBadInputRepair, RebuildIndexRepairsWhatTheRecordsStillHold) {
         XB_ASSERT_OK(t);
         XB_ASSERT_OK((*t)->Close());
         XB_EXPECT_OK(Exercise(dir.File("s")));
+    }
+}
+
+// An append stopped after its record and before the record count: a read-only open reads the table as the count
+// says; a read-write open takes in a whole record, cuts off one that is not, rebuilds the index and says so.
+TEST(XbaseBadInputRepair, RecordsPastTheCountAreTakenInOrCutOff) {
+    struct Trailing {
+        const char* name;
+        std::function<void(const Files&)> damage; // on the last record, which the count no longer covers
+        std::uint32_t takenIn, cutOff;
+    };
+    const std::uint64_t last = 97 + 19 * static_cast<std::uint64_t>(kRecords - 1);
+    const std::vector<Trailing> cases = {
+        {"whole", [](const Files&) {}, 1, 0},
+        {"date no date", [&](const Files& f) { Poke(f.dbf, last + 1, "2024x301"); }, 0, 1},
+        {"flag no flag", [&](const Files& f) { Poke(f.dbf, last, "?"); }, 0, 1},
+        {"memo pointer not digits", [&](const Files& f) { Poke(f.dbf, last + 9, "12ab567890"); }, 0, 1},
+        {"memo past the memo file", [&](const Files& f) { Poke(f.dbf, last + 9, " 99999999 "); }, 0, 1},
+        {"half a record", [&](const Files& f) { std::filesystem::resize_file(f.dbf, last + 7); }, 0, 1},
+    };
+    for (const Trailing& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        MakeSample(dir);
+        const Files f = Locate(dir);
+        Poke(f.dbf, 4, LEBytes(kRecords - 1));
+        c.damage(f);
+        {
+            auto ro = Table::Open(dir.File("s"), Access::ReadOnly);
+            XB_ASSERT_OK(ro);
+            EXPECT_EQ((*ro)->RecordCount(), static_cast<std::uint32_t>(kRecords - 1));
+            EXPECT_FALSE((*ro)->Repairs().any());
+        }
+        XB_EXPECT_OK(Exercise(dir.File("s")));
+        {
+            auto rw = Table::Open(dir.File("s"), Access::ReadWrite);
+            XB_ASSERT_OK(rw);
+            EXPECT_EQ((*rw)->Repairs().recordsTakenIn, c.takenIn);
+            EXPECT_EQ((*rw)->Repairs().recordsCutOff, c.cutOff);
+            EXPECT_TRUE((*rw)->Repairs().indexRebuilt);
+            EXPECT_EQ((*rw)->RecordCount(), static_cast<std::uint32_t>(kRecords - 1) + c.takenIn);
+            XB_ASSERT_OK((*rw)->Close());
+        }
+        XB_EXPECT_OK(Exercise(dir.File("s"), Access::ReadWrite));
+        auto again = Table::Open(dir.File("s"), Access::ReadWrite);
+        XB_ASSERT_OK(again);
+        EXPECT_FALSE((*again)->Repairs().any());
     }
 }

@@ -322,3 +322,25 @@ TEST(XbaseCrash, AStoppedSaveNeverMixesTheOldAndTheNewText)
         EXPECT_TRUE(*memo == old || *memo == grown) << "stopped after " << budget << ": " << memo->substr(0, 40);
     }
 }
+
+// A create that fails part-way (a full disk) leaves no file behind, so the next try is not refused.
+TEST(XbaseCrash, AFailedCreateLeavesNothing)
+{
+    std::int64_t cost = 0;
+    {
+        TempDir dir;
+        const std::int64_t before = fault::BytesWritten();
+        auto t = Table::Create(dir.File("c"), EntriesFields(), EntriesTags(), Overwrite::Refuse);
+        XB_ASSERT_OK(t);
+        cost = fault::BytesWritten() - before;
+    }
+    for (std::int64_t budget = 0; budget < cost; budget += 512) {
+        TempDir dir;
+        fault::FailWritesAfter(budget);
+        auto t = Table::Create(dir.File("c"), EntriesFields(), EntriesTags(), Overwrite::Refuse);
+        fault::ClearWriteFailure();
+        EXPECT_EQ(t.code(), StatusCode::DiskFull) << "stopped after " << budget;
+        EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << "stopped after " << budget;
+        XB_EXPECT_OK(Table::Create(dir.File("c"), EntriesFields(), EntriesTags(), Overwrite::Refuse));
+    }
+}

@@ -244,7 +244,8 @@ TEST(XbaseRoundTrip, EntriesTable) {
         if (model.count(DayKey(0)) == 0)
             ++appended;
         model[DayKey(0)] = "again";
-        // Rewrites: a shorter memo reuses its blocks, so the memo file does not grow.
+        // Rewrites go to fresh blocks, never over the old text: the file grows, and compression takes back
+        // exactly the dead space that was measured.
         const std::uint64_t before = FileSize(dir.File("diary.FPT"));
         int rewritten = 0;
         for (auto& [day, memo] : model) {
@@ -254,7 +255,14 @@ TEST(XbaseRoundTrip, EntriesTable) {
                 ++rewritten;
             }
         }
-        EXPECT_EQ(FileSize(dir.File("diary.FPT")), before);
+        EXPECT_GT(FileSize(dir.File("diary.FPT")), before);
+        Result<Table::MemoSpace> space = t.MeasureMemoSpace();
+        XB_ASSERT_OK(space);
+        EXPECT_EQ(space->fileBytes, FileSize(dir.File("diary.FPT")));
+        EXPECT_LT(space->liveBytes, before);
+        XB_ASSERT_OK(t.MemoCompress());
+        XB_ASSERT_OK(t.SelectTag(*t.TagByName("DATE")));
+        EXPECT_EQ(FileSize(dir.File("diary.FPT")), space->liveBytes);
         EXPECT_EQ(t.RecordCount(), appended);
         VerifyOrder(t, model);
         VerifySeeks(t, model);

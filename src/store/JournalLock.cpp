@@ -1,0 +1,109 @@
+#include "store/JournalLock.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+JournalLock::Holder g_holder = JournalLock::Holder::Program;
+
+constexpr off_t kWriterByte = 0;
+constexpr off_t kProgramByte = 1;
+constexpr off_t kCommandLineByte = 2;
+
+struct flock Range(short type, off_t at)
+{
+    struct flock fl
+    {
+    };
+    fl.l_type = type;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = at;
+    fl.l_len = 1;
+    return fl;
+}
+
+bool LockByte(int fd, off_t at)
+{
+    struct flock fl = Range(F_WRLCK, at);
+    return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
+}
+
+// Whether another open file description holds a lock on that byte.
+bool Taken(int fd, off_t at)
+{
+    struct flock fl = Range(F_WRLCK, at);
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+} // namespace
+
+void JournalLock::SetHolderOfThisProcess(Holder holder)
+{
+    g_holder = holder;
+}
+
+JournalLock::Holder JournalLock::HolderOfThisProcess()
+{
+    return g_holder;
+}
+
+JournalLock::~JournalLock()
+{
+    Release();
+}
+
+JournalLock::Outcome JournalLock::Take(const QString& path, QString* error)
+{
+    if (m_fd >= 0 && path == m_path)
+        return Outcome::Taken;
+    Release();
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return Outcome::Failed;
+    }
+    if (!LockByte(fd, kWriterByte)) {
+        const int err = errno;
+        Outcome held = Outcome::HeldByCommandLine;
+        if (err == EAGAIN || err == EACCES) {
+            if (Taken(fd, kProgramByte))
+                held = Outcome::HeldByProgram;
+        } else if (err == EINVAL) {
+            // A kernel without open-file-description locks: flock(2) also conflicts between descriptions.
+            if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+                m_fd = fd;
+                m_path = path;
+                return Outcome::Taken;
+            }
+        } else {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(err));
+            held = Outcome::Failed;
+        }
+        ::close(fd);
+        return held;
+    }
+    (void)LockByte(fd, g_holder == Holder::Program ? kProgramByte : kCommandLineByte);
+    m_fd = fd;
+    m_path = path;
+    return Outcome::Taken;
+}
+
+void JournalLock::Release()
+{
+    if (m_fd >= 0)
+        ::close(m_fd); // closing the description drops its locks
+    m_fd = -1;
+    m_path.clear();
+}

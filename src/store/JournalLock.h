@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+
+// The lock of a journal's one writer: an exclusive open-file-description lock on its lock file (base.LCK beside
+// the header), held by the program from opening the journal to closing it and by a writing command of
+// quillora-cli for its run. The file is created 0600 on first use and never renamed or replaced; readers take no
+// journal lock. Besides the writer's lock on byte 0, the holder marks what it is (byte 1: the program, byte 2:
+// quillora-cli), so that a refused writer can say who has the journal.
+//
+// The lock holds where the file system honours open-file-description locks (local file systems, NFS); on others
+// (sshfs, SMB without byte-range locks) two machines can still open one journal.
+class JournalLock
+{
+public:
+    enum class Holder
+    {
+        Program,
+        CommandLine,
+    };
+    enum class Outcome
+    {
+        Taken,
+        HeldByProgram,     // another writer, the program (in this or another session)
+        HeldByCommandLine, // another writer, a quillora-cli command (or one whose kind is not known yet)
+        Failed,            // the lock file cannot be created or opened
+    };
+
+    static constexpr const char* kExtension = ".LCK";
+
+    // What this process is when it takes a lock: the program unless quillora-cli says otherwise at its start.
+    static void SetHolderOfThisProcess(Holder holder);
+    static Holder HolderOfThisProcess();
+
+    JournalLock() = default;
+    JournalLock(const JournalLock&) = delete;
+    JournalLock& operator=(const JournalLock&) = delete;
+    ~JournalLock();
+
+    // Takes the lock of the journal whose lock file is path; *error says why on Failed. Taking it again for the
+    // same path keeps it.
+    Outcome Take(const QString& path, QString* error = nullptr);
+    void Release();
+    bool IsHeld() const { return m_fd >= 0; }
+    const QString& Path() const { return m_path; }
+
+private:
+    int m_fd = -1;
+    QString m_path;
+};

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "thought/ThemeCatalog.h"
+#include "thought/ThoughtDay.h"
+
+#include <QDialog>
+#include <QList>
+
+class CJournalStore;
+class QComboBox;
+class QPushButton;
+class QTextEdit;
+class QToolButton;
+
+// "Thought of the Day": a theme list with Info, the thought of a day of the year in a rich-text area, and picture
+// buttons to paste it into the entry, move a day back or ahead, or close. Every change of theme (the one chosen
+// on opening included) is kept in the journal's header record. Accepted by Paste, which leaves the selection (or
+// the whole thought) on the clipboard.
+class CThoughtDlg : public QDialog
+{
+    Q_OBJECT
+
+public:
+    CThoughtDlg(const QList<ThemeEntry>& themes, CJournalStore& store, const QString& programDirectory, int month,
+                int day, QWidget* parent = nullptr);
+
+    // For tests and the paste: the page in view and the controls.
+    const ThoughtDay& Page() const { return m_page; }
+    int CurrentTheme() const { return m_current; }
+    QTextEdit* TextArea() const { return m_text; }
+    QComboBox* ThemeList() const { return m_themeList; }
+    QToolButton* PasteButton() const { return m_paste; }
+    QToolButton* BackButton() const { return m_back; }
+    QToolButton* AheadButton() const { return m_ahead; }
+    QToolButton* CloseButton() const { return m_close; }
+    QPushButton* InfoButton() const { return m_info; }
+    QPushButton* ReturnButton() const { return m_return; }
+
+private:
+    void ChangeTheme(int index);
+    void ShowPage();
+    void ShowInformation();
+    void ReturnToThought();
+    void Paste();
+
+    QList<ThemeEntry> m_themes;
+    CJournalStore& m_store;
+    QString m_programDirectory;
+    ThoughtDay m_page;
+    int m_current = -1;
+
+    QComboBox* m_themeList = nullptr;
+    QPushButton* m_info = nullptr;
+    QTextEdit* m_text = nullptr;
+    QToolButton* m_paste = nullptr;
+    QToolButton* m_back = nullptr;
+    QToolButton* m_ahead = nullptr;
+    QToolButton* m_close = nullptr;
+    QPushButton* m_return = nullptr;
+};

@@ -1,0 +1,47 @@
+#include "thought/ThoughtOfTheDay.h"
+
+#include "base/CUserPrompts.h"
+#include "doc/CJournalDoc.h"
+#include "rtf/RtfWriter.h"
+#include "store/CJournalStore.h"
+
+#include <QMimeData>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+
+bool ShowThoughtOfTheDay(CJournalDoc& doc, CUserPrompts& prompts, const QString& programDirectory,
+                         const ThoughtDialogRunner& runDialog)
+{
+    const QList<ThemeEntry> themes = FindThemes(programDirectory);
+    if (themes.isEmpty()) {
+        prompts.ShowMessage(QStringLiteral("You do not have any themes installed."));
+        return false;
+    }
+    const JournalDate day = doc.CurrentDay();
+    return runDialog(themes, doc.Store(), day.Month(), day.Day());
+}
+
+bool StoreThemeChoice(CJournalStore& store, const QString& fileName)
+{
+    JournalHeader& header = store.Header();
+    const QString stored = header.Theme();
+    if (stored == fileName || !ThemeFitsHeader(fileName))
+        return true;
+    if (!header.SetTheme(fileName))
+        return true;
+    if (store.WriteHeader())
+        return true;
+    (void)header.SetTheme(stored);
+    return false;
+}
+
+QMimeData* ThoughtMimeData(const QTextDocumentFragment& selection)
+{
+    auto* mime = new QMimeData;
+    mime->setText(selection.toPlainText());
+    QTextDocument part;
+    QTextCursor(&part).insertFragment(selection);
+    mime->setData(QStringLiteral("text/rtf"), WriteRtfFragment(part));
+    return mime;
+}

@@ -1,0 +1,205 @@
+#include "transfer/ImportFiles.h"
+
+#include "base/CUserPrompts.h"
+#include "dates/DateText.h"
+#include "dates/TextHelpers.h"
+#include "doc/CJournalDoc.h"
+#include "rtf/EntryText.h"
+#include "rtf/RtfReader.h"
+#include "rtf/RtfWriter.h"
+#include "store/CJournalStore.h"
+#include "store/EntriesTable.h"
+#include "transfer/TransferDialogs.h"
+#include "transfer/TransferFiles.h"
+#include "transfer/TransferText.h"
+
+#include <QFileInfo>
+#include <QTextCharFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <algorithm>
+
+namespace {
+
+const QString kBatchFilter = QStringLiteral("Text (*.txt) and Rich text (*.rtf) (*.txt *.TXT *.rtf *.RTF)");
+const QString kEntryFilter = QStringLiteral("Text (*.txt) or Rich text (*.rtf) (*.txt *.TXT *.rtf *.RTF)");
+const QByteArray kListHead = QByteArrayLiteral("Files not imported because entries already existed.\r\n\r\n");
+
+// Reads the file into text (emptied first); false with *reason when it gives no sound entry.
+bool ReadInto(const QString& path, bool asRtf, QTextDocument& text, const QTextCharFormat& format, QString* reason)
+{
+    QByteArray bytes;
+    if (!ReadTransferFile(path, &bytes, reason))
+        return false;
+    PrepareEntryText(text, format);
+    if (asRtf) {
+        QString error;
+        if (!ReadRtf(text, bytes, &error)) {
+            *reason = error.isEmpty() ? QStringLiteral("it is no readable RTF") : error;
+            return false;
+        }
+    } else {
+        ReadPlainText(text, PlainTextBytes(bytes));
+    }
+    if (!HasEntryText(text)) {
+        *reason = QStringLiteral("it holds no text");
+        return false;
+    }
+    return true;
+}
+
+bool WriteImportList(const QString& path, const QByteArray& bytes, CUserPrompts& prompts)
+{
+    int error = 0;
+    QString reason;
+    if (WriteTransferFile(path, bytes, &error, &reason))
+        return true;
+    prompts.ShowMessage(
+        QStringLiteral("The list of files not imported, %1, could not be written (%2).").arg(path, reason));
+    return false;
+}
+
+QString FailureMessage(const std::vector<ImportFileResult>& results)
+{
+    int count = 0;
+    const ImportFileResult* first = nullptr;
+    for (const ImportFileResult& r : results)
+        if (r.outcome == ImportFileResult::Outcome::Failed && count++ == 0)
+            first = &r;
+    if (!first)
+        return {};
+    if (count == 1)
+        return QStringLiteral("%1 could not be imported (%2).").arg(first->path, first->reason);
+    return QStringLiteral("%1 files could not be imported; the first: %2 (%3).")
+        .arg(count)
+        .arg(first->path, first->reason);
+}
+
+} // namespace
+
+bool ReadImportFile(const QString& path, bool asRtf, QTextDocument& text, const QTextCharFormat& format,
+                    QString* reason)
+{
+    return ReadInto(path, asRtf, text, format, reason);
+}
+
+bool InsertImportFile(const QString& path, bool asRtf, QTextCursor& cursor, QString* reason)
+{
+    // Read it apart first, so that a file that does not read leaves the entry as it was.
+    QTextDocument probe;
+    if (!ReadInto(path, asRtf, probe, cursor.charFormat(), reason))
+        return false;
+    QByteArray bytes;
+    if (!ReadTransferFile(path, &bytes, reason))
+        return false;
+    if (asRtf)
+        return InsertRtf(cursor, bytes, reason);
+    InsertPlainText(cursor, PlainTextBytes(bytes));
+    return true;
+}
+
+bool ImportsAsRtf(const QString& path)
+{
+    return GetExtension(FileNamePart(path)).compare(QLatin1String("txt"), Qt::CaseInsensitive) != 0;
+}
+
+QStringList ImportOrder(QStringList paths)
+{
+    std::stable_sort(paths.begin(), paths.end(), [](const QString& a, const QString& b) {
+        const int c = FileNamePart(a).compare(FileNamePart(b), Qt::CaseInsensitive);
+        return c != 0 ? c < 0 : a < b;
+    });
+    return paths;
+}
+
+std::vector<ImportFileResult> ImportFilesIntoTable(EntriesTable& table, const QStringList& paths, bool overwrite,
+                                                   QTextDocument& text, const QTextCharFormat& format,
+                                                   const ImportCancelCheck& cancelled)
+{
+    using Outcome = ImportFileResult::Outcome;
+    std::vector<ImportFileResult> results;
+    for (const QString& path : paths) {
+        ImportFileResult result{path, Outcome::NoDateName, {}};
+        const QString name = RemoveExtension(FileNamePart(path));
+        const JournalDate day = IsValidDateKey(name) ? DateFromKey(name) : JournalDate::Invalid();
+        if (!day.IsValid() || !day.IsInJournalRange()) {
+            results.push_back(result);
+            continue;
+        }
+        // The day as read names the entry both for the existence test and for the stored text.
+        const QString key = FormatDateKey(day);
+        if (cancelled && cancelled(path))
+            break;
+        result.outcome = Outcome::Failed;
+        const xbase::Result<bool> exists = table.Seek(key);
+        if (!exists.ok()) {
+            result.reason = QString::fromStdString(exists.status().message());
+        } else if (*exists && !overwrite) {
+            result.outcome = Outcome::LeftOut;
+        } else if (ReadInto(path, ImportsAsRtf(path), text, format, &result.reason)) {
+            const xbase::Status written = table.WriteEntry(key, WriteRtf(text));
+            if (written.ok())
+                result.outcome = Outcome::Imported;
+            else
+                result.reason = QString::fromStdString(written.message());
+        }
+        results.push_back(result);
+    }
+    text.clear();
+    return results;
+}
+
+void ImportBatch(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& dialogs)
+{
+    const std::optional<bool> overwrite = dialogs.AskImportOverwrite();
+    if (!overwrite)
+        return;
+    QStringList files = prompts.OpenFileNames(QStringLiteral("Select all files to import"), QString(), kBatchFilter);
+    if (files.isEmpty())
+        return;
+    // The day in view goes into the journal first; an import may then replace it.
+    if (!doc.OnSaveDocument(prompts))
+        return;
+    files = ImportOrder(files);
+    const QString listPath = QFileInfo(files.first()).absolutePath() + QLatin1Char('/') + kImportListName;
+    QByteArray list = kListHead;
+    if (!WriteImportList(listPath, list, prompts))
+        return;
+
+    std::vector<ImportFileResult> results;
+    {
+        std::unique_ptr<CWaitWindow> wait = prompts.OpenWait(QStringLiteral("Importing..."));
+        CJournalStore& store = doc.Store();
+        if (!store.OpenEntriesTable()) {
+            prompts.ShowMessage(QStringLiteral("The entries of the journal could not be opened (%1).")
+                                    .arg(QString::fromStdString(store.LastTableStatus().message())));
+            return;
+        }
+        results = ImportFilesIntoTable(*store.Entries(), files, *overwrite, *doc.Scratch(), doc.JournalCharFormat(),
+                                       [&](const QString& path) { return wait->UpdateWaitText(FileNamePart(path)); });
+        (void)store.CloseEntriesTable();
+    }
+    for (const ImportFileResult& r : results)
+        if (r.outcome == ImportFileResult::Outcome::LeftOut)
+            list += r.path.toUtf8() + "\r\n";
+    if (list.size() != kListHead.size())
+        (void)WriteImportList(listPath, list, prompts);
+    if (const QString failed = FailureMessage(results); !failed.isEmpty())
+        prompts.ShowMessage(failed);
+    (void)doc.LoadEntry(true);
+}
+
+void ImportIntoEntry(CJournalDoc& doc, QTextCursor& cursor, CUserPrompts& prompts)
+{
+    const QString path = prompts.OpenFileName(QStringLiteral("Select file to import"), QString(), kEntryFilter);
+    if (path.isEmpty())
+        return;
+    const bool asRtf = GetExtension(FileNamePart(path)).compare(QLatin1String("rtf"), Qt::CaseInsensitive) == 0;
+    QString reason;
+    if (!InsertImportFile(path, asRtf, cursor, &reason)) {
+        prompts.ShowMessage(QStringLiteral("%1 could not be imported (%2).").arg(path, reason));
+        return;
+    }
+    doc.Editor()->setModified(true);
+}

@@ -1,0 +1,88 @@
+#include "transfer/TransferFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString ErrorText(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+bool ReadTransferFile(const QString& path, QByteArray* bytes, QString* reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return false;
+    }
+    if (file.size() > kMaxImportFileBytes) {
+        *reason = QStringLiteral("the file is larger than 64 MiB");
+        return false;
+    }
+    // Read at most one byte past the limit, so that a file that grows (or a device) cannot make us read forever.
+    *bytes = file.read(kMaxImportFileBytes + 1);
+    if (file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return false;
+    }
+    if (bytes->size() > kMaxImportFileBytes) {
+        *reason = QStringLiteral("the file is larger than 64 MiB");
+        return false;
+    }
+    return true;
+}
+
+bool WriteTransferFile(const QString& path, const QByteArray& bytes, int* error, QString* reason)
+{
+    const QFileInfo info(path);
+    QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + ".XXXXXX");
+    const auto fail = [&](int e) {
+        *error = e;
+        *reason = ErrorText(e);
+        return false;
+    };
+    const int fd = ::mkstemp(temp.data()); // 0600
+    if (fd < 0)
+        return fail(errno);
+    const char* p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int e = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temp.constData());
+            return fail(e);
+        }
+        p += n;
+        left -= n;
+    }
+    if (::close(fd) != 0) {
+        const int e = errno;
+        ::unlink(temp.constData());
+        return fail(e);
+    }
+    if (::rename(temp.constData(), QFile::encodeName(info.absoluteFilePath()).constData()) != 0) {
+        const int e = errno;
+        ::unlink(temp.constData());
+        return fail(e);
+    }
+    return true;
+}
+
+bool IsFolderFailure(int error)
+{
+    return error == EACCES || error == EROFS || error == ENOSPC || error == EDQUOT;
+}
