@@ -4,6 +4,10 @@
 #include "rtf/RtfParser.h"
 #include "rtf/RtfReader.h"
 
+#include <array>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -71,10 +75,77 @@ bool HandsOver(std::string_view w)
     return false;
 }
 
+// Formatting words our writer puts between nearly every run: known at once, without asking the parser's tables.
+bool IsCommonFormatting(std::string_view w)
+{
+    switch (w.size()) {
+    case 1:
+        return w[0] == 'b' || w[0] == 'i';
+    case 2: {
+        const int two = w[0] << 8 | w[1];
+        switch (two) {
+        case 'f' << 8 | 's':
+        case 'c' << 8 | 'f':
+        case 'c' << 8 | 'b':
+        case 'u' << 8 | 'l':
+        case 'q' << 8 | 'l':
+        case 'q' << 8 | 'c':
+        case 'q' << 8 | 'r':
+        case 'q' << 8 | 'j':
+        case 'l' << 8 | 'i':
+        case 'r' << 8 | 'i':
+        case 'f' << 8 | 'i':
+        case 's' << 8 | 'a':
+        case 's' << 8 | 'b':
+        case 's' << 8 | 'l':
+        case 'l' << 8 | 's':
+        case 'u' << 8 | 'p':
+        case 'd' << 8 | 'n':
+            return true;
+        default:
+            return false;
+        }
+    }
+    case 3:
+        return w == "sub";
+    case 4:
+        return w == "pard" || w == "ilvl";
+    case 5:
+        return w == "super";
+    case 6:
+        return w == "ulnone" || w == "strike" || w == "slmult";
+    case 9:
+        return w == "highlight";
+    case 10:
+        return w == "nosupersub";
+    default:
+        return false;
+    }
+}
+
+// ASCII bytes to UTF-16 units; the pointers never overlap, so the compiler may do many at once.
+void Widen(const unsigned char* __restrict in, qsizetype n, char16_t* __restrict out)
+{
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = in[i];
+}
+
+// Words of our writer's document header that neither the reader nor the scan does anything with.
+bool IsHeaderWord(std::string_view w)
+{
+    return w == "rtf" || w == "ansi" || w == "nouicompat" || w == "deflang" || w == "viewkind";
+}
+
 class QuickScan
 {
 public:
-    QuickScan(QByteArrayView rtf, QString& out) : m_p(rtf.data()), m_end(rtf.data() + rtf.size()), m_out(out) {}
+    // No RTF gives more UTF-16 units of text than it has bytes, so the text is written into a buffer of that size.
+    QuickScan(QByteArrayView rtf, QString& out) : m_p(rtf.data()), m_end(rtf.data() + rtf.size()), m_out(out)
+    {
+        m_out.resize(rtf.size() + 2);
+        m_buf = reinterpret_cast<char16_t*>(m_out.data());
+        m_cap = m_out.size();
+    }
 
     bool Run();
 
@@ -88,14 +159,23 @@ private:
 
     bool ReadWord(Word& word);
     bool SkipGroup();
+    bool Room(qsizetype n) const { return m_n + n <= m_cap; }
     void Append(char16_t c)
     {
-        m_out.append(QChar(c));
+        if (Room(1))
+            m_buf[m_n++] = c;
+        else
+            m_overflow = true;
         m_content = true;
+    }
+    void AppendLineEnd()
+    {
+        Append(u'\r');
+        Append(u'\n');
     }
     void EndParagraph()
     {
-        m_out.append(QLatin1String("\r\n"));
+        AppendLineEnd();
         m_content = false;
         m_anyParagraph = true;
     }
@@ -105,13 +185,18 @@ private:
     {
         // A final paragraph mark ends the last paragraph; it does not start an empty one.
         if (m_anyParagraph && !m_content)
-            m_out.chop(2);
-        return true;
+            m_n -= 2;
+        m_out.resize(m_n);
+        return !m_overflow;
     }
 
     const char* m_p;
     const char* m_end;
     QString& m_out;
+    char16_t* m_buf = nullptr;
+    qsizetype m_n = 0;
+    qsizetype m_cap = 0;
+    bool m_overflow = false;
     struct Group
     {
         int uc = 1;
@@ -268,32 +353,68 @@ bool QuickScan::ReadFontTable()
 
 bool QuickScan::Text()
 {
-    const char* s = m_p;
-    while (m_p < m_end && *m_p != '{' && *m_p != '}' && *m_p != '\\' && *m_p != '\r' && *m_p != '\n')
-        ++m_p;
     if (m_fallback > 0) {
-        const auto k = std::min<qsizetype>(m_p - s, m_fallback);
-        m_fallback -= int(k);
-        s += k;
-    }
-    if (s == m_p)
+        // The characters that stand in for a \u are skipped, one byte each.
+        while (m_fallback > 0 && m_p < m_end && *m_p != '{' && *m_p != '}' && *m_p != '\\' && *m_p != '\r' &&
+               *m_p != '\n') {
+            ++m_p;
+            --m_fallback;
+        }
         return true;
+    }
     if (m_pendingHigh)
         return false;
+    // Bytes that end a plain run of text: group marks, backslashes, line ends, other control bytes and high bytes.
+    static constexpr auto kStops = [] {
+        std::array<bool, 256> stops{};
+        for (int b = 0; b < 256; ++b)
+            stops[std::size_t(b)] = b >= 0x80 || (b < 0x20 && b != '\t') || b == '{' || b == '}' || b == '\\';
+        return stops;
+    }();
     const char16_t* high = m_groups.back().high;
-    const qsizetype before = m_out.size();
-    m_out.resize(before + (m_p - s));
-    char16_t* out = reinterpret_cast<char16_t*>(m_out.data()) + before;
-    for (; s < m_p; ++s) {
-        const auto b = static_cast<unsigned char>(*s);
-        if (b >= 0x80)
-            *out++ = high ? high[b - 0x80] : char16_t(b);
-        else if (b >= 0x20 || b == '\t')
-            *out++ = b;
-        else
+    char16_t* out = m_buf + m_n;
+    char16_t* const limit = m_buf + m_cap;
+    while (m_p < m_end) {
+#if defined(__SSE2__)
+        // Sixteen bytes at a time while none of them is a stop (a tab, which is none, takes the byte-wise way).
+        const __m128i zero = _mm_setzero_si128();
+        while (m_end - m_p >= 16 && limit - out >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m_p));
+            const __m128i stop =
+                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), _mm_cmpeq_epi8(v, _mm_set1_epi8('}'))),
+                             _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                                          _mm_cmplt_epi8(v, _mm_set1_epi8(0x20)))); // high bytes are negative
+            if (_mm_movemask_epi8(stop) != 0)
+                break;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_unpackhi_epi8(v, zero));
+            m_p += 16;
+            out += 16;
+        }
+#endif
+        const char* run = m_p;
+        while (m_p < m_end && !kStops[static_cast<unsigned char>(*m_p)])
+            ++m_p;
+        const qsizetype n = m_p - run;
+        if (n > limit - out)
+            return false;
+        Widen(reinterpret_cast<const unsigned char*>(run), n, out);
+        out += n;
+        if (m_p == m_end)
+            break;
+        const auto b = static_cast<unsigned char>(*m_p);
+        if (b < 0x80) {
+            if (b == '{' || b == '}' || b == '\\' || b == '\r' || b == '\n')
+                break;
             return false; // a control byte the reader drops: rare enough to leave to it
+        }
+        if (out == limit)
+            return false;
+        *out++ = high ? high[b - 0x80] : char16_t(b);
+        ++m_p;
     }
     m_content = true;
+    m_n = out - m_buf;
     return true;
 }
 
@@ -359,11 +480,12 @@ bool QuickScan::Control()
     }
 
     Word w;
-    if (!ReadWord(w) || HandsOver(w.name))
+    if (!ReadWord(w))
         return false;
     if (m_fallback > 0) {
+        // A word in place of the characters after a \u is skipped as one of them; \bin counts its bytes too.
         --m_fallback;
-        return true;
+        return w.name != "bin";
     }
     if (w.name == "u") {
         if (!w.hasParam)
@@ -389,8 +511,29 @@ bool QuickScan::Control()
         } else {
             Append(char16_t(u));
         }
+        // The usual stand-in, plain characters such as "?", is passed over here at once.
+        while (m_fallback > 0 && m_p < m_end && static_cast<unsigned char>(*m_p) >= 0x20 && *m_p != '{' &&
+               *m_p != '}' && *m_p != '\\') {
+            ++m_p;
+            --m_fallback;
+        }
         return true;
     }
+    if (!m_pendingHigh) {
+        // The words between nearly every run first, without asking the parser's tables.
+        if (w.name == "par") {
+            EndParagraph();
+            return true;
+        }
+        if (w.name == "f") {
+            m_groups.back().high = HighHalfOf(int(w.param));
+            return true;
+        }
+        if (IsCommonFormatting(w.name) || IsHeaderWord(w.name))
+            return true;
+    }
+    if (HandsOver(w.name))
+        return false;
     if (m_pendingHigh)
         return false;
     if (rtfparse::IsDestinationWord(w.name)) {
@@ -400,18 +543,13 @@ bool QuickScan::Control()
             return ReadFontTable();
         return SkipGroup();
     }
-    if (w.name == "par") {
-        EndParagraph();
-    } else if (w.name == "line") {
-        m_out.append(QLatin1String("\r\n"));
-        m_content = true;
+    if (w.name == "line") {
+        AppendLineEnd();
     } else if (w.name == "uc") {
         const long long uc = w.hasParam ? w.param : 1;
         if (uc < 0 || uc > 255)
             return false;
         m_groups.back().uc = int(uc);
-    } else if (w.name == "f") {
-        m_groups.back().high = HighHalfOf(int(w.param));
     } else if (w.name == "plain") {
         m_groups.back().high = HighHalfOf(-1);
     } else if (w.name == "deff") {
@@ -488,8 +626,6 @@ bool QuickScan::Run()
 
 bool QuickScanRtfPlainText(QByteArrayView rtf, QString& text)
 {
-    text.clear();
-    text.reserve(rtf.size() / 2);
     return QuickScan(rtf, text).Run();
 }
 
