@@ -12,6 +12,7 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands()
     commands.push_back(std::make_unique<ReadCommand>());
     commands.push_back(std::make_unique<WriteCommand>());
     commands.push_back(std::make_unique<RebuildCommand>());
+    commands.push_back(std::make_unique<LocateCommand>());
     return commands;
 }
 

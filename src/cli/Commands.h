@@ -103,3 +103,22 @@ protected:
 
 // The text of a stored entry: RTF as its plain text, anything else as a text file.
 QString EntryTextOf(const QByteArray& memo);
+
+// locate PATH [--all WORDS] [--any WORDS] [--none WORDS] [--phrase TEXT] [--from DATE] [--to DATE] [--match-case]:
+// one line per matching entry, as Locate finds them; writes no result table.
+class LocateCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("locate"); }
+    QString Summary() const override
+    {
+        return QStringLiteral("List the entries that contain or lack words or a phrase.");
+    }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("PATH"); }
+    std::vector<Option> Options() const override;
+    int MinArguments() const override { return 1; }
+    int MaxArguments() const override { return 1; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
