@@ -1,7 +1,7 @@
-// Locate for one word over a journal of 36,500 entries (a hundred years of about 1.5 KB each), beside the parts it
-// is made of (the walk reading every memo, unscrambling, the plain text, matching texts held in memory) and beside
-// grep over one file of the same RTF; the search result list over 1,000,000 rows beside 100; and the walk in date
-// order reading date and memo beside SQLite's ORDER BY over a date index.
+// Locate for one word (on one thread, and with a worker a core) over a journal of 36,500 entries (a hundred years of
+// about 1.5 KB each), beside the parts it is made of (the walk reading every memo, unscrambling, the plain text,
+// matching texts held in memory) and beside grep over one file of the same RTF; the search result list over 1,000,000
+// rows beside 100; and the walk in date order reading date and memo beside SQLite's ORDER BY over a date index.
 //
 //   build/default/bench/locate/locate_bench --benchmark_out=locate.json --benchmark_out_format=json
 //   bench/locate/ratios.py locate.json
@@ -146,19 +146,24 @@ LocateCriteria OneWord()
 
 // --- Locate and its parts ----------------------------------------------------------------------------------------
 
-void BM_LocateOneThread(benchmark::State& state)
+// Arg: workers (1: the single-thread scan).
+void BM_Locate(benchmark::State& state)
 {
     const Journal& j = TheJournal();
     const LocateMatcher matcher(OneWord());
+    const int workers = int(state.range(0));
     long long hits = 0;
     for (auto _ : state) {
         auto table = EntriesTable::Open(QString::fromStdString(j.base), xbase::Access::ReadOnly);
         Check(table.status());
         hits = 0;
-        const LocateScanCounts counts = ScanEntries(**table, matcher, {}, {}, [&](const QString&, const QString&) {
-            ++hits;
-            return true;
-        });
+        const LocateScanCounts counts = ScanEntries(
+            **table, matcher, {}, {},
+            [&](const QString&, const QString&) {
+                ++hits;
+                return true;
+            },
+            workers);
         Check(counts.status);
         if (counts.searched != kEntries)
             std::abort();
@@ -435,7 +440,7 @@ void BM_SqliteWalkDateAndMemo(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_LocateOneThread)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Locate)->Arg(1)->Arg(LocateWorkers())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PartWalkReadingMemos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartUnscramble)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartPlainText)->Unit(benchmark::kMillisecond);

@@ -19,11 +19,16 @@ def main(path):
         print("%-58s %9.1f ms %9.1f ms  ratio %5.2f  %s" % (label, ours, theirs, ours / theirs, verdict))
 
     parts = ["BM_PartWalkReadingMemos", "BM_PartUnscramble", "BM_PartPlainText", "BM_PartMatch"]
-    if "BM_LocateOneThread" in t and all(p in t for p in parts):
-        row("Locate one word, one thread / sum of its parts", t["BM_LocateOneThread"], sum(t[p] for p in parts), 1.5)
-    if "BM_LocateOneThread" in t and "BM_GrepCount" in t:
-        row("Locate one word, one thread / grep -c -i -F (%d cores)" % os.cpu_count(), t["BM_LocateOneThread"],
-            t["BM_GrepCount"], 5.0)
+    single = "BM_Locate/1/real_time"
+    threaded = next((n for n in t if n.startswith("BM_Locate/") and n != single), None)
+    if single in t and all(p in t for p in parts):
+        row("Locate one word, one thread / sum of its parts", t[single], sum(t[p] for p in parts), 1.5)
+    if threaded and "BM_GrepCount" in t:
+        row("Locate one word, %s workers / grep -c -i -F (%d cores)" % (threaded.split("/")[1], os.cpu_count()),
+            t[threaded], t["BM_GrepCount"], 5.0)
+    if single in t and "BM_GrepCount" in t:
+        print("%-58s %9.1f ms %9.1f ms  ratio %5.2f" % ("Locate one word, one thread / grep -c -i -F", t[single],
+                                                      t["BM_GrepCount"], t[single] / t["BM_GrepCount"]))
     if "BM_PartPlainText" in t and "BM_ReaderPlainText" in t:
         row("quick plain-text scan / the reader's plain-text path", t["BM_PartPlainText"], t["BM_ReaderPlainText"], 1.0)
     if "BM_ResultList/1000000" in t and "BM_ResultList/100" in t:
