@@ -120,7 +120,7 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
     };
     const auto finish = [&] {
         if (!busy)
-            return true;
+            return !stopped;
         pool.waitForDone();
         busy = false;
         for (BatchEntry& e : decoding->entries) {
