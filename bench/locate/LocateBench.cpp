@@ -440,7 +440,7 @@ void BM_SqliteWalkDateAndMemo(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Locate)->Arg(1)->Arg(LocateWorkers())->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Locate)->Arg(1)->Arg(4)->Arg(LocateWorkers())->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PartWalkReadingMemos)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartUnscramble)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PartPlainText)->Unit(benchmark::kMillisecond);
