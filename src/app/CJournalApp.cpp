@@ -12,6 +12,8 @@
 #include "app/ProgramPictures.h"
 #include "app/TipOfTheDay.h"
 #include "base/CUserPrompts.h"
+#include "print/QtPrintDialogs.h"
+#include "transfer/BackupCommands.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -170,6 +172,15 @@ void CJournalApp::RegisterCommands()
     f->SetCommandHandler(cmd::Options, [this] { ShowOptions(); });
     f->SetCommandHandler(
         cmd::CloseAll, [this] { CloseAll(); }, [this] { return !m_frame->JournalWindows().empty(); });
+    f->SetCommandHandler(cmd::RestoreBackup, [this] {
+        ::RestoreBackup(m_prompts, [this](const QString& header) {
+            const QString key = SameFileKey(header);
+            for (CChildFrame* w : m_frame->JournalWindows())
+                if (SameFileKey(w->HeaderPath()).compare(key, Qt::CaseSensitive) == 0)
+                    return true;
+            return false;
+        });
+    });
     f->SetCommandHandler(cmd::TipOfTheDay, [this] { ShowTipOfTheDay(); });
     f->SetCommandHandler(cmd::AppAbout, [this] { ShowAbout(); });
     f->SetCommandHandler(cmd::HelpTopics, [this] { ShowHelp(QString()); });
@@ -302,7 +313,5 @@ void CJournalApp::AttachHelpKey(QDialog* dialog, const QString& topic)
 
 QPrinter* CJournalApp::Printer()
 {
-    if (!m_printer)
-        m_printer = std::make_unique<QPrinter>();
-    return m_printer.get();
+    return SessionPrinter(); // the same printer as printing uses
 }

@@ -101,7 +101,6 @@ private:
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<CMainFrame> m_frame;
     CInstanceGuard* m_guard = nullptr;
-    std::unique_ptr<QPrinter> m_printer;
     CRecentFileList m_recent{cmd::kRecentFileCount};
     QString m_programDir;
     QString m_lastDir;

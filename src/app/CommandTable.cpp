@@ -82,6 +82,7 @@ std::vector<CommandInfo> BuildTable()
         row(cmd::FileSave, "Save the current day's entry", "Save current entry", "document-save"),
         row(cmd::FilePrintSetup, "Choose the printer, its paper and the page orientation", "Print Setup"),
         row(cmd::FilePrint, "Print the active journal", "Print", "document-print"),
+        row(cmd::FilePrintPreview, "Show the pages as they will be printed", "Print Preview", "document-print-preview"),
         row(cmd::EditCopy, "Copy the selection to the clipboard", "Copy", "edit-copy"),
         row(cmd::EditCut, "Move the selection to the clipboard", "Cut", "edit-cut"),
         row(cmd::EditFind, "Find text in the current entry", "Find text in current entry", "edit-find"),
@@ -135,13 +136,26 @@ std::vector<MenuSpec> BuildJournalMenu()
 {
     return {
         {"&File",
-         {Item(cmd::FileNew, "&New journal"), Item(cmd::FileOpen, "&Open journal..."),
-          Item(cmd::FileClose, "&Close current journal"), Item(cmd::FileSave, "&Save current entry"),
-          Item(cmd::DeleteJournal, "&Delete journal..."), Separator(), Item(cmd::PageSetup, "Page set&up..."),
-          Item(cmd::FilePrint, "&Print..."), Item(cmd::FilePrintSetup, "P&rint Setup..."), Separator(),
-          Item(cmd::BackUpJournal, "&Back up journal..."), Item(cmd::RestoreBackup, "Restore bac&kup..."), Separator(),
-          Item(cmd::RebuildIndex, "Rebui&ld index..."), Item(cmd::Information, "&Information..."), Separator(),
-          RecentFiles(), Separator(), Item(cmd::AppExit, "E&xit")}},
+         {Item(cmd::FileNew, "&New journal"),
+          Item(cmd::FileOpen, "&Open journal..."),
+          Item(cmd::FileClose, "&Close current journal"),
+          Item(cmd::FileSave, "&Save current entry"),
+          Item(cmd::DeleteJournal, "&Delete journal..."),
+          Separator(),
+          Item(cmd::PageSetup, "Page set&up..."),
+          Item(cmd::FilePrint, "&Print..."),
+          Item(cmd::FilePrintPreview, "Print Pre&view"),
+          Item(cmd::FilePrintSetup, "P&rint Setup..."),
+          Separator(),
+          Item(cmd::BackUpJournal, "&Back up journal..."),
+          Item(cmd::RestoreBackup, "Restore bac&kup..."),
+          Separator(),
+          Item(cmd::RebuildIndex, "Rebui&ld index..."),
+          Item(cmd::Information, "&Information..."),
+          Separator(),
+          RecentFiles(),
+          Separator(),
+          Item(cmd::AppExit, "E&xit")}},
         {"&Edit",
          {Item(cmd::EditUndo, "&Undo"), Item(cmd::UndoAllChanges, "U&ndo all changes to this entry"), Separator(),
           Item(cmd::EditCut, "Cu&t"), Item(cmd::EditCopy, "&Copy"), Item(cmd::EditPaste, "&Paste"),
@@ -225,6 +239,7 @@ std::vector<Accelerator> BuildAccelerators()
         key(alt | Qt::Key_Left, cmd::PreviousEntry),
         key(alt | Qt::Key_Right, cmd::NextEntry),
         key(alt | Qt::Key_Return, cmd::ObjectProperties),
+        key(alt | keypad | Qt::Key_Enter, cmd::ObjectProperties),
         key(Qt::Key_F7, cmd::SpellCheck),
         key(Qt::Key_F1, cmd::Help),
         key(shift | Qt::Key_F1, cmd::ContextHelp),
@@ -299,6 +314,9 @@ QString ShortcutText(int id)
         return QStringLiteral("Ctrl+Num +");
     if (id == cmd::PreviousDay)
         return QStringLiteral("Ctrl+Num -");
+    // Either Enter key: Qt would name only the main one, "Return".
+    if (id == cmd::ObjectProperties)
+        return QStringLiteral("Alt+Enter");
     const auto keys = ShortcutsFor(id);
     return keys.isEmpty() ? QString() : keys.first().toString(QKeySequence::NativeText);
 }

@@ -7,9 +7,12 @@
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
+#include "print/PageSetup.h"
+#include "store/CJournalStore.h"
 #include "thought/CThoughtDlg.h"
 #include "thought/ThoughtOfTheDay.h"
 #include "topics/QtTopicsDialogs.h"
+#include "transfer/BackupCommands.h"
 #include "transfer/ExportFiles.h"
 #include "transfer/ImportFiles.h"
 #include "transfer/QtTransferDialogs.h"
@@ -25,8 +28,10 @@ namespace {
 class CJournalDocWindow : public CJournalWindowContent
 {
 public:
-    CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs)
-        : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
+    CJournalDocWindow(CJournalDoc& doc, CUserPrompts& prompts, CDocDialogs& dialogs, CPrintDialogs* printDialogs,
+                      const PrintTopics& printTopics, CBackupDialogs* backupDialogs)
+        : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_printDialogs(printDialogs), m_printTopics(printTopics),
+          m_backupDialogs(backupDialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
           m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view),
           m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
@@ -38,6 +43,7 @@ public:
         QObject::connect(m_view, &CJournalView::CommandStatesChanged, &m_context,
                          [this] { NotifyCommandStatesChanged(); });
         QObject::connect(m_view, &CJournalView::CommandRequested, &m_context, [this](int id) { RequestCommand(id); });
+        m_view->SetCommandStates([this](int id) { return HandlesCommand(id) && IsCommandEnabled(id); });
     }
     ~CJournalDocWindow() override
     {
@@ -64,7 +70,8 @@ public:
 
     bool HandlesCommand(int id) const override
     {
-        return IsDocumentCommand(id) || (m_view && m_view->HandlesCommand(id));
+        return IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)) || IsBackupCommand(id) ||
+               (m_view && m_view->HandlesCommand(id));
     }
     bool IsCommandEnabled(int id) const override
     {
@@ -72,13 +79,13 @@ public:
             return false;
         if (id == cmd::UndoAllChanges)
             return m_doc->CanUndoAllChanges();
-        if (IsDocumentCommand(id))
+        if (IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)) || IsBackupCommand(id))
             return true;
         return m_view->IsCommandEnabled(id);
     }
     std::optional<bool> IsCommandChecked(int id) const override
     {
-        if (!m_view || IsDocumentCommand(id))
+        if (!m_view || IsDocumentCommand(id) || IsPrintCommand(id) || IsBackupCommand(id))
             return std::nullopt;
         if (const std::optional<TriState> state = m_view->CommandState(id))
             return *state == TriState::On;
@@ -110,6 +117,26 @@ public:
             break;
         case cmd::UndoAllChanges:
             m_doc->UndoAllChanges();
+            break;
+        case cmd::BackUpJournal:
+            if (m_backupDialogs)
+                (void)BackUpJournal(m_doc->Store().BasePath(), m_prompts, *m_backupDialogs);
+            break;
+        case cmd::RebuildIndex:
+            if (m_backupDialogs)
+                RebuildIndex(*m_doc, m_prompts, *m_backupDialogs);
+            break;
+        case cmd::PageSetup:
+            if (m_printDialogs)
+                (void)EditPageSetup(m_doc->Store(), *m_printDialogs);
+            break;
+        case cmd::FilePrint:
+            if (m_printDialogs)
+                PrintJournal(*m_doc, m_prompts, *m_printDialogs, m_printTopics);
+            break;
+        case cmd::FilePrintPreview:
+            if (m_printDialogs)
+                PrintPreview(*m_doc, m_prompts, *m_printDialogs, m_printTopics);
             break;
         case cmd::TopicList: {
             CQtTopicsDialogs dialogs(m_view, m_prompts, ProgramDirectory());
@@ -179,6 +206,16 @@ private:
         }
     }
 
+    bool IsBackupCommand(int id) const
+    {
+        return m_backupDialogs && (id == cmd::BackUpJournal || id == cmd::RebuildIndex);
+    }
+
+    static bool IsPrintCommand(int id)
+    {
+        return id == cmd::PageSetup || id == cmd::FilePrint || id == cmd::FilePrintPreview;
+    }
+
     void ShowThought()
     {
         const QString programDirectory = ProgramDirectory();
@@ -208,6 +245,9 @@ private:
     QPointer<CJournalDoc> m_doc;
     CUserPrompts& m_prompts;
     CDocDialogs& m_dialogs;
+    CPrintDialogs* m_printDialogs;
+    PrintTopics m_printTopics;
+    CBackupDialogs* m_backupDialogs;
     QString m_path;
     QPointer<CJournalView> m_view;
     QtLocateDialogs m_locateDialogs;
@@ -239,7 +279,8 @@ std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::WindowFor(CJour
 {
     if (!doc)
         return nullptr;
-    return std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs);
+    return std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs, m_printDialogs, m_printTopics,
+                                               m_backupDialogs);
 }
 
 CJournalView* JournalViewOf(CJournalWindowContent* content)

@@ -2,10 +2,13 @@
 
 #include "app/CJournalWindowContent.h"
 #include "doc/CJournalDocManager.h"
+#include "print/PrintJournal.h"
 
 #include <memory>
 
+class CBackupDialogs;
 class CDocDialogs;
+class CPrintDialogs;
 class CJournalDoc;
 class CJournalView;
 
@@ -23,12 +26,24 @@ public:
     std::unique_ptr<CJournalWindowContent> NewJournal(CUserPrompts& prompts) override;
 
     CJournalDocManager& Manager() { return m_manager; }
+    // Page setup, Print and Print Preview work in the windows made after this; dialogs must outlive them.
+    void SetPrinting(CPrintDialogs* dialogs, PrintTopics topics)
+    {
+        m_printDialogs = dialogs;
+        m_printTopics = std::move(topics);
+    }
+    // The backup's dialog, for Back up journal and Rebuild index in the windows made after this; it must outlive
+    // them. Without it the windows leave those commands alone.
+    void SetBackupDialogs(CBackupDialogs* dialogs) { m_backupDialogs = dialogs; }
 
 private:
     std::unique_ptr<CJournalWindowContent> WindowFor(CJournalDoc* doc, CUserPrompts& prompts);
 
     CDocDialogs& m_dialogs;
+    CBackupDialogs* m_backupDialogs = nullptr;
     CJournalDocManager m_manager;
+    CPrintDialogs* m_printDialogs = nullptr;
+    PrintTopics m_printTopics;
 };
 
 // The view of a journal window's content, for tests and pictures; null for another kind of content.

@@ -1,11 +1,13 @@
 #include "app/QtUserPrompts.h"
 
+#include "base/CaptionWidth.h"
 #include "dates/CEnterTextDlg.h"
 #include "print/StatusWindows.h"
 #include "store/CPasswordDlg.h"
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 
 #include <algorithm>
@@ -76,6 +78,10 @@ CUserPrompts::Answer QtUserPrompts::Message(const QString& text, Icon icon, Butt
     }
     if (box.button(ToButton(defaultAnswer)))
         box.setDefaultButton(ToButton(defaultAnswer));
+    // A message box sizes itself by its text alone: a short text would leave too little room for the caption.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(WidthForCaption(kCaption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -111,7 +117,13 @@ QString QtUserPrompts::SaveFileName(const QString& caption, const QString& direc
 
 QString QtUserPrompts::ChooseFolder(const QString& caption, const QString& directory)
 {
-    return QFileDialog::getExistingDirectory(Owner(), caption, directory);
+    QFileDialog dialog(Owner(), caption, directory);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Select"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
 }
 
 QStringList QtUserPrompts::OpenFileNames(const QString& caption, const QString& directory, const QString& filter)

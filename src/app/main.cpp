@@ -2,8 +2,12 @@
 #include "app/CJournalApp.h"
 #include "app/CMainFrame.h"
 #include "app/JournalWindow.h"
+#include "app/PrintFontChooser.h"
 #include "app/QtUserPrompts.h"
 #include "doc/QtDocDialogs.h"
+#include "print/QtPrintDialogs.h"
+#include "topics/CMarkTopicsDlg.h"
+#include "transfer/CBackupDlg.h"
 
 #include <QApplication>
 
@@ -12,9 +16,23 @@
 
 int main(int argc, char** argv)
 {
+    // Answered before anything else, so that they answer even while another copy runs.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::printf("Quillora %s\n", QUILLORA_VERSION_TEXT);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::printf("Usage: quillora [--no-splash] [--open JOURNAL...]\n"
+                        "Keeps a journal: one rich-text entry for each day.\n"
+                        "\n"
+                        "Options:\n"
+                        "  --open JOURNAL...   open these journals (header files, diary.qlb); a copy that\n"
+                        "                      runs already opens them\n"
+                        "  --no-splash         start without the splash screen and the tip of the day\n"
+                        "  --quit-after-start  start up fully, then close as File > Exit would\n"
+                        "  --version           show the program's version\n"
+                        "  --help              show this help\n");
             return 0;
         }
     }
@@ -27,10 +45,25 @@ int main(int argc, char** argv)
 
     QtUserPrompts prompts;
     QtDocDialogs dialogs;
-    CJournalApp journalApp(std::make_unique<CJournalDocWindowFactory>(prompts, dialogs), prompts);
+    CPrintFontChooser printFonts;
+    QtPrintDialogs printDialogs(prompts, &printFonts);
+    QtBackupDialogs backupDialogs;
+    auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
+    PrintTopics printTopics;
+    printTopics.markTopics = [](const QStringList& entries) {
+        return MarkTopicsDialogChooser(QApplication::activeWindow())(entries);
+    };
+    factory->SetPrinting(&printDialogs, printTopics);
+    factory->SetBackupDialogs(&backupDialogs);
+    CJournalApp journalApp(std::move(factory), prompts);
+    printDialogs.SetHelp([&journalApp](const QString& topic) { journalApp.ShowHelp(topic); });
+    backupDialogs.SetSettings([&journalApp] { return &journalApp.Settings(); });
     QObject::connect(&journalApp, &CJournalApp::mainFrameCreated, [&](QWidget* frame) {
         prompts.SetOwner(frame);
         dialogs.SetOwner(frame);
+        printDialogs.SetOwner(frame);
+        printFonts.SetParent(frame);
+        backupDialogs.SetOwner(frame);
     });
     switch (journalApp.Start(CJournalApp::ParseCommandLine(app.arguments()))) {
     case CJournalApp::StartResult::SecondCopy:

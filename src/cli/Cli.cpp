@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "cli/TopicsCommands.h"
 
 std::vector<std::unique_ptr<CliCommand>> MakeCommands()
 {
@@ -12,6 +13,11 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands()
     commands.push_back(std::make_unique<ReadCommand>());
     commands.push_back(std::make_unique<WriteCommand>());
     commands.push_back(std::make_unique<RebuildCommand>());
+    commands.push_back(std::make_unique<TopicsCommand>());
+    commands.push_back(std::make_unique<BookmarksCommand>());
+    commands.push_back(std::make_unique<PrintCommand>());
+    commands.push_back(std::make_unique<BackupCommand>());
+    commands.push_back(std::make_unique<RestoreCommand>());
     commands.push_back(std::make_unique<LocateCommand>());
     return commands;
 }

@@ -70,6 +70,11 @@ int WriteCommand::Execute(const QCommandLineParser& parser, CliIo& io)
         return kExitFailure;
     if (!store.TakeJournal())
         return kExitFailure;
+    if (store.WritesRefused()) {
+        io.PrintError(store.DamageReport() + QStringLiteral("\nNothing is written until it is repaired "
+                                                            "(quillora-cli rebuild)."));
+        return kExitFailure;
+    }
     if (args.size() <= 2 && io.in)
         input = io.in->readAll();
 
@@ -120,17 +125,6 @@ int RebuildCommand::Execute(const QCommandLineParser& parser, CliIo& io)
         return kExitFailure;
     if (!store.TakeJournal())
         return kExitFailure;
-    if (!store.OpenEntriesTable()) {
-        io.PrintError(QStringLiteral("The entries table of %1 cannot be opened (%2).")
-                          .arg(store.BasePath(), QString::fromStdString(store.LastTableStatus().message())));
-        return kExitFailure;
-    }
-    const xbase::Status packed = store.Entries()->PackAndCompress();
-    const bool closed = store.CloseEntriesTable();
-    if (!packed || !closed) {
-        const std::string& why = !packed ? packed.message() : store.LastTableStatus().message();
-        io.PrintError(QStringLiteral("Rebuilding the journal failed (%1).").arg(QString::fromStdString(why)));
-        return kExitFailure;
-    }
-    return kExitOk;
+    // The program's own repair: the index from the records, deleted records gone, every memo copied afresh.
+    return store.RepairJournal() ? kExitOk : kExitFailure;
 }

@@ -1,5 +1,8 @@
 #include "dates/CEnterTextDlg.h"
 
+#include "base/CaptionWidth.h"
+#include "base/CharacterLimit.h"
+
 #include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QLineEdit>
@@ -44,16 +47,23 @@ CEnterTextDlg::CEnterTextDlg(QWidget* owner) : QDialog(owner)
 void CEnterTextDlg::SetCaption(const QString& caption)
 {
     setWindowTitle(caption.isEmpty() ? QStringLiteral("Enter Text") : caption);
+    FitCaption(this, windowTitle());
 }
 
 void CEnterTextDlg::SetMaxLength(int maxLength)
 {
-    m_edit->setMaxLength(maxLength > 0 ? maxLength : kDefaultMaxLength);
+    m_maxChars = std::max(0, maxLength);
+    if (maxLength > 0) {
+        LimitCharacters(m_edit, maxLength);
+    } else {
+        m_edit->setValidator(nullptr);
+        m_edit->setMaxLength(kDefaultMaxLength);
+    }
 }
 
 void CEnterTextDlg::SetInitialText(const QString& text)
 {
-    m_edit->setText(text);
+    m_edit->setText(m_maxChars > 0 ? LeftCharacters(text, m_maxChars) : text);
 }
 
 std::optional<QString> CEnterTextDlg::Ask(QWidget* owner, const QString& caption, int maxLength,

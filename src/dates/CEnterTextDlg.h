@@ -46,4 +46,5 @@ private:
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     std::optional<QString> m_entered;
+    int m_maxChars = 0; // 0: the edit line's own limit
 };

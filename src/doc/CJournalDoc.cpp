@@ -11,6 +11,7 @@
 #include "xbase/FileNames.h"
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -20,7 +21,9 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -29,8 +32,8 @@ namespace {
 // Conversion writes the new table under this base path beside the journal, and marks with this file that the new
 // table is complete, so that a stop while the files are put in place is finished at the next opening instead of
 // converting the already converted entries once more.
-const QString kConvertingSuffix = QStringLiteral("-converting");
-const QString kConvertedMarker = QStringLiteral(".CNV");
+const QString kConvertingSuffix = QString::fromLatin1(CJournalStore::kConvertingSuffix);
+const QString kConvertedMarker = QString::fromLatin1(CJournalStore::kConvertedExtension);
 const char* const kTableExtensions[] = {CJournalStore::kTableExtension, CJournalStore::kIndexExtension,
                                         CJournalStore::kMemoExtension};
 
@@ -43,6 +46,18 @@ QString ExistingOrAsGiven(const QString& basePath, const char* extension)
 bool Exists(const QString& basePath, const char* extension)
 {
     return xbase::FindWithExtension(basePath.toStdString(), extension).has_value();
+}
+
+// What the marker of a finished conversion records: each new table file's size and a checksum of its header
+// (its first 4096 bytes), so that at the next opening only those very files count as converted.
+QByteArray TableFingerprint(const QString& basePath, const char* extension)
+{
+    QFile file(ExistingOrAsGiven(basePath, extension));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(4096);
+    return QByteArray(extension) + ' ' + QByteArray::number(file.size()) + ' ' +
+           QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex() + '\n';
 }
 
 void RemoveTableFiles(const QString& basePath)
@@ -71,7 +86,7 @@ bool IsTextEmpty(const QTextDocument& text)
 
 CJournalDoc::CJournalDoc(CUserPrompts& prompts, QObject* parent)
     : QObject(parent), m_currentDay(JournalDate::Today()), m_store(std::make_unique<CJournalStore>(prompts)),
-      m_editor(new QTextDocument(this)), m_scratch(new QTextDocument(this))
+      m_editor(new QTextDocument(this)), m_scratch(new QTextDocument(this)), m_prompts(prompts)
 {}
 
 CJournalDoc::~CJournalDoc()
@@ -190,9 +205,14 @@ bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QSt
     return Note(table.FinishEntry());
 }
 
+bool CJournalDoc::EntryEditable() const
+{
+    return !m_unreadable && !m_store->WritesRefused();
+}
+
 bool CJournalDoc::SaveEntry(bool reopen, CUserPrompts* progress)
 {
-    if (!m_editor->isModified())
+    if (!m_editor->isModified() || m_unreadable || m_store->WritesRefused())
         return true;
     const QString key = FormatDateKey(m_currentDay);
     if (key.isEmpty())
@@ -225,38 +245,58 @@ QString CJournalDoc::SaveFailureText() const
 bool CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key)
 {
     std::optional<RtfReader> reader;
+    std::optional<QByteArray> plain; // a memo that is not RTF, gathered whole
     const xbase::Result<bool> found = table.ReadEntry(key, [&](QByteArrayView piece) {
-        if (!reader)
-            reader.emplace(text);
+        if (!reader && !plain) {
+            if (!LooksLikeRtf(piece))
+                plain.emplace();
+            else
+                reader.emplace(text);
+        }
+        if (plain) {
+            plain->append(piece);
+            return true;
+        }
         return reader->Feed(piece);
     });
     if (!found.ok())
         return false;
     if (reader)
         (void)reader->Finish(); // what was sound is shown; a damaged entry shows as far as it reads
+    if (plain) {
+        QTextCursor cursor(&text);
+        cursor.insertText(DecodeTextFileBytes(*plain), JournalCharFormat());
+    }
     return true;
 }
 
 bool CJournalDoc::LoadEntry(bool reopen)
 {
-    if (reopen && !m_store->OpenEntriesTable()) {
-        ResetText(*m_editor);
-        m_editor->setUndoRedoEnabled(true);
-        m_editor->setModified(false);
-        return false;
-    }
+    bool ok = !reopen || m_store->OpenEntriesTable();
     ResetText(*m_editor);
-    bool ok = false;
-    if (EntriesTable* table = m_store->Entries())
-        ok = ReadEntry(*table, *m_editor, FormatDateKey(m_currentDay));
+    if (ok) {
+        EntriesTable* table = m_store->Entries();
+        ok = table && ReadEntry(*table, *m_editor, FormatDateKey(m_currentDay));
+        if (!ok)
+            ResetText(*m_editor); // nothing half-read is shown
+    }
     m_editor->setDefaultFont(JournalCharFormat().font());
-    if (reopen)
+    if (reopen && m_store->IsEntriesTableOpen())
         ok = m_store->CloseEntriesTable() && ok;
+    m_unreadable = !ok;
     // Loading is no edit: nothing of it can be undone, and the entry starts unmodified.
     m_editor->setUndoRedoEnabled(false);
     m_editor->setUndoRedoEnabled(true);
     m_editor->setModified(false);
     emit EntryLoaded();
+    if (!ok) {
+        QString day;
+        FormatDisplayDate(day, m_currentDay, kTitleDisplayFormat);
+        m_prompts.ShowMessage(QStringLiteral("The entry for %1 cannot be read. It is shown read-only, so that "
+                                             "nothing is saved over it.")
+                                  .arg(day),
+                              CUserPrompts::Icon::Exclamation);
+    }
     return ok;
 }
 
@@ -285,7 +325,11 @@ void CJournalDoc::UpdateTitle()
 {
     QString day;
     FormatDisplayDate(day, m_currentDay, kTitleDisplayFormat);
-    const QString title = m_store->Header().Name() + QStringLiteral(" (") + day + QStringLiteral(")");
+    // A journal without a name goes by its file's name; the header keeps the name as it was typed.
+    QString name = m_store->Header().Name();
+    if (name.isEmpty())
+        name = QFileInfo(m_store->BasePath()).fileName();
+    const QString title = name + QStringLiteral(" (") + day + QStringLiteral(")");
     if (title == m_title)
         return;
     m_title = title;
@@ -324,7 +368,7 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
     const QString headerPath = ChangeExtension(path, u"qlb");
     const std::optional<std::string> found = xbase::FindExistingFile(headerPath.toStdString());
     if (!found) {
-        prompts.ShowMessage(QStringLiteral("File not found"));
+        prompts.ShowMessage(QStringLiteral("File not found\n") + QDir::toNativeSeparators(headerPath));
         return false;
     }
     const CJournalStore::OpenResult opened = m_store->OpenJournal(QString::fromStdString(*found));
@@ -337,6 +381,22 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
         return false;
     if (opened == CJournalStore::OpenResult::Opened)
         QFile::remove(m_store->BasePath() + kConvertedMarker); // left by a stop after the header was written
+    // A journal whose entries cannot be read at all is not opened as if it were empty.
+    if (!m_store->OpenEntriesTable()) {
+        const bool locked = m_store->LastTableStatus().code() == xbase::StatusCode::Locked;
+        prompts.ShowMessage(locked
+                                ? QStringLiteral("The journal is being changed by quillora-cli; try again in a moment.")
+                                : QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
+                                      .arg(m_store->JournalFilePath(CJournalStore::kTableExtension)));
+        m_store->ReleaseJournal();
+        return false;
+    }
+    if (!m_store->CloseEntriesTable()) {
+        prompts.ShowMessage(QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
+                                .arg(m_store->JournalFilePath(CJournalStore::kTableExtension)));
+        m_store->ReleaseJournal();
+        return false;
+    }
     m_pathName = m_store->HeaderFilePath();
     ApplyJournalFont();
     (void)LoadEntry(true);
@@ -458,25 +518,34 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
     std::unique_ptr<CProgressWindow> window = prompts.OpenProgress(QStringLiteral("Converting journal..."));
     window->SetProgressRange(100);
 
-    // The new table was complete when the last run stopped: only putting it in place is left.
-    if (QFile::exists(marker))
-        return FinishConversion();
+    // The new table was complete when the last run stopped: only putting it in place is left. A marker that
+    // does not describe the files there (a leftover) is dropped, and the conversion starts again.
+    if (QFile::exists(marker)) {
+        if (MarkerMatches())
+            return FinishConversion(prompts);
+        QFile::remove(marker);
+    }
 
     RemoveTableFiles(staging); // what a stopped run left behind is incomplete
-    if (!EntriesTable::Create(staging).ok())
+    const auto failed = [&](const QString& why) {
+        prompts.ShowMessage(
+            QStringLiteral("The journal %1 could not be converted (%2). It is left as it was.").arg(base, why));
         return false;
+    };
+    if (const xbase::Status created = EntriesTable::Create(staging); !created.ok())
+        return failed(QString::fromStdString(created.message()));
     xbase::Result<std::unique_ptr<EntriesTable>> target = EntriesTable::Open(staging);
     xbase::Result<std::unique_ptr<EntriesTable>> source = EntriesTable::Open(base, xbase::Access::ReadOnly);
     if (!target.ok() || !source.ok()) {
         if (target.ok())
             (void)(*target)->Close();
         RemoveTableFiles(staging);
-        return false;
+        return failed(QString::fromStdString(!source.ok() ? source.message() : target.message()));
     }
     EntriesTable& from = **source;
     EntriesTable& to = **target;
 
-    bool failed = false;
+    QString failure;
     bool stopped = false;
     int converted = 0;
     const xbase::Status walked = from.Walk([&](const QString& key) {
@@ -485,15 +554,20 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
             window->SetProgressPos(static_cast<long long>(*position * 100));
         xbase::Result<QByteArray> memo = from.CurrentEntry(EntriesTable::MemoForm::Old);
         if (!memo.ok()) {
-            failed = true;
+            failure = QString::fromStdString(memo.message());
             return false;
         }
         ResetText(*m_scratch);
-        if (!memo->isEmpty())
+        if (!memo->isEmpty() && LooksLikeRtf(*memo)) {
             (void)ReadRtf(*m_scratch, *memo);
+        } else if (!memo->isEmpty()) {
+            // An entry that is no RTF is kept as the text it holds.
+            QTextCursor cursor(m_scratch);
+            cursor.insertText(DecodeTextFileBytes(*memo), JournalCharFormat());
+        }
         // An entry that reads as empty text is dropped, as saving an emptied entry does.
         if (!IsTextEmpty(*m_scratch) && !WriteEntry(to, *m_scratch, key, nullptr)) {
-            failed = true;
+            failure = m_saveError;
             return false;
         }
         if (!Checkpoint(++converted)) {
@@ -505,24 +579,45 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
     m_scratch->clear();
     if (stopped)
         return false; // as if the program had died here: the staging files stay, the journal is untouched
-    const bool written = walked.ok() && !failed && to.Table().Sync().ok();
-    const bool closed = to.Close().ok();
+    if (!walked.ok() && failure.isEmpty())
+        failure = QString::fromStdString(walked.message());
+    if (failure.isEmpty())
+        if (const xbase::Status synced = to.Table().Sync(); !synced.ok())
+            failure = QString::fromStdString(synced.message());
+    if (const xbase::Status closed = to.Close(); !closed.ok() && failure.isEmpty())
+        failure = QString::fromStdString(closed.message());
     (void)from.Close();
-    if (!written || !closed) {
+    if (!failure.isEmpty()) {
         RemoveTableFiles(staging);
-        return false;
+        return failed(failure);
     }
 
-    if (!WriteFileAtomically(marker, QByteArrayLiteral("converted\n"))) {
+    QByteArray fingerprint;
+    for (const char* ext : kTableExtensions)
+        fingerprint += TableFingerprint(staging, ext);
+    QString error;
+    if (!WriteFileAtomically(marker, fingerprint, &error)) {
         RemoveTableFiles(staging);
-        return false;
+        return failed(error);
     }
     if (!Checkpoint(-1))
         return false;
-    return FinishConversion();
+    return FinishConversion(prompts);
 }
 
-bool CJournalDoc::FinishConversion()
+// Whether the marker describes the new table files as they are now: staged, or already put in place.
+bool CJournalDoc::MarkerMatches() const
+{
+    const QString base = m_store->BasePath();
+    const QString staging = base + kConvertingSuffix;
+    QByteArray now;
+    for (const char* ext : kTableExtensions)
+        now += TableFingerprint(Exists(staging, ext) ? staging : base, ext);
+    QFile marker(base + kConvertedMarker);
+    return marker.open(QIODevice::ReadOnly) && marker.size() < 4096 && marker.readAll() == now;
+}
+
+bool CJournalDoc::FinishConversion(CUserPrompts& prompts)
 {
     const QString base = m_store->BasePath();
     const QString staging = base + kConvertingSuffix;
@@ -533,8 +628,12 @@ bool CJournalDoc::FinishConversion()
             continue; // put in place before the stop
         const QString from = ExistingOrAsGiven(staging, ext);
         const QString to = ExistingOrAsGiven(base, ext);
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+            prompts.ShowMessage(QStringLiteral("The journal %1 could not be converted (%2 cannot take the place of "
+                                               "%3: %4). Opening it again completes the conversion.")
+                                    .arg(base, from, to, QString::fromLocal8Bit(std::strerror(errno))));
             return false;
+        }
         if (!Checkpoint(step--))
             return false;
     }

@@ -1,38 +1,23 @@
 #include "doc/CJournalNameDlg.h"
 
+#include "base/CharacterLimit.h"
+
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <QValidator>
-
-namespace {
-
-// Refuses a name whose stored form would not fit the header's field, so nothing is ever cut silently.
-class HeaderTextValidator : public QValidator
-{
-public:
-    HeaderTextValidator(int maxBytes, QObject* parent) : QValidator(parent), m_maxBytes(maxBytes) {}
-    State validate(QString& input, int&) const override
-    {
-        return HeaderTextBytes(input) <= m_maxBytes ? Acceptable : Invalid;
-    }
-
-private:
-    int m_maxBytes;
-};
-
-} // namespace
 
 CJournalNameDlg::CJournalNameDlg(CUserPrompts& prompts, QWidget* parent)
     : QDialog(parent), m_prompts(prompts), m_name(new QLineEdit(this)), m_password(new QLineEdit(this))
 {
     setWindowTitle(QStringLiteral("Journal Name and Password"));
     m_name->setObjectName(QStringLiteral("name"));
-    m_name->setMaxLength(kJournalNameChars);
-    m_name->setValidator(new HeaderTextValidator(kJournalNameBytes, m_name));
+    // Counted in characters, and refused when the stored form would not fit the header's field, so nothing is
+    // ever cut silently.
+    LimitCharacters(m_name, kJournalNameChars,
+                    [](const QString& text) { return HeaderTextBytes(text) <= kJournalNameBytes; });
     m_password->setObjectName(QStringLiteral("password"));
-    m_password->setMaxLength(kJournalPasswordChars);
+    LimitCharacters(m_password, kJournalPasswordChars);
     m_password->setEchoMode(QLineEdit::Password);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

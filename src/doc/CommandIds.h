@@ -51,6 +51,7 @@ enum : int
     FileSave = 57603,
     FilePrintSetup = 57606,
     FilePrint = 57607,
+    FilePrintPreview = 57609,
     RecentFile1 = 57616, // 57616 to 57619: the four recent-file slots
     EditCopy = 57634,
     EditCut = 57635,

@@ -205,6 +205,15 @@ void CEntryFontDlg::SetChoice(const FontChoice& choice)
     UpdateSample();
 }
 
+void CEntryFontDlg::HideColourAndStrikeOut()
+{
+    m_colour->hide();
+    m_strikeOut->hide();
+    for (QLabel* label : findChildren<QLabel*>())
+        if (label->buddy() == m_colour)
+            label->hide();
+}
+
 FontChoice CEntryFontDlg::Choice() const
 {
     FontChoice choice;

@@ -23,6 +23,8 @@ public:
 
     FontChoice Choice() const;
     void SetChoice(const FontChoice& choice);
+    // For fonts that have no colour or strike-out (the printed header, footer and dates).
+    void HideColourAndStrikeOut();
 
     QFontComboBox* FaceBox() const { return m_face; }
     QListWidget* StyleList() const { return m_style; }

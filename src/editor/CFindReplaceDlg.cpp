@@ -24,7 +24,10 @@ CFindReplaceDlg::CFindReplaceDlg(bool replace, const FindOptions& initial, QWidg
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
 
     auto* fields = new QGridLayout;
-    fields->addWidget(new QLabel(QStringLiteral("Fi&nd what:"), this), 0, 0);
+    // A label shows its mnemonic (and no stray '&') only with a buddy.
+    auto* findLabel = new QLabel(QStringLiteral("Fi&nd what:"), this);
+    findLabel->setBuddy(m_findWhat);
+    fields->addWidget(findLabel, 0, 0);
     fields->addWidget(m_findWhat, 0, 1);
     auto* options = new QVBoxLayout;
     options->addWidget(m_wholeWord);
@@ -33,7 +36,9 @@ CFindReplaceDlg::CFindReplaceDlg(bool replace, const FindOptions& initial, QWidg
     buttons->addWidget(m_findNext);
     if (replace) {
         m_replaceWith = new QLineEdit(this);
-        fields->addWidget(new QLabel(QStringLiteral("Re&place with:"), this), 1, 0);
+        auto* replaceLabel = new QLabel(QStringLiteral("Re&place with:"), this);
+        replaceLabel->setBuddy(m_replaceWith);
+        fields->addWidget(replaceLabel, 1, 0);
         fields->addWidget(m_replaceWith, 1, 1);
         m_replaceOne = new QPushButton(QStringLiteral("&Replace"), this);
         m_replaceAll = new QPushButton(QStringLiteral("Replace &All"), this);

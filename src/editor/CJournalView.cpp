@@ -95,6 +95,8 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
     // The document owns the text: when it goes first, the view must not keep showing a text that is gone.
     connect(&doc, &QObject::destroyed, this, [this] { setDocument(new QTextDocument(this)); });
     connect(&doc, &CJournalDoc::EntryLoaded, this, [this] {
+        // An entry that could not be read, or a damaged journal not yet repaired, is never written over.
+        setReadOnly(!m_doc->EntryEditable());
         moveCursor(QTextCursor::Start);
         emit CommandStatesChanged();
     });
@@ -383,14 +385,33 @@ bool CJournalView::FindNext()
         OpenFindDialog(false);
         return false;
     }
-    const QTextCursor found = FindInEntry(*document(), textCursor(), m_lastFind);
+    const QTextCursor from = textCursor();
+    const bool down = m_lastFind.down;
+    if (m_search.origin < 0 || !(m_search.options == m_lastFind) || from.selectionStart() != m_search.matchStart ||
+        from.selectionEnd() != m_search.matchEnd) {
+        m_search = SearchRound{m_lastFind, down ? from.selectionStart() : from.selectionEnd()};
+    }
+    QTextCursor found = FindInEntry(*document(), from, m_lastFind);
+    if (found.isNull() && !m_search.wrapped) {
+        m_search.wrapped = true;
+        QTextCursor edge(document());
+        edge.movePosition(down ? QTextCursor::Start : QTextCursor::End);
+        found = FindInEntry(*document(), edge, m_lastFind);
+    }
+    // Past the starting point again: everything has been seen.
+    if (!found.isNull() && m_search.wrapped &&
+        (down ? found.selectionStart() >= m_search.origin : found.selectionEnd() <= m_search.origin))
+        found = QTextCursor();
     if (found.isNull()) {
+        m_search = SearchRound{};
         Beep();
         m_prompts.ShowMessage(QString::fromLatin1(kFinishedSearching), CUserPrompts::Icon::Information);
         Beep();
         return false;
     }
     setTextCursor(found);
+    m_search.matchStart = found.selectionStart();
+    m_search.matchEnd = found.selectionEnd();
     return true;
 }
 
@@ -399,9 +420,16 @@ bool CJournalView::ReplaceCurrent(const QString& with)
     bool replaced = false;
     QTextCursor cursor = textCursor();
     if (SelectionIsMatch(cursor, m_lastFind)) {
+        const bool current = cursor.selectionStart() == m_search.matchStart;
         cursor.insertText(with);
         setTextCursor(cursor);
         replaced = true;
+        // The search goes on after the replacement rather than starting again there.
+        if (current) {
+            m_search.matchStart = m_search.matchEnd = cursor.position();
+            if (m_search.origin > cursor.position())
+                m_search.origin += int(with.size()) - int(m_lastFind.what.size());
+        }
     }
     FindNext();
     return replaced;
@@ -594,7 +622,7 @@ QMenu* CJournalView::CreateContextMenu(QWidget* parent)
         }
         QAction* action = menu->addAction(ContextMenuText(id));
         action->setData(id);
-        action->setEnabled(!HandlesCommand(id) || IsCommandEnabled(id));
+        action->setEnabled(m_commandStates ? m_commandStates(id) : HandlesCommand(id) && IsCommandEnabled(id));
         connect(action, &QAction::triggered, this, [this, id] {
             if (HandlesCommand(id))
                 ExecuteCommand(id);

@@ -56,7 +56,10 @@ public:
 
     // Menu resource 150. Its items carry the command id in data(); the ones the view does not handle itself (topic
     // list, bookmarks, Thought of the Day) are passed on through CommandRequested.
+    // Each item is enabled as its command is where the view sits: SetCommandStates gives those states (the
+    // frame's); without them only the view's own commands can be enabled.
     QMenu* CreateContextMenu(QWidget* parent);
+    void SetCommandStates(std::function<bool(int id)> enabled) { m_commandStates = std::move(enabled); }
 
     // The font dialog; by default the program's own.
     void SetFontChooser(std::shared_ptr<CFontChooser> chooser) { m_fontChooser = std::move(chooser); }
@@ -74,7 +77,8 @@ public:
     // Find: the options of the last Find or Replace, used by Find Next.
     const FindOptions& LastFind() const { return m_lastFind; }
     void SetLastFind(const FindOptions& options) { m_lastFind = options; }
-    // Selects the next match; at the end of the entry beeps, says kFinishedSearching and beeps again.
+    // Selects the next match, going on from the other end of the entry once; back where the search started it
+    // beeps, says kFinishedSearching and beeps again.
     bool FindNext();
     bool ReplaceCurrent(const QString& with);
     int ReplaceAll(const QString& with);
@@ -111,7 +115,17 @@ private:
     std::shared_ptr<CFontChooser> m_fontChooser;
     std::function<std::optional<QSizeF>(const QSizeF&, const QSizeF&)> m_pictureSizer;
     std::function<std::optional<PasteKind>(const QList<PasteKind>&)> m_pasteKindChooser;
+    std::function<bool(int)> m_commandStates;
     FindOptions m_lastFind;
+    // Where the search under way started, and the match it selected last: a caret moved elsewhere or other
+    // options start a new search.
+    struct SearchRound
+    {
+        FindOptions options;
+        int origin = -1;
+        bool wrapped = false;
+        int matchStart = -1, matchEnd = -1;
+    } m_search;
     QPointer<CFindReplaceDlg> m_findDialog;
 
     // What the clipboard offers, asked once per change of the clipboard: every menu and toolbar update asks for

@@ -5,14 +5,15 @@
 
 class QTextDocument;
 
-// Find and Replace within the entry in view. Searches run from the selection to the end (or, upwards, to the
-// start) of the entry and do not wrap round.
+// Find and Replace within the entry in view. One search runs from the selection to the end (or, upwards, to the
+// start) of the entry; the view goes on once from the other end up to where it started.
 struct FindOptions
 {
     QString what;
     bool matchCase = false;
     bool wholeWord = false;
     bool down = true;
+    bool operator==(const FindOptions&) const = default;
 };
 
 // The next match after the selection (before it, upwards); a null cursor when there is none.

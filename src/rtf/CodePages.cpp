@@ -76,6 +76,8 @@ char16_t DecodePair(int codePage, unsigned char lead, unsigned char trail)
 int CodePageForCharset(int charset)
 {
     switch (charset) {
+    case 0: // ANSI_CHARSET is Western, whatever \ansicpg says
+        return 1252;
     case 2:
         return kLatin1;
     case 77:

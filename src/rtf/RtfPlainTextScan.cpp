@@ -342,8 +342,8 @@ bool QuickScan::ReadFontTable()
                 m_fonts[std::size_t(entry)].codePage = 1252;
             } else if (w.name == "fcharset" && entry >= 0) {
                 const int cp = rtfcp::CodePageForCharset(int(w.param));
-                if (cp != 0 && cp != rtfcp::kLatin1)
-                    return false;
+                if (cp != 0 && cp != 1252 && cp != rtfcp::kLatin1)
+                    return false; // the document's code page is 1252; fonts of other pages are the reader's
                 m_fonts[std::size_t(entry)].codePage = cp ? cp : 1252;
             }
         }

@@ -1,16 +1,23 @@
 #include "store/CPasswordDlg.h"
 
+#include "base/CaptionWidth.h"
+#include "base/CharacterLimit.h"
+
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
 #include <optional>
 
-CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent), m_password(new QLineEdit(this))
+CPasswordDlg::CPasswordDlg(QWidget* parent)
+    : QDialog(parent), m_prompt(new QLabel(this)), m_password(new QLineEdit(this))
 {
-    setWindowTitle(QStringLiteral("Re-enter password to verify..."));
+    m_prompt->setObjectName(QStringLiteral("prompt"));
+    m_prompt->setBuddy(m_password);
+    SetCaption(QStringLiteral("Re-enter password to verify..."));
     m_password->setObjectName(QStringLiteral("password"));
-    m_password->setMaxLength(kMaxPasswordChars);
+    LimitCharacters(m_password, kMaxPasswordChars);
     m_password->setEchoMode(QLineEdit::Password);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -18,15 +25,21 @@ CPasswordDlg::CPasswordDlg(QWidget* parent) : QDialog(parent), m_password(new QL
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_prompt);
     layout->addWidget(m_password);
     layout->addWidget(buttons);
     setMinimumWidth(280);
+    FitCaption(this, windowTitle());
 }
 
 void CPasswordDlg::SetCaption(const QString& caption)
 {
-    if (!caption.isEmpty())
-        setWindowTitle(caption);
+    if (caption.isEmpty())
+        return;
+    // The prompt is shown in the dialog too: a window manager may cut the caption, or show none.
+    setWindowTitle(caption);
+    m_prompt->setText(caption);
+    FitCaption(this, caption);
 }
 
 QString CPasswordDlg::Password() const

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 
 // The password prompt: one masked field of at most ten characters, OK and Cancel. A caption given before the
@@ -22,10 +23,12 @@ public:
     void SetCaption(const QString& caption);
     QString Password() const;
     QLineEdit* PasswordEdit() const { return m_password; }
+    QLabel* PromptLabel() const { return m_prompt; }
 
     // Shows the dialog modally; the typed password, or nothing when cancelled.
     static std::optional<QString> Ask(const QString& caption, QWidget* parent = nullptr);
 
 private:
+    QLabel* m_prompt;
     QLineEdit* m_password;
 };

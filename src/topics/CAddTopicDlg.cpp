@@ -1,5 +1,6 @@
 #include "topics/CAddTopicDlg.h"
 
+#include "base/CharacterLimit.h"
 #include "topics/DialogSize.h"
 
 #include <QDialogButtonBox>
@@ -19,7 +20,7 @@ CAddTopicDlg::CAddTopicDlg(bool locked, QWidget* owner) : QDialog(owner)
     m_subtopic->setEnabled(!locked);
     m_label = new QLabel(QStringLiteral("Topic name"), this);
     m_name = new QLineEdit(this);
-    m_name->setMaxLength(kTopicNameMaxLength);
+    LimitCharacters(m_name, kTopicNameMaxLength);
     m_label->setBuddy(m_name);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, Qt::Vertical, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

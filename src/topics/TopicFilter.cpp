@@ -3,6 +3,9 @@
 #include "dates/TextHelpers.h"
 #include "store/CJournalStore.h"
 #include "topics/EntryList.h"
+#include "xbase/FileNames.h"
+
+#include <QFile>
 
 QString TopicFilePath(const CJournalStore& store)
 {
@@ -12,6 +15,14 @@ QString TopicFilePath(const CJournalStore& store)
 QString BookmarkFilePath(const CJournalStore& store)
 {
     return store.JournalFilePath(CJournalStore::kBookmarkExtension);
+}
+
+QString TopicFilePathOf(const QString& basePath)
+{
+    const std::string base = QFile::encodeName(basePath).toStdString();
+    if (auto found = xbase::FindWithExtension(base, CJournalStore::kTopicExtension))
+        return QFile::decodeName(QByteArray::fromStdString(*found));
+    return basePath + QLatin1String(CJournalStore::kTopicExtension);
 }
 
 QString TopicFilterTextFor(const QStringList& entries, const QList<int>& marked)

@@ -13,6 +13,8 @@ class CJournalStore;
 // without regard to its case, or the base path with .TPC / .BMK.
 QString TopicFilePath(const CJournalStore& store);
 QString BookmarkFilePath(const CJournalStore& store);
+// The same from a journal's base path (folder and name, no extension).
+QString TopicFilePathOf(const QString& basePath);
 
 // The longest topic filter text that marked topics are turned into; a topic that would pass it is left out.
 inline constexpr int kTopicFilterTextLimit = 1990;

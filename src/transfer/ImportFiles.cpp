@@ -19,6 +19,7 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 
 namespace {
 
@@ -60,21 +61,27 @@ bool WriteImportList(const QString& path, const QByteArray& bytes, CUserPrompts&
     return false;
 }
 
-QString FailureMessage(const std::vector<ImportFileResult>& results)
+// The files that could not be imported, for one message at the end.
+struct ImportFailures
 {
     int count = 0;
-    const ImportFileResult* first = nullptr;
-    for (const ImportFileResult& r : results)
-        if (r.outcome == ImportFileResult::Outcome::Failed && count++ == 0)
-            first = &r;
-    if (!first)
-        return {};
-    if (count == 1)
-        return QStringLiteral("%1 could not be imported (%2).").arg(first->path, first->reason);
-    return QStringLiteral("%1 files could not be imported; the first: %2 (%3).")
-        .arg(count)
-        .arg(first->path, first->reason);
-}
+    QString first;
+    QString reason;
+
+    void Add(const ImportFileResult& r)
+    {
+        if (count++ == 0) {
+            first = r.path;
+            reason = r.reason;
+        }
+    }
+    QString Message() const
+    {
+        if (count == 1)
+            return QStringLiteral("%1 could not be imported (%2).").arg(first, reason);
+        return QStringLiteral("%1 files could not be imported; the first: %2 (%3).").arg(count).arg(first, reason);
+    }
+};
 
 } // namespace
 
@@ -113,24 +120,26 @@ QStringList ImportOrder(QStringList paths)
     return paths;
 }
 
-std::vector<ImportFileResult> ImportFilesIntoTable(EntriesTable& table, const QStringList& paths, bool overwrite,
-                                                   QTextDocument& text, const QTextCharFormat& format,
-                                                   const ImportCancelCheck& cancelled)
+bool ImportFilesIntoTable(EntriesTable& table, const QStringList& paths, bool overwrite, QTextDocument& text,
+                          const QTextCharFormat& format, const ImportResultSink& report,
+                          const ImportCancelCheck& cancelled)
 {
     using Outcome = ImportFileResult::Outcome;
-    std::vector<ImportFileResult> results;
+    bool complete = true;
     for (const QString& path : paths) {
         ImportFileResult result{path, Outcome::NoDateName, {}};
         const QString name = RemoveExtension(FileNamePart(path));
         const JournalDate day = IsValidDateKey(name) ? DateFromKey(name) : JournalDate::Invalid();
         if (!day.IsValid() || !day.IsInJournalRange()) {
-            results.push_back(result);
+            report(result);
             continue;
         }
         // The day as read names the entry both for the existence test and for the stored text.
         const QString key = FormatDateKey(day);
-        if (cancelled && cancelled(path))
+        if (cancelled && cancelled(path)) {
+            complete = false;
             break;
+        }
         result.outcome = Outcome::Failed;
         const xbase::Result<bool> exists = table.Seek(key);
         if (!exists.ok()) {
@@ -144,10 +153,10 @@ std::vector<ImportFileResult> ImportFilesIntoTable(EntriesTable& table, const QS
             else
                 result.reason = QString::fromStdString(written.message());
         }
-        results.push_back(result);
+        report(result);
     }
     text.clear();
-    return results;
+    return complete;
 }
 
 void ImportBatch(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& dialogs)
@@ -167,7 +176,7 @@ void ImportBatch(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& dial
     if (!WriteImportList(listPath, list, prompts))
         return;
 
-    std::vector<ImportFileResult> results;
+    ImportFailures failures;
     {
         std::unique_ptr<CWaitWindow> wait = prompts.OpenWait(QStringLiteral("Importing..."));
         CJournalStore& store = doc.Store();
@@ -176,17 +185,20 @@ void ImportBatch(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& dial
                                     .arg(QString::fromStdString(store.LastTableStatus().message())));
             return;
         }
-        results = ImportFilesIntoTable(*store.Entries(), files, *overwrite, *doc.Scratch(), doc.JournalCharFormat(),
-                                       [&](const QString& path) { return wait->UpdateWaitText(FileNamePart(path)); });
+        const auto report = [&](const ImportFileResult& r) {
+            if (r.outcome == ImportFileResult::Outcome::LeftOut)
+                list += r.path.toUtf8() + "\r\n";
+            else if (r.outcome == ImportFileResult::Outcome::Failed)
+                failures.Add(r);
+        };
+        (void)ImportFilesIntoTable(*store.Entries(), files, *overwrite, *doc.Scratch(), doc.JournalCharFormat(), report,
+                                   [&](const QString& path) { return wait->UpdateWaitText(FileNamePart(path)); });
         (void)store.CloseEntriesTable();
     }
-    for (const ImportFileResult& r : results)
-        if (r.outcome == ImportFileResult::Outcome::LeftOut)
-            list += r.path.toUtf8() + "\r\n";
     if (list.size() != kListHead.size())
         (void)WriteImportList(listPath, list, prompts);
-    if (const QString failed = FailureMessage(results); !failed.isEmpty())
-        prompts.ShowMessage(failed);
+    if (failures.count > 0)
+        prompts.ShowMessage(failures.Message());
     (void)doc.LoadEntry(true);
 }
 

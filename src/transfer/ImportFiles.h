@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include <functional>
-#include <vector>
 
 class CJournalDoc;
 class CTransferDialogs;
@@ -47,10 +46,13 @@ QStringList ImportOrder(QStringList paths);
 
 // Called before each file with a date name; returning true stops the import there.
 using ImportCancelCheck = std::function<bool(const QString& path)>;
+// Told how each file ended, in order.
+using ImportResultSink = std::function<void(const ImportFileResult& result)>;
 // Imports paths in their order into the open table; text is the work document and format the journal font.
-std::vector<ImportFileResult> ImportFilesIntoTable(EntriesTable& table, const QStringList& paths, bool overwrite,
-                                                   QTextDocument& text, const QTextCharFormat& format,
-                                                   const ImportCancelCheck& cancelled = {});
+// Returns false when it was cancelled.
+bool ImportFilesIntoTable(EntriesTable& table, const QStringList& paths, bool overwrite, QTextDocument& text,
+                          const QTextCharFormat& format, const ImportResultSink& result,
+                          const ImportCancelCheck& cancelled = {});
 
 // Import a batch of files (32782).
 void ImportBatch(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& dialogs);

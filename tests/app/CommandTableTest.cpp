@@ -99,6 +99,7 @@ TEST(CommandTable, AcceleratorTable)
         {QKeySequence(Qt::ALT | Qt::Key_Home), 32816},
         {QKeySequence(Qt::ALT | Qt::Key_Right), 32818},
         {QKeySequence(Qt::ALT | Qt::Key_Return), 57860},
+        {QKeySequence(Qt::AltModifier | Qt::KeypadModifier | Qt::Key_Enter), 57860},
         {QKeySequence(Qt::Key_F1), 57670},
         {QKeySequence(Qt::SHIFT | Qt::Key_F1), 57669},
         {QKeySequence(Qt::Key_F2), 32780},
@@ -109,10 +110,11 @@ TEST(CommandTable, AcceleratorTable)
         SCOPED_TRACE(r.key.toString().toStdString());
         EXPECT_TRUE(ShortcutsFor(r.id).contains(r.key));
     }
-    EXPECT_EQ(AcceleratorTable().size(), 36u);
+    EXPECT_EQ(AcceleratorTable().size(), 37u);
     // The plain plus key is no shortcut: only the keypad's.
     EXPECT_FALSE(ShortcutsFor(32823).contains(QKeySequence(Qt::CTRL | Qt::Key_Plus)));
     EXPECT_EQ(ShortcutText(32823), QStringLiteral("Ctrl+Num +"));
+    EXPECT_EQ(ShortcutText(57860), QStringLiteral("Alt+Enter"));
     EXPECT_EQ(ShortcutText(57634), QKeySequence(Qt::CTRL | Qt::Key_C).toString(QKeySequence::NativeText));
 }
 

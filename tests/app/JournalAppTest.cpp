@@ -314,6 +314,18 @@ TEST_F(JournalAppTest, SecondStartRaisesTheFirstCopyAndOpensItsFiles)
 
     EXPECT_FALSE(Frame()->isMinimized());
     EXPECT_EQ(log->opened, QStringList{a});
+
+    // --help and --version answer on their own while this copy runs.
+    for (const QString& option : {QStringLiteral("--help"), QStringLiteral("--version")}) {
+        QProcess ask;
+        ask.setProcessEnvironment(env);
+        ask.start(program, {option});
+        ASSERT_TRUE(ask.waitForFinished(10000));
+        EXPECT_EQ(ask.exitCode(), 0);
+        EXPECT_TRUE(ask.readAllStandardOutput().startsWith(option == QLatin1String("--help") ? "Usage: quillora"
+                                                                                             : "Quillora "));
+    }
+    EXPECT_EQ(log->opened, QStringList{a});
 }
 
 } // namespace

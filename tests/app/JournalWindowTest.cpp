@@ -8,19 +8,25 @@
 #include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
 #include "editor/TriStateAction.h"
+#include "print/QtPrintDialogs.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "store/EntriesTable.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
 #include "topics/CBookmarksDlg.h"
 #include "topics/CCaptionButton.h"
+#include "topics/CMarkTopicsDlg.h"
 #include "topics/CTopicListBox.h"
 #include "topics/CTopicListDlg.h"
+#include "transfer/BackupCommands.h"
+#include "transfer/CExportDlg.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
@@ -54,6 +60,18 @@ public:
     std::deque<std::optional<JournalNameValues>> answers;
 };
 
+// The backup's dialog answering a normal backup, and counting its calls.
+class ScriptedBackupChoice : public CBackupDialogs
+{
+public:
+    std::optional<BackupChoice> ChooseBackup(const std::optional<BackupChoice>&) override
+    {
+        ++calls;
+        return BackupChoice{};
+    }
+    int calls = 0;
+};
+
 class JournalWindowTest : public ::testing::Test
 {
 protected:
@@ -74,7 +92,10 @@ protected:
     void Start()
     {
         app.reset();
-        app = std::make_unique<CJournalApp>(std::make_unique<CJournalDocWindowFactory>(prompts, dialogs), prompts);
+        auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
+        factory->SetPrinting(&printDialogs, PrintTopics{}); // as the program has them
+        factory->SetBackupDialogs(&backupDialogs);
+        app = std::make_unique<CJournalApp>(std::move(factory), prompts);
         StartOptions o;
         o.settingsPath = SettingsPath();
         o.runtimeDir = dir.filePath(QStringLiteral("run"));
@@ -112,6 +133,8 @@ protected:
 
     QTemporaryDir dir;
     ScriptedPrompts prompts;
+    QtPrintDialogs printDialogs{prompts, nullptr};
+    ScriptedBackupChoice backupDialogs;
     ScriptedDocDialogs dialogs;
     std::unique_ptr<CJournalApp> app;
 };
@@ -173,7 +196,7 @@ TEST_F(JournalWindowTest, MissingJournalOpensNoWindow)
     Start();
     EXPECT_FALSE(app->OpenJournal(Path("nowhere.qlb")));
     EXPECT_TRUE(Frame()->JournalWindows().empty());
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found"});
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"File not found\n" + Path("nowhere.qlb")});
 }
 
 TEST_F(JournalWindowTest, BoldFromTheToolbarAndItsMixedState)
@@ -250,6 +273,44 @@ template <typename Dialog> void AnswerNextDialog(std::function<void(Dialog&)> an
     });
 }
 
+TEST_F(JournalWindowTest, ContextMenuAndTipsFollowTheCommandsThisBuildHas)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    Frame()->UpdateCommandStates();
+    std::unique_ptr<QMenu> menu(View(window)->CreateContextMenu(nullptr));
+    for (QAction* action : menu->actions()) {
+        if (!action->isSeparator()) {
+            EXPECT_EQ(action->isEnabled(), Frame()->IsCommandEnabled(action->data().toInt()))
+                << action->text().toStdString();
+        }
+    }
+    // A tip that names a command tells of one the user can use.
+    const struct
+    {
+        const char* words;
+        int id;
+    } named[] = {{"Ctrl+L", cmd::Locate},
+                 {"Ctrl+R", cmd::RepeatLocate},
+                 {"Ctrl+T", cmd::TopicList},
+                 {"Ctrl+M", cmd::Bookmarks},
+                 {"Thought of the Day", cmd::ThoughtOfTheDay},
+                 {"Back up", cmd::BackUpJournal},
+                 {"Restore backup", cmd::RestoreBackup},
+                 {"Import a batch", cmd::ImportBatch},
+                 {"Export multiple", cmd::ExportMultiple},
+                 {"print", cmd::FilePrint},
+                 {"spell", cmd::SpellCheck}};
+    const QString tips = QString::fromUtf8(testfiles::ReadAll(app->TipsFilePath()));
+    ASSERT_FALSE(tips.isEmpty());
+    for (const auto& n : named) {
+        if (tips.contains(QLatin1String(n.words), Qt::CaseInsensitive)) {
+            EXPECT_TRUE(Frame()->IsCommandEnabled(n.id)) << n.words;
+        }
+    }
+}
+
 TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
 {
     Start();
@@ -298,6 +359,92 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
             a->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(view->toPlainText().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JournalWindowTest, ImportAndExportFromTheToolsMenu)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    for (int id : {cmd::ImportEntry, cmd::ExportEntry, cmd::ImportBatch, cmd::ExportMultiple})
+        EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
+    QFile topics(Path("travel.TPC"));
+    ASSERT_TRUE(topics.open(QIODevice::WriteOnly));
+    topics.write("Sights\r\nFood\r\n");
+    topics.close();
+
+    // Import into the entry at the caret, which ends after what came in.
+    CJournalView* view = View(window);
+    QTextCursor caret = view->textCursor();
+    caret.insertText(QStringLiteral("[Sights]\nold town\n[Food]\nsoup"));
+    caret.setPosition(view->document()->findBlockByNumber(1).position() + 3);
+    view->setTextCursor(caret);
+    QFile piece(Path("piece.txt"));
+    ASSERT_TRUE(piece.open(QIODevice::WriteOnly));
+    piece.write(" and its walls");
+    piece.close();
+    prompts.PlanFileName(Path("piece.txt"));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::ImportEntry));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("[Sights]\nold and its walls town\n[Food]\nsoup"));
+    EXPECT_EQ(view->textCursor().position(), view->document()->findBlockByNumber(1).position() + 17);
+
+    // Export of the entire journal as text with only the topic marked in Mark Topics.
+    AnswerNextDialog<CExportDlg>([](CExportDlg& dialog) {
+        dialog.RangeButton(ExportOptions::Range::EntireJournal)->click();
+        dialog.TopicsButton(ExportOptions::Topics::Only)->click();
+        dialog.FormatButton(ExportOptions::Format::Text)->click();
+        AnswerNextDialog<CMarkTopicsDlg>([](CMarkTopicsDlg& marks) {
+            for (QListWidgetItem* item : marks.List()->findItems(QStringLiteral("Food"), Qt::MatchExactly))
+                item->setSelected(true);
+            marks.OkButton()->click();
+        });
+        dialog.TopicListButton()->click();
+        dialog.accept();
+    });
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    prompts.PlanFileName(Path("out"));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::ExportMultiple));
+    const QString key = FormatDateKey(JournalDate::Today());
+    QFile exported(Path("out/" + key + ".txt"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), "[Food]\r\nsoup");
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("[Sights]\nold and its walls town\n[Food]\nsoup"));
+    EXPECT_FALSE(window->Content()->IsCommandEnabled(cmd::UndoAllChanges)); // saved, shown as stored
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty()) << prompts.MessageTexts().join('|').toStdString();
+}
+
+TEST_F(JournalWindowTest, BackupRestoreAndRebuildRunFromTheFileMenu)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    for (int id : {cmd::BackUpJournal, cmd::RestoreBackup, cmd::RebuildIndex})
+        EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
+
+    prompts.Clear();
+    prompts.PlanFileName(Path(QStringLiteral("travel.zip")));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::BackUpJournal));
+    EXPECT_EQ(backupDialogs.calls, 1);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{QStringLiteral("Backup completed")});
+    ASSERT_TRUE(QFile::exists(Path(QStringLiteral("travel.zip"))));
+
+    // Restoring over the journal that is open is refused.
+    prompts.Clear();
+    prompts.PlanFileName(Path(QStringLiteral("travel.zip")));
+    prompts.PlanFileName(dir.path());
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RestoreBackup));
+    ASSERT_EQ(prompts.MessageTexts().size(), 1);
+    EXPECT_TRUE(prompts.MessageTexts().front().endsWith(QStringLiteral("is open; close it before restoring over it.")));
+
+    prompts.Clear();
+    prompts.PlanAnswer(CUserPrompts::Answer::No);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RebuildIndex));
+    ASSERT_EQ(prompts.Progress().size(), 1u);
+    EXPECT_EQ(prompts.Progress()[0]->caption, QStringLiteral("Packing Journal Files..."));
 }
 
 } // namespace

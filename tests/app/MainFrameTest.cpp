@@ -10,8 +10,9 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
-#include <QMenuBar>
 #include <QStatusBar>
+#include <QTest>
+#include <QTest>
 #include <QToolBar>
 
 namespace {
@@ -97,9 +98,26 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
     const QList<QMenu*> menus = Frame()->CurrentMenus();
     const std::vector<ExpectedMenu> expected = {
         {"&File",
-         {"&New journal", "&Open journal...", "&Close current journal", "&Save current entry", "&Delete journal...",
-          "-", "Page set&up...", "&Print...", "P&rint Setup...", "-", "&Back up journal...", "Restore bac&kup...", "-",
-          "Rebui&ld index...", "&Information...", "-", "RECENT", "-", "E&xit"}},
+         {"&New journal",
+          "&Open journal...",
+          "&Close current journal",
+          "&Save current entry",
+          "&Delete journal...",
+          "-",
+          "Page set&up...",
+          "&Print...",
+          "Print Pre&view",
+          "P&rint Setup...",
+          "-",
+          "&Back up journal...",
+          "Restore bac&kup...",
+          "-",
+          "Rebui&ld index...",
+          "&Information...",
+          "-",
+          "RECENT",
+          "-",
+          "E&xit"}},
         {"&Edit",
          {"&Undo", "U&ndo all changes to this entry", "-", "Cu&t", "&Copy", "&Paste", "Paste &Special...",
           "Select A&ll", "-", "&Find text in current entry...", "F&ind Next", "R&eplace text in current entry...", "-",
@@ -241,7 +259,7 @@ TEST_F(MainFrameTest, CommandsWithoutHandlerAreDisabledUntilOneIsAttached)
 {
     ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
     ASSERT_TRUE(app->OpenJournal(MakeJournal(QStringLiteral("diary"))));
-    for (int id : {cmd::FileNew, cmd::Locate, cmd::RestoreBackup, cmd::SpellCheck, cmd::Bold, cmd::FileSave}) {
+    for (int id : {cmd::FileNew, cmd::Locate, cmd::SpellCheck, cmd::Bold, cmd::FileSave}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(Frame()->IsCommandEnabled(id));
         EXPECT_FALSE(Frame()->TriggerCommand(id));
@@ -287,6 +305,18 @@ TEST_F(MainFrameTest, JournalCommandsGoToTheJournalOfTheirWindow)
     ASSERT_NE(nextDay, nullptr);
     EXPECT_TRUE(nextDay->shortcuts().contains(QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus)));
     EXPECT_TRUE(nextDay->isEnabled());
+}
+
+TEST_F(MainFrameTest, AltWithEitherEnterKeyIsObjectProperties)
+{
+    ASSERT_EQ(Start(Options(), {cmd::ObjectProperties}), CJournalApp::StartResult::Running);
+    ASSERT_TRUE(app->OpenJournal(MakeJournal(QStringLiteral("one"))));
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : Frame();
+    QTest::keyClick(target, Qt::Key_Return, Qt::AltModifier);
+    QTest::keyClick(target, Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier);
+    EXPECT_EQ(log->executed, (std::vector<int>{cmd::ObjectProperties, cmd::ObjectProperties}));
 }
 
 TEST_F(MainFrameTest, ToolbarAndStatusBarToggles)

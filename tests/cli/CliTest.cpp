@@ -263,6 +263,34 @@ TEST_F(CliTest, AWritingCommandIsRefusedWhileTheProgramHoldsTheJournal)
     EXPECT_EQ(Cli({"write", Journal(), "20240105"}, "x").code, 0);
 }
 
+// A damaged journal takes no write from the command line until quillora-cli rebuild has repaired it.
+TEST_F(CliTest, ADamagedJournalIsRepairedByRebuildBeforeItTakesWrites)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Family"}).code, 0);
+    ASSERT_EQ(Cli({"write", Journal(), "20240105"}, "fifth").code, 0);
+    ASSERT_EQ(Cli({"write", Journal(), "20240106"}, "sixth").code, 0);
+    // The second day's record points at the first day's memo.
+    const QString dbf = m_dir.filePath("diary.DBF");
+    QByteArray bytes = testfiles::ReadAll(dbf);
+    bytes.replace(97 + 19 + 9, 10, bytes.mid(97 + 9, 10));
+    ASSERT_TRUE(testfiles::WriteAll(dbf, bytes));
+
+    const auto before = Snapshot(m_dir.path());
+    const Outcome refused = Cli({"write", Journal(), "20240106"}, "changed");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("is damaged. These days share their text with another day: "))
+        << refused.err.constData();
+    EXPECT_TRUE(refused.err.contains("(quillora-cli rebuild)")) << refused.err.constData();
+    EXPECT_EQ(Snapshot(m_dir.path()), before);
+
+    const Outcome rebuilt = Cli({"rebuild", Journal()});
+    EXPECT_EQ(rebuilt.code, 0) << rebuilt.err.constData();
+    EXPECT_EQ(Cli({"read", Journal(), "20240106"}).out, "fifth\n"); // the text it read before the repair
+    EXPECT_EQ(Cli({"write", Journal(), "20240106"}, "changed").code, 0);
+    EXPECT_EQ(Cli({"read", Journal(), "20240105"}).out, "fifth\n");
+    EXPECT_EQ(Cli({"read", Journal(), "20240106"}).out, "changed\n");
+}
+
 TEST_F(CliTest, HelpAndVersion)
 {
     Outcome help = Cli({"--help"});
@@ -290,3 +318,36 @@ TEST_F(CliTest, OptionsAreOursUnderAnyQtPlatform)
     EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).contains("diary.QLB"));
     EXPECT_EQ(info.code, 2) << "-platform is no option of info";
 }
+
+namespace {
+
+TEST_F(CliTest, TopicsAndBookmarksAsTheDialogsShowThem)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Notes"}).code, 0);
+    // No topic or bookmark file yet: nothing to list, and no failure.
+    for (const char* command : {"topics", "bookmarks"}) {
+        const Outcome o = Cli({QString::fromLatin1(command), Journal()});
+        EXPECT_EQ(o.code, 0) << command;
+        EXPECT_TRUE(o.out.isEmpty()) << command;
+    }
+    ASSERT_TRUE(testfiles::WriteAll(m_dir.filePath("diary.tpc"), "Work\r\nWork\fMeetings\r\nHome\r\n"));
+    ASSERT_TRUE(testfiles::WriteAll(m_dir.filePath("diary.BMK"), "Trip to Rome\f19980304\r\nOdd line\r\n"));
+    const Outcome topics = Cli({"topics", Journal()});
+    EXPECT_EQ(topics.code, 0);
+    EXPECT_EQ(topics.out, QByteArray("Work\n      Meetings\nHome\n"));
+    const Outcome marks = Cli({"bookmarks", Journal()});
+    EXPECT_EQ(marks.code, 0);
+    EXPECT_EQ(marks.out, QByteArray("19980304\tMar 4, 1998\tTrip to Rome\n\t\tOdd line\n"));
+}
+
+TEST_F(CliTest, TopicsAskTheJournalsPassword)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Private", "--password-stdin"}, "tulip\n").code, 0);
+    ASSERT_TRUE(testfiles::WriteAll(m_dir.filePath("diary.TPC"), "Health\r\n"));
+    EXPECT_NE(Cli({"topics", Journal(), "--password-stdin"}, "wrong\n").code, 0);
+    const Outcome o = Cli({"topics", Journal(), "--password-stdin"}, "tulip\n");
+    EXPECT_EQ(o.code, 0);
+    EXPECT_EQ(o.out, QByteArray("Health\n"));
+}
+
+} // namespace

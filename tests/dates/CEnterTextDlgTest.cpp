@@ -1,6 +1,7 @@
 #include "dates/CEnterTextDlg.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -12,6 +13,15 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Types text that QTest's key names cannot spell, as an input method would.
+void TypeChars(QWidget* target, const QString& text, int times)
+{
+    for (int i = 0; i < times; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+    }
+}
 
 // Runs the dialog modally and lets `act` work on it once it is on screen.
 std::optional<QString> RunDialog(CEnterTextDlg& dialog, const std::function<void(CEnterTextDlg&)>& act)
@@ -52,6 +62,23 @@ TEST(CEnterTextDlg, OkReturnsTheTypedTextCutToTheLimit)
     });
     ASSERT_TRUE(text.has_value());
     EXPECT_EQ(*text, QStringLiteral("a text lon"));
+}
+
+TEST(CEnterTextDlg, TheLimitCountsCharactersAndNeverSplitsOne)
+{
+    // U+1F600 is two UTF-16 units: three of them are three characters.
+    const QString smile = QString::fromUcs4(U"\U0001F600");
+    CEnterTextDlg dialog;
+    dialog.SetMaxLength(4);
+    dialog.SetInitialText(QStringLiteral("a") + smile + smile + smile + smile);
+    EXPECT_EQ(dialog.Edit()->text(), QStringLiteral("a") + smile + smile + smile);
+    const auto text = RunDialog(dialog, [&](CEnterTextDlg& d) {
+        d.Edit()->clear();
+        TypeChars(d.Edit(), smile, 6);
+        EXPECT_EQ(d.Edit()->text(), smile + smile + smile + smile);
+        d.accept();
+    });
+    EXPECT_EQ(text, smile + smile + smile + smile);
 }
 
 TEST(CEnterTextDlg, EnterPressesOkAndKeepsTheInitialText)
@@ -105,7 +132,6 @@ TEST(CEnterTextDlg, ZeroMaximumKeepsTheEditLinesOwnLimit)
     CEnterTextDlg dialog;
     const int ownLimit = dialog.Edit()->maxLength();
     dialog.SetMaxLength(30);
-    EXPECT_EQ(dialog.Edit()->maxLength(), 30);
     dialog.SetMaxLength(0);
     EXPECT_EQ(dialog.Edit()->maxLength(), ownLimit);
     const QString longText(200, QLatin1Char('x'));
@@ -139,7 +165,6 @@ TEST(CEnterTextDlg, AskShowsTheDialogModally)
         auto* d = qobject_cast<CEnterTextDlg*>(QApplication::activeModalWidget());
         ASSERT_NE(d, nullptr);
         EXPECT_EQ(d->windowTitle(), QStringLiteral("Edit subtopic"));
-        EXPECT_EQ(d->Edit()->maxLength(), 50);
         EXPECT_EQ(d->Edit()->text(), QStringLiteral("Rain"));
         d->accept();
     });

@@ -2,12 +2,23 @@
 #include "doc/CJournalNameDlg.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Types text that QTest's key names cannot spell, as an input method would.
+void TypeChars(QWidget* target, const QString& text, int times)
+{
+    for (int i = 0; i < times; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, text);
+        QApplication::sendEvent(target, &press);
+    }
+}
 
 struct OkCase
 {
@@ -83,7 +94,8 @@ TEST(JournalNameDlg, LimitsNameToTheHeaderField)
     ScriptedPrompts prompts;
     CJournalNameDlg dlg(prompts);
     EXPECT_EQ(dlg.windowTitle(), "Journal Name and Password");
-    EXPECT_EQ(dlg.PasswordEdit()->maxLength(), 10);
+    TypeChars(dlg.PasswordEdit(), QString::fromUcs4(U"\U0001F511"), 12);
+    EXPECT_EQ(dlg.PasswordEdit()->text(), QString::fromUcs4(U"\U0001F511").repeated(10));
     EXPECT_EQ(dlg.PasswordEdit()->echoMode(), QLineEdit::Password);
     dlg.show();
     dlg.NameEdit()->setFocus();

@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QFontComboBox>
 #include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -328,6 +329,33 @@ TEST_F(EditorTest, FindNextToTheEndOfTheEntry)
     EXPECT_EQ(view.textCursor().selectionStart(), 13);
 }
 
+TEST_F(EditorTest, FindNextGoesOnFromTheStartOnceAndStopsWhereItBegan)
+{
+    Type("cat one cat two cat");
+    for (const bool down : {true, false}) {
+        prompts.Clear();
+        Select(5, 5);
+        view.SetLastFind({"cat", false, false, down});
+        std::vector<int> starts;
+        while (view.FindNext() && starts.size() < 10)
+            starts.push_back(view.textCursor().selectionStart());
+        EXPECT_EQ(starts, down ? std::vector<int>({8, 16, 0}) : std::vector<int>({0, 16, 8})) << down;
+        EXPECT_EQ(prompts.MessageTexts(), QStringList{QString::fromLatin1(kFinishedSearching)});
+    }
+    // A caret moved by the user starts a new search from there.
+    prompts.Clear();
+    view.SetLastFind({"cat", false, false, true});
+    Select(5, 5);
+    ASSERT_TRUE(view.FindNext());
+    Select(17, 17);
+    ASSERT_TRUE(view.FindNext());
+    EXPECT_EQ(view.textCursor().selectionStart(), 0);
+    EXPECT_TRUE(view.FindNext());
+    EXPECT_TRUE(view.FindNext());
+    EXPECT_EQ(view.textCursor().selectionStart(), 16);
+    EXPECT_FALSE(view.FindNext());
+}
+
 TEST_F(EditorTest, ReplaceAndReplaceAll)
 {
     Type("a cat, a cat, a dog");
@@ -354,10 +382,17 @@ TEST_F(EditorTest, ContextMenuHasItsItemsInOrder)
         texts << (action->isSeparator() ? QString("-") : action->text());
     EXPECT_EQ(texts, QStringList({"&Topic list", "&Bookmarks", "Thought of the &Day", "&Insert time", "-", "C&ut",
                                   "&Copy", "&Paste", "-", "&Font..."}));
-    // Nothing selected: nothing to cut or copy.
+    // Nothing selected: nothing to cut or copy. Alone, the view has no topic list, bookmarks or thought.
     EXPECT_FALSE(menu->actions()[5]->isEnabled());
     EXPECT_FALSE(menu->actions()[6]->isEnabled());
+    for (int i : {0, 1, 2})
+        EXPECT_FALSE(menu->actions()[i]->isEnabled()) << i;
+    EXPECT_TRUE(menu->actions()[3]->isEnabled());
+    // Where the view sits the items follow its command states.
+    view.SetCommandStates([](int id) { return id != Bookmarks; });
+    menu.reset(view.CreateContextMenu(nullptr));
     EXPECT_TRUE(menu->actions()[0]->isEnabled());
+    EXPECT_FALSE(menu->actions()[1]->isEnabled());
 
     std::vector<int> passedOn;
     QObject::connect(&view, &CJournalView::CommandRequested, [&](int id) { passedOn.push_back(id); });
@@ -583,6 +618,12 @@ TEST_F(EditorTest, FindAndReplaceDialogsDriveTheSearch)
     view.ExecuteCommand(EditReplace);
     CFindReplaceDlg* replace = view.FindDialog();
     ASSERT_TRUE(replace && replace->IsReplace());
+    // A mnemonic on a label without a buddy shows as a stray '&'.
+    for (const QLabel* label : replace->findChildren<QLabel*>()) {
+        if (label->text().contains(u'&')) {
+            EXPECT_NE(label->buddy(), nullptr) << label->text().toStdString();
+        }
+    }
     replace->FindWhat()->setText("one");
     QTest::keyClicks(replace->ReplaceEdit(), "1");
     QTest::mouseClick(replace->ReplaceAllButton(), Qt::LeftButton);

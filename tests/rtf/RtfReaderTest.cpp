@@ -281,6 +281,10 @@ TEST(RtfReader, CodePagesOfTheDocumentAndOfFonts)
     EXPECT_EQ(RtfToPlainText("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}}\\f0\\'93\\'fa\\'96\\'7b}"),
               QStringLiteral("日本"));
     EXPECT_EQ(RtfToPlainText("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset2 Symbol;}}\\f0\\'b7}"), QStringLiteral("\u00B7"));
+    // Charset 0 is Western whatever the document's code page; charset 1 (default) follows the document.
+    EXPECT_EQ(RtfToPlainText("{\\rtf1\\ansi\\ansicpg1251{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset1 Arial;}}"
+                             "\\f0\\'e9\\f1\\'e9}"),
+              QStringLiteral("éй"));
 }
 
 TEST(RtfReader, UnicodeEscapesAndTheirFallbacks)

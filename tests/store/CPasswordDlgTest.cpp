@@ -1,6 +1,7 @@
 #include "store/CPasswordDlg.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <QTimer>
@@ -15,6 +16,12 @@ TEST(CPasswordDlg, TakesTenMaskedCharactersUnderTheGivenCaption)
     EXPECT_EQ(dlg.windowTitle(), "Re-enter password to verify...");
     dlg.SetCaption(QStringLiteral("Enter password for FAMILY.QLB"));
     EXPECT_EQ(dlg.windowTitle(), "Enter password for FAMILY.QLB");
+    // The prompt stands in the dialog too, and the dialog is wide enough for its caption.
+    EXPECT_EQ(dlg.PromptLabel()->text(), dlg.windowTitle());
+    dlg.show();
+    QFont bold = dlg.font();
+    bold.setBold(true);
+    EXPECT_GT(dlg.width(), QFontMetrics(bold).horizontalAdvance(dlg.windowTitle()) + 100);
     EXPECT_EQ(dlg.PasswordEdit()->echoMode(), QLineEdit::Password);
     QTest::keyClicks(dlg.PasswordEdit(), QStringLiteral("TwelveChars!"));
     EXPECT_EQ(dlg.Password(), "TwelveChar");

@@ -52,13 +52,22 @@ private:
 class ScriptedPrinting : public CPrintingWindow
 {
 public:
-    explicit ScriptedPrinting(const bool* cancelled) : m_cancelled(cancelled) {}
-    void SetLine(int, const QString&) override {}
-    void ProcessInput() override {}
-    bool Cancelled() const override { return *m_cancelled; }
+    ScriptedPrinting(const bool* cancelled, std::shared_ptr<ScriptedPrompts::PrintingLog> log, int cancelAt)
+        : m_cancelled(cancelled), m_log(std::move(log)), m_cancelAt(cancelAt)
+    {}
+    ~ScriptedPrinting() override { m_log->closed = true; }
+    void SetLine(int line, const QString& text) override
+    {
+        if (line >= 0 && line < m_log->lines.size())
+            m_log->lines[line] = text;
+    }
+    void ProcessInput() override { ++m_log->inputs; }
+    bool Cancelled() const override { return *m_cancelled || (m_cancelAt > 0 && m_log->inputs >= m_cancelAt); }
 
 private:
     const bool* m_cancelled;
+    std::shared_ptr<ScriptedPrompts::PrintingLog> m_log;
+    int m_cancelAt;
 };
 
 } // namespace
@@ -79,6 +88,7 @@ void ScriptedPrompts::Clear()
     m_fileCaptions.clear();
     m_progress.clear();
     m_waits.clear();
+    m_printing.clear();
 }
 
 CUserPrompts::Answer ScriptedPrompts::Message(const QString& text, Icon icon, Buttons buttons, Answer defaultAnswer)
@@ -179,5 +189,6 @@ std::unique_ptr<CWaitWindow> ScriptedPrompts::OpenWait(const QString& line1)
 
 std::unique_ptr<CPrintingWindow> ScriptedPrompts::OpenPrinting()
 {
-    return std::make_unique<ScriptedPrinting>(&printingCancelled);
+    m_printing.push_back(std::make_shared<PrintingLog>());
+    return std::make_unique<ScriptedPrinting>(&printingCancelled, m_printing.back(), m_printingCancelAt);
 }

@@ -37,6 +37,14 @@ public:
         bool closed = false;
     };
 
+    // What a printing window showed: its four lines and how often it let input through.
+    struct PrintingLog
+    {
+        QStringList lines = QStringList(4);
+        int inputs = 0;
+        bool closed = false;
+    };
+
     // Planned answers, used in order.
     void PlanAnswer(Answer answer) { m_answers.push_back(answer); }
     void PlanText(std::optional<QString> text) { m_texts.push_back(std::move(text)); }
@@ -56,6 +64,9 @@ public:
     const std::vector<QString>& FileCaptions() const { return m_fileCaptions; }
     const std::vector<std::shared_ptr<ProgressLog>>& Progress() const { return m_progress; }
     const std::vector<std::shared_ptr<WaitLog>>& Waits() const { return m_waits; }
+    const std::vector<std::shared_ptr<PrintingLog>>& Printing() const { return m_printing; }
+    // Makes the printing window report a cancel from the given ProcessInput call on (1-based).
+    void PlanPrintingCancelAt(int call) { m_printingCancelAt = call; }
     void Clear();
 
     Answer Message(const QString& text, Icon icon, Buttons buttons, Answer defaultAnswer) override;
@@ -88,4 +99,6 @@ private:
     std::vector<QString> m_fileCaptions;
     std::vector<std::shared_ptr<ProgressLog>> m_progress;
     std::vector<std::shared_ptr<WaitLog>> m_waits;
+    std::vector<std::shared_ptr<PrintingLog>> m_printing;
+    int m_printingCancelAt = 0;
 };

@@ -4,6 +4,7 @@
 #include "topics/TypeAhead.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -75,6 +76,16 @@ TEST(EntryList, WritesUtf8WithCrLfPrivately)
     EXPECT_EQ(QFile::permissions(path), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
     EXPECT_EQ(ReadEntryFile(path, kTopicPieceLength), (QStringList{E("Home"), E("Work|Réunions"), QString()}));
     EXPECT_TRUE(ReadEntryFile(dir.filePath("missing.TPC"), kTopicPieceLength).isEmpty());
+
+    // A topic file that is a link to a file elsewhere stays a link; its target gets the new list and keeps its mode.
+    const QString target = dir.filePath("shared.txt");
+    ASSERT_TRUE(testfiles::WriteAll(target, "Old\r\n"));
+    ASSERT_TRUE(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    ASSERT_TRUE(QFile::link(target, dir.filePath("linked.TPC")));
+    ASSERT_TRUE(WriteEntryFile(dir.filePath("linked.TPC"), {E("New")}));
+    EXPECT_TRUE(QFileInfo(dir.filePath("linked.TPC")).isSymLink());
+    EXPECT_EQ(testfiles::ReadAll(target), QByteArray("New\r\n"));
+    EXPECT_TRUE(QFile::permissions(target).testFlag(QFile::ReadGroup));
 }
 
 // Types each character of keys (\b for backspace) and returns the rows highlighted and the echo line.

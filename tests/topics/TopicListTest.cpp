@@ -217,6 +217,16 @@ TEST_F(TopicListTest, FailedSaveTellsKeepsTheListAndTheOldFile)
     EXPECT_EQ(list.Entries(), (QStringList{E("Garden"), E("Home"), E("Work")}));
     EXPECT_EQ(testfiles::ReadAll(path), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1); // no temporary file left
+
+    CBookmarkList marks(prompts);
+    marks.Load(dir.filePath("diary.BMK"));
+    marks.SetWriteHookForTesting([](int, const QByteArray&) { return false; });
+    prompts.Clear();
+    prompts.PlanText(QStringLiteral("Trip"));
+    EXPECT_EQ(marks.Add(QStringLiteral("19980304")), 0);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{QStringLiteral("Can't open bookmark file")});
+    EXPECT_EQ(marks.Entries().size(), 1);
+    EXPECT_FALSE(QFile::exists(dir.filePath("diary.BMK")));
 }
 
 TEST_F(TopicListTest, ReadOnlyFolderKeepsTheOldFile)

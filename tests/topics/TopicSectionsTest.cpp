@@ -3,6 +3,8 @@
 #include "topics/TopicFilter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -135,6 +137,25 @@ TEST(TopicFilterText, StopsShortOfTheLimit)
     const QString text = TopicFilterTextFor(entries, all);
     EXPECT_LT(text.size(), kTopicFilterTextLimit);
     EXPECT_EQ(text.count(QLatin1Char(',')) + 1, 64); // 30 characters and a comma each, under 1990
+}
+
+TEST(TopicFilterText, MarkedTopicsOfTheJournalsFile)
+{
+    QTemporaryDir dir;
+    EXPECT_EQ(TopicFilePathOf(dir.filePath("diary")), dir.filePath("diary.TPC"));
+    QFile file(dir.filePath("diary.tpc"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Home\r\nHome\fMeetings\r\nWork\r\n");
+    file.close();
+    ASSERT_EQ(TopicFilePathOf(dir.filePath("diary")), dir.filePath("diary.tpc"));
+    QStringList shown;
+    const auto markLastTwo = [&shown](const QStringList& entries) -> std::optional<QList<int>> {
+        shown = entries;
+        return QList<int>{1, 2};
+    };
+    EXPECT_EQ(BuildTopicFilterText(TopicFilePathOf(dir.filePath("diary")), markLastTwo),
+              QStringLiteral("Home:Meetings,Work"));
+    EXPECT_EQ(shown.size(), 3);
 }
 
 TEST(TopicFilterText, CancelKeepsTheField)
