@@ -136,6 +136,23 @@ bool IsHeaderWord(std::string_view w)
     return w == "rtf" || w == "ansi" || w == "nouicompat" || w == "deflang" || w == "viewkind";
 }
 
+// The parameters the reader refuses (it stops there and reports failure), wherever it meets them: the scan hands
+// any document holding one over, even where the reader would pass it by.
+bool WithinReaderLimits(std::string_view w, bool hasParam, long long v)
+{
+    if (w.size() > 3)
+        return true;
+    if (w == "u")
+        return !hasParam || (v >= -32768 && v <= 0x10FFFF);
+    if (w == "uc")
+        return !hasParam || (v >= 0 && v <= 255);
+    if (w == "fs")
+        return !hasParam || (v >= 0 && v <= 3276);
+    if (w == "li" || w == "lin" || w == "ri" || w == "rin" || w == "fi" || w == "sb" || w == "sa" || w == "sl")
+        return v >= -63360 && v <= 63360;
+    return true;
+}
+
 class QuickScan
 {
 public:
@@ -249,7 +266,7 @@ bool QuickScan::ReadWord(Word& word)
         return false;
     if (m_p < m_end && *m_p == ' ')
         ++m_p;
-    return true;
+    return WithinReaderLimits(word.name, word.hasParam, word.param);
 }
 
 // Skips the rest of the innermost group, its closing brace included.
@@ -626,6 +643,8 @@ bool QuickScan::Run()
 
 bool QuickScanRtfPlainText(QByteArrayView rtf, QString& text)
 {
+    if (rtf.size() > 64 * 1024 * 1024)
+        return false; // pictures past the reader's limits: its business
     return QuickScan(rtf, text).Run();
 }
 

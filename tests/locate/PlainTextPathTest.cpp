@@ -104,6 +104,9 @@ TEST(PlainTextPathTest, HandWrittenCasesEitherWay)
         {"{\\rtf1\\ansi a\\\r\nb}", true},
         {"{\\rtf1\\ansi text} after the end", true},
         {"{\\rtf1\\ansi a\\pict rest of the document}", true},
+        // Parameters the reader refuses, also where the scan would skip them.
+        {"{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel{\\leveltext\\u-39132?;}}}}x}", false},
+        {"{\\rtf1\\ansi a\\fs99999 b\\li-70000 c}", false},
     };
     for (const Case& c : cases) {
         const QByteArray rtf(c.rtf);
