@@ -3,6 +3,7 @@
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
 #include "cli/TopicsCommands.h"
+#include "cli/TransferCommands.h"
 
 std::vector<std::unique_ptr<CliCommand>> MakeCommands()
 {
@@ -15,6 +16,8 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands()
     commands.push_back(std::make_unique<RebuildCommand>());
     commands.push_back(std::make_unique<TopicsCommand>());
     commands.push_back(std::make_unique<BookmarksCommand>());
+    commands.push_back(std::make_unique<ExportCommand>());
+    commands.push_back(std::make_unique<ImportCommand>());
     commands.push_back(std::make_unique<PrintCommand>());
     return commands;
 }
