@@ -13,6 +13,7 @@
 #include "app/TipOfTheDay.h"
 #include "base/CUserPrompts.h"
 #include "print/QtPrintDialogs.h"
+#include "transfer/BackupCommands.h"
 
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -171,6 +172,15 @@ void CJournalApp::RegisterCommands()
     f->SetCommandHandler(cmd::Options, [this] { ShowOptions(); });
     f->SetCommandHandler(
         cmd::CloseAll, [this] { CloseAll(); }, [this] { return !m_frame->JournalWindows().empty(); });
+    f->SetCommandHandler(cmd::RestoreBackup, [this] {
+        ::RestoreBackup(m_prompts, [this](const QString& header) {
+            const QString key = SameFileKey(header);
+            for (CChildFrame* w : m_frame->JournalWindows())
+                if (SameFileKey(w->HeaderPath()).compare(key, Qt::CaseSensitive) == 0)
+                    return true;
+            return false;
+        });
+    });
     f->SetCommandHandler(cmd::TipOfTheDay, [this] { ShowTipOfTheDay(); });
     f->SetCommandHandler(cmd::AppAbout, [this] { ShowAbout(); });
     f->SetCommandHandler(cmd::HelpTopics, [this] { ShowHelp(QString()); });
@@ -243,6 +253,8 @@ void CJournalApp::ShowOptions()
     const StartupSettings values = dialog.Values();
     WriteStartupSettings(*m_settings, values);
     m_arrangement = values.fileOpenTiling;
+    for (CChildFrame* w : m_frame->JournalWindows())
+        w->Content()->OnSettingsChanged();
 }
 
 void CJournalApp::ShowStartupTip()

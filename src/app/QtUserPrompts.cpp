@@ -117,7 +117,13 @@ QString QtUserPrompts::SaveFileName(const QString& caption, const QString& direc
 
 QString QtUserPrompts::ChooseFolder(const QString& caption, const QString& directory)
 {
-    return QFileDialog::getExistingDirectory(Owner(), caption, directory);
+    QFileDialog dialog(Owner(), caption, directory);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Select"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
 }
 
 QStringList QtUserPrompts::OpenFileNames(const QString& caption, const QString& directory, const QString& filter)

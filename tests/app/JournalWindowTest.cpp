@@ -11,6 +11,8 @@
 #include "print/QtPrintDialogs.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
+#include "spell/SpellChecker.h"
+#include "spell/SpellDictionaries.h"
 #include "store/EntriesTable.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -19,10 +21,12 @@
 #include "topics/CMarkTopicsDlg.h"
 #include "topics/CTopicListBox.h"
 #include "topics/CTopicListDlg.h"
+#include "transfer/BackupCommands.h"
 #include "transfer/CExportDlg.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -59,6 +63,18 @@ public:
     std::deque<std::optional<JournalNameValues>> answers;
 };
 
+// The backup's dialog answering a normal backup, and counting its calls.
+class ScriptedBackupChoice : public CBackupDialogs
+{
+public:
+    std::optional<BackupChoice> ChooseBackup(const std::optional<BackupChoice>&) override
+    {
+        ++calls;
+        return BackupChoice{};
+    }
+    int calls = 0;
+};
+
 class JournalWindowTest : public ::testing::Test
 {
 protected:
@@ -81,6 +97,8 @@ protected:
         app.reset();
         auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
         factory->SetPrinting(&printDialogs, PrintTopics{}); // as the program has them
+        factory->SetBackupDialogs(&backupDialogs);
+        factory->SetSpellingAsYouType([this] { return spellingAsYouType; });
         app = std::make_unique<CJournalApp>(std::move(factory), prompts);
         StartOptions o;
         o.settingsPath = SettingsPath();
@@ -120,6 +138,8 @@ protected:
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     QtPrintDialogs printDialogs{prompts, nullptr};
+    ScriptedBackupChoice backupDialogs;
+    bool spellingAsYouType = false;
     ScriptedDocDialogs dialogs;
     std::unique_ptr<CJournalApp> app;
 };
@@ -400,6 +420,104 @@ TEST_F(JournalWindowTest, ImportAndExportFromTheToolsMenu)
     EXPECT_EQ(view->toPlainText(), QStringLiteral("[Sights]\nold and its walls town\n[Food]\nsoup"));
     EXPECT_FALSE(window->Content()->IsCommandEnabled(cmd::UndoAllChanges)); // saved, shown as stored
     EXPECT_TRUE(prompts.MessageTexts().isEmpty()) << prompts.MessageTexts().join('|').toStdString();
+}
+
+TEST_F(JournalWindowTest, BackupRestoreAndRebuildRunFromTheFileMenu)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    for (int id : {cmd::BackUpJournal, cmd::RestoreBackup, cmd::RebuildIndex})
+        EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
+
+    prompts.Clear();
+    prompts.PlanFileName(Path(QStringLiteral("travel.zip")));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::BackUpJournal));
+    EXPECT_EQ(backupDialogs.calls, 1);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{QStringLiteral("Backup completed")});
+    ASSERT_TRUE(QFile::exists(Path(QStringLiteral("travel.zip"))));
+
+    // Restoring over the journal that is open is refused.
+    prompts.Clear();
+    prompts.PlanFileName(Path(QStringLiteral("travel.zip")));
+    prompts.PlanFileName(dir.path());
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RestoreBackup));
+    ASSERT_EQ(prompts.MessageTexts().size(), 1);
+    EXPECT_TRUE(prompts.MessageTexts().front().endsWith(QStringLiteral("is open; close it before restoring over it.")));
+
+    prompts.Clear();
+    prompts.PlanAnswer(CUserPrompts::Answer::No);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RebuildIndex));
+    ASSERT_EQ(prompts.Progress().size(), 1u);
+    EXPECT_EQ(prompts.Progress()[0]->caption, QStringLiteral("Packing Journal Files..."));
+}
+
+// Spelling with a small dictionary of our own standing in for the system's.
+class SpellingWindowTest : public JournalWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        JournalWindowTest::SetUp();
+        const QString data = QStringLiteral(QUILLORA_TEST_DATA_DIR "/spell/test");
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dict")));
+        ASSERT_TRUE(QFile::copy(data + ".aff", Path("dict/en_US.aff")));
+        ASSERT_TRUE(QFile::copy(data + ".dic", Path("dict/en_US.dic")));
+        SetDictionarySearchPathForTesting({Path("dict")});
+        SpellChecker::ResetSharedForTesting();
+    }
+    void TearDown() override
+    {
+        JournalWindowTest::TearDown();
+        SetDictionarySearchPathForTesting({});
+        SpellChecker::ResetSharedForTesting();
+    }
+};
+
+TEST_F(SpellingWindowTest, F7ChecksTheEntryAndTheContextMenuCorrectsAMarkedWord)
+{
+    spellingAsYouType = true;
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Notes"), QStringLiteral("notes.qlb"));
+    ASSERT_NE(window, nullptr);
+    CJournalView* view = View(window);
+    QTest::keyClicks(view, QStringLiteral("the catt sat"));
+
+    // The context menu over the marked word offers the dictionary's word first.
+    const QRect word = view->cursorRect([&] {
+        QTextCursor c(view->document());
+        c.setPosition(5);
+        return c;
+    }());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, word.center(), view->viewport()->mapToGlobal(word.center()));
+    QApplication::sendEvent(view->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_EQ(texts.first(), QStringLiteral("cat"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Add to dictionary")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ignore")));
+    menu->actions().first()->trigger();
+    menu->close();
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("the cat sat"));
+
+    // F7: nothing left to ask, only the message.
+    EXPECT_TRUE(Frame()->IsCommandEnabled(cmd::SpellCheck));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::SpellCheck));
+    EXPECT_EQ(prompts.Messages().back().text,
+              QStringLiteral("Spell Check Complete\n\nWords in entry: 3\nWords changed: 0"));
+}
+
+TEST_F(SpellingWindowTest, WithoutADictionaryTheCommandSaysSo)
+{
+    SetDictionarySearchPathForTesting({Path("run")});
+    Start();
+    ASSERT_NE(NewJournal(QStringLiteral("Notes"), QStringLiteral("notes.qlb")), nullptr);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::SpellCheck));
+    EXPECT_EQ(prompts.Messages().back().text, QStringLiteral("No spelling dictionary is installed."));
 }
 
 } // namespace
