@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "cli/ThoughtSpellCommands.h"
 #include "cli/TopicsCommands.h"
 #include "cli/TransferCommands.h"
 
@@ -20,6 +21,9 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands()
     commands.push_back(std::make_unique<ImportCommand>());
     commands.push_back(std::make_unique<PrintCommand>());
     commands.push_back(std::make_unique<BackupCommand>());
+    commands.push_back(std::make_unique<ThemesCommand>());
+    commands.push_back(std::make_unique<ThoughtCommand>());
+    commands.push_back(std::make_unique<SpellCommand>());
     commands.push_back(std::make_unique<RestoreCommand>());
     return commands;
 }
