@@ -1,6 +1,29 @@
 #include "app/AppSettings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
+
+// The settings list the journals' paths: the file and a folder made for it are the user's only. Saving goes
+// through a new file that takes over the old one's permissions, so the file is made before the first save.
+void MakePrivate(const QString& path)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo::exists(folder) && QDir().mkpath(folder))
+        (void)::chmod(QFile::encodeName(folder).constData(), 0700);
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        (void)::fchmod(fd, 0600);
+        ::close(fd);
+    }
+}
 
 QString FileKey(int n)
 {
@@ -11,9 +34,10 @@ QString FileKey(int n)
 
 std::unique_ptr<QSettings> OpenAppSettings(const QString& path)
 {
-    if (!path.isEmpty())
-        return std::make_unique<QSettings>(path, QSettings::IniFormat);
-    return std::make_unique<QSettings>(QStringLiteral("Vantrel"), QStringLiteral("Quillora"));
+    auto settings = path.isEmpty() ? std::make_unique<QSettings>(QStringLiteral("Vantrel"), QStringLiteral("Quillora"))
+                                   : std::make_unique<QSettings>(path, QSettings::IniFormat);
+    MakePrivate(settings->fileName());
+    return settings;
 }
 
 int ReadInt(QSettings& settings, const QString& key, int def)
@@ -32,6 +56,7 @@ StartupSettings ReadStartupSettings(QSettings& settings)
     s.maximized = ReadInt(settings, QStringLiteral("Startup/Maximized"), 1);
     s.fileOpenTiling = ReadInt(settings, QStringLiteral("Startup/FileOpenTiling"), 0);
     s.openLastJournals = ReadInt(settings, QStringLiteral("Startup/OpenLastJournals"), 1);
+    s.checkSpellingAsYouType = ReadInt(settings, QStringLiteral("Spelling/CheckAsYouType"), 1);
     return s;
 }
 
@@ -40,6 +65,7 @@ void WriteStartupSettings(QSettings& settings, const StartupSettings& values)
     settings.setValue(QStringLiteral("Startup/Maximized"), values.maximized);
     settings.setValue(QStringLiteral("Startup/FileOpenTiling"), values.fileOpenTiling);
     settings.setValue(QStringLiteral("Startup/OpenLastJournals"), values.openLastJournals);
+    settings.setValue(QStringLiteral("Spelling/CheckAsYouType"), values.checkSpellingAsYouType);
 }
 
 bool ShouldStartMaximized(const StartupSettings& values)

@@ -138,10 +138,10 @@ int JournalCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     CliPrompts prompts(io, parser.isSet(PasswordStdinOption()));
     CJournalStore store(prompts);
     if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io, parser.isSet(ConvertOption())))
-        return kExitFailure;
+        return OpenFailureCode();
     // A writer waits for nobody: a journal another writer holds is refused with the store's message.
     if (m_access == CliJournal::Access::Write && !store.TakeJournal())
-        return kExitFailure;
+        return OpenFailureCode();
     CliJournal journal(store, prompts, io, m_access);
     const int code = Body(journal, parser, io);
     if (store.IsEntriesTableOpen() && !store.CloseEntriesTable() && code == kExitOk)

@@ -109,6 +109,8 @@ public:
 protected:
     // Checks the arguments after PATH before the journal is touched; kExitOk to go on.
     virtual int Prepare(const QCommandLineParser&, CliIo&) { return kExitOk; }
+    // The exit code when the journal cannot be opened or taken.
+    virtual int OpenFailureCode() const { return kExitFailure; }
     virtual int Body(CliJournal& journal, const QCommandLineParser& parser, CliIo& io) = 0;
     // "<failure text> (<engine's message>)." on standard error; kExitFailure.
     int Failed(const xbase::Status& status, CliIo& io) const;
@@ -127,6 +129,9 @@ bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QStr
 // A date on the command line: a key YYYYMMDD or an ISO date YYYY-MM-DD naming a day a journal can hold. The
 // key, or nullopt after printing why not.
 std::optional<QString> DateArgument(const QString& text, CliIo& io);
+
+// The text of a stored entry: RTF as its plain text, anything else as a text file.
+QString EntryTextOf(const QByteArray& memo);
 
 using CliCommandList = std::vector<std::unique_ptr<CliCommand>>;
 // Every command, in the order --help lists them (src/cli/CommandGroups.inc).

@@ -14,14 +14,6 @@ const QCommandLineOption kTo(QStringLiteral("to"), QStringLiteral("Last day to l
 const QCommandLineOption kRtf(QStringLiteral("rtf"), QStringLiteral("Write the entry as it is stored, in RTF."));
 const QCommandLineOption kText(QStringLiteral("text"), QStringLiteral("Write the entry's plain text (the default)."));
 
-// The text of a stored entry: RTF as its plain text, anything else as a text file.
-QString EntryTextOf(const QByteArray& memo)
-{
-    if (LooksLikeRtf(memo))
-        return RtfToPlainText(memo);
-    return DecodeTextFileBytes(memo);
-}
-
 QString DisplayDate(const QString& key)
 {
     QString text;
@@ -183,6 +175,13 @@ private:
 };
 
 } // namespace
+
+QString EntryTextOf(const QByteArray& memo)
+{
+    if (LooksLikeRtf(memo))
+        return RtfToPlainText(memo);
+    return DecodeTextFileBytes(memo);
+}
 
 void AddReadCommands(CliCommandList& commands)
 {

@@ -70,6 +70,11 @@ protected:
 
     int Body(CliJournal& journal, const QCommandLineParser& parser, CliIo& io) override
     {
+        if (journal.Store().WritesRefused()) {
+            io.PrintError(journal.Store().DamageReport() +
+                          QStringLiteral("\nNothing is written until it is repaired (quillora-cli rebuild)."));
+            return kExitFailure;
+        }
         if (!m_fromFile && io.in)
             m_input = io.in->readAll();
 
@@ -122,13 +127,10 @@ public:
     {}
 
 protected:
-    int Body(CliJournal& journal, const QCommandLineParser&, CliIo& io) override
+    int Body(CliJournal& journal, const QCommandLineParser&, CliIo&) override
     {
-        EntriesTable* table = journal.Table();
-        if (!table)
-            return kExitFailure;
-        const xbase::Status packed = table->PackAndCompress();
-        return packed ? kExitOk : Failed(packed, io);
+        // The program's own repair: the index from the records, deleted records gone, every memo copied afresh.
+        return journal.Store().RepairJournal() ? kExitOk : kExitFailure;
     }
 };
 

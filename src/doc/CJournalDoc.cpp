@@ -13,6 +13,7 @@
 #include "store/StoreErrors.h"
 
 #include <QColor>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -28,8 +29,27 @@ namespace {
 // Conversion writes the new table under this base path beside the journal, and marks with this file that the new
 // table is complete, so that a stop while the files are put in place is finished at the next opening instead of
 // converting the already converted entries once more.
-const QString kConvertingSuffix = QStringLiteral("-converting");
-const QString kConvertedMarker = QStringLiteral(".CNV");
+const QString kConvertingSuffix = QString::fromLatin1(CJournalStore::kConvertingSuffix);
+const QString kConvertedMarker = QString::fromLatin1(CJournalStore::kConvertedExtension);
+const char* const kTableExtensions[] = {CJournalStore::kTableExtension, CJournalStore::kIndexExtension,
+                                        CJournalStore::kMemoExtension};
+
+bool Exists(const QString& basePath, const char* extension)
+{
+    return FindJournalFile(basePath, extension).has_value();
+}
+
+// What the marker of a finished conversion records: each new table file's size and a checksum of its header
+// (its first 4096 bytes), so that at the next opening only those very files count as converted.
+QByteArray TableFingerprint(const QString& basePath, const char* extension)
+{
+    QFile file(ExistingOrAsGiven(basePath, extension));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray head = file.read(4096);
+    return QByteArray(extension) + ' ' + QByteArray::number(file.size()) + ' ' +
+           QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex() + '\n';
+}
 
 bool IsTextEmpty(const QTextDocument& text)
 {
@@ -40,7 +60,7 @@ bool IsTextEmpty(const QTextDocument& text)
 
 CJournalDoc::CJournalDoc(CUserPrompts& prompts, QObject* parent)
     : QObject(parent), m_currentDay(JournalDate::Today()), m_store(std::make_unique<CJournalStore>(prompts)),
-      m_editor(new QTextDocument(this)), m_scratch(new QTextDocument(this))
+      m_editor(new QTextDocument(this)), m_scratch(new QTextDocument(this)), m_prompts(prompts)
 {}
 
 CJournalDoc::~CJournalDoc()
@@ -148,9 +168,14 @@ bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QSt
     return Note(table.FinishEntry());
 }
 
+bool CJournalDoc::EntryEditable() const
+{
+    return !m_unreadable && !m_store->WritesRefused();
+}
+
 bool CJournalDoc::SaveEntry(bool reopen, CUserPrompts* progress)
 {
-    if (!m_editor->isModified())
+    if (!m_editor->isModified() || m_unreadable || m_store->WritesRefused())
         return true;
     const QString key = FormatDateKey(m_currentDay);
     if (key.isEmpty())
@@ -183,38 +208,58 @@ QString CJournalDoc::SaveFailureText() const
 bool CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key)
 {
     std::optional<RtfReader> reader;
+    std::optional<QByteArray> plain; // a memo that is not RTF, gathered whole
     const xbase::Result<bool> found = table.ReadEntry(key, [&](QByteArrayView piece) {
-        if (!reader)
-            reader.emplace(text);
+        if (!reader && !plain) {
+            if (!LooksLikeRtf(piece))
+                plain.emplace();
+            else
+                reader.emplace(text);
+        }
+        if (plain) {
+            plain->append(piece);
+            return true;
+        }
         return reader->Feed(piece);
     });
     if (!found.ok())
         return false;
     if (reader)
         (void)reader->Finish(); // what was sound is shown; a damaged entry shows as far as it reads
+    if (plain) {
+        QTextCursor cursor(&text);
+        cursor.insertText(DecodeTextFileBytes(*plain), JournalCharFormat());
+    }
     return true;
 }
 
 bool CJournalDoc::LoadEntry(bool reopen)
 {
-    if (reopen && !m_store->OpenEntriesTable()) {
-        ResetText(*m_editor);
-        m_editor->setUndoRedoEnabled(true);
-        m_editor->setModified(false);
-        return false;
-    }
+    bool ok = !reopen || m_store->OpenEntriesTable();
     ResetText(*m_editor);
-    bool ok = false;
-    if (EntriesTable* table = m_store->Entries())
-        ok = ReadEntry(*table, *m_editor, FormatDateKey(m_currentDay));
+    if (ok) {
+        EntriesTable* table = m_store->Entries();
+        ok = table && ReadEntry(*table, *m_editor, FormatDateKey(m_currentDay));
+        if (!ok)
+            ResetText(*m_editor); // nothing half-read is shown
+    }
     m_editor->setDefaultFont(JournalCharFormat().font());
-    if (reopen)
+    if (reopen && m_store->IsEntriesTableOpen())
         ok = m_store->CloseEntriesTable() && ok;
+    m_unreadable = !ok;
     // Loading is no edit: nothing of it can be undone, and the entry starts unmodified.
     m_editor->setUndoRedoEnabled(false);
     m_editor->setUndoRedoEnabled(true);
     m_editor->setModified(false);
     emit entryLoaded();
+    if (!ok) {
+        QString day;
+        FormatDisplayDate(day, m_currentDay, kTitleDisplayFormat);
+        m_prompts.ShowMessage(QStringLiteral("The entry for %1 cannot be read. It is shown read-only, so that "
+                                             "nothing is saved over it.")
+                                  .arg(day),
+                              CUserPrompts::Icon::Exclamation);
+    }
     return ok;
 }
 
@@ -299,6 +344,22 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
         return false;
     if (opened == CJournalStore::OpenResult::Opened)
         QFile::remove(m_store->BasePath() + kConvertedMarker); // left by a stop after the header was written
+    // A journal whose entries cannot be read at all is not opened as if it were empty.
+    if (!m_store->OpenEntriesTable()) {
+        const bool locked = m_store->LastTableStatus().code() == xbase::StatusCode::Locked;
+        prompts.ShowMessage(locked
+                                ? QStringLiteral("The journal is being changed by quillora-cli; try again in a moment.")
+                                : QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
+                                      .arg(m_store->JournalFilePath(CJournalStore::kTableExtension)));
+        m_store->ReleaseJournal();
+        return false;
+    }
+    if (!m_store->CloseEntriesTable()) {
+        prompts.ShowMessage(QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
+                                .arg(m_store->JournalFilePath(CJournalStore::kTableExtension)));
+        m_store->ReleaseJournal();
+        return false;
+    }
     m_pathName = m_store->HeaderFilePath();
     ApplyJournalFont();
     (void)LoadEntry(true);
@@ -348,7 +409,12 @@ void CJournalDoc::OnNameAndPassword(CUserPrompts& prompts, CDocDialogs& dialogs)
 
 void CJournalDoc::OnDeleteJournal(CUserPrompts& prompts)
 {
-    if (!prompts.ConfirmYesNo(QStringLiteral("Delete the current journal from the disk?")))
+    // With several journals open, the question says which one.
+    QString name = m_store->Header().Name();
+    if (name.isEmpty())
+        name = QFileInfo(m_store->BasePath()).fileName();
+    const QString which = QStringLiteral("%1 (%2)").arg(name, QDir::toNativeSeparators(m_store->HeaderFilePath()));
+    if (!prompts.ConfirmYesNo(QStringLiteral("Delete the current journal from the disk?\n") + which))
         return;
     m_store->DeleteJournalFiles();
     OnCloseDocument(prompts);
@@ -420,25 +486,34 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
     std::unique_ptr<CProgressWindow> window = prompts.OpenProgress(QStringLiteral("Converting journal..."));
     window->SetProgressRange(100);
 
-    // The new table was complete when the last run stopped: only putting it in place is left.
-    if (QFile::exists(marker))
-        return FinishConversion();
+    // The new table was complete when the last run stopped: only putting it in place is left. A marker that
+    // does not describe the files there (a leftover) is dropped, and the conversion starts again.
+    if (QFile::exists(marker)) {
+        if (MarkerMatches())
+            return FinishConversion(prompts);
+        QFile::remove(marker);
+    }
 
     RemoveTableFiles(staging); // what a stopped run left behind is incomplete
-    if (!EntriesTable::Create(staging).ok())
+    const auto failed = [&](const QString& why) {
+        prompts.ShowMessage(
+            QStringLiteral("The journal %1 could not be converted.\n%2\nIt is left as it was.").arg(base, why));
         return false;
+    };
+    if (const xbase::Status created = EntriesTable::Create(staging); !created.ok())
+        return failed(NoteFailure(created));
     xbase::Result<std::unique_ptr<EntriesTable>> target = EntriesTable::Open(staging);
     xbase::Result<std::unique_ptr<EntriesTable>> source = EntriesTable::Open(base, xbase::Access::ReadOnly);
     if (!target.ok() || !source.ok()) {
         if (target.ok())
             (void)(*target)->Close();
         RemoveTableFiles(staging);
-        return false;
+        return failed(NoteFailure(!source.ok() ? source.status() : target.status()));
     }
     EntriesTable& from = **source;
     EntriesTable& to = **target;
 
-    bool failed = false;
+    QString failure;
     bool stopped = false;
     int converted = 0;
     const xbase::Status walked = from.Walk([&](const QString& key) {
@@ -447,15 +522,20 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
             window->SetProgressPos(static_cast<long long>(*position * 100));
         xbase::Result<QByteArray> memo = from.CurrentEntry(EntriesTable::MemoForm::Old);
         if (!memo.ok()) {
-            failed = true;
+            failure = NoteFailure(memo.status());
             return false;
         }
         ResetText(*m_scratch);
-        if (!memo->isEmpty())
+        if (!memo->isEmpty() && LooksLikeRtf(*memo)) {
             (void)ReadRtf(*m_scratch, *memo);
+        } else if (!memo->isEmpty()) {
+            // An entry that is no RTF is kept as the text it holds.
+            QTextCursor cursor(m_scratch);
+            cursor.insertText(DecodeTextFileBytes(*memo), JournalCharFormat());
+        }
         // An entry that reads as empty text is dropped, as saving an emptied entry does.
         if (!IsTextEmpty(*m_scratch) && !WriteEntry(to, *m_scratch, key, nullptr)) {
-            failed = true;
+            failure = m_saveError;
             return false;
         }
         if (!Checkpoint(++converted)) {
@@ -467,30 +547,63 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
     m_scratch->clear();
     if (stopped)
         return false; // as if the program had died here: the staging files stay, the journal is untouched
-    const bool written = walked.ok() && !failed && to.Table().Sync().ok();
-    const bool closed = to.Close().ok();
+    if (!walked.ok() && failure.isEmpty())
+        failure = NoteFailure(walked);
+    if (failure.isEmpty())
+        if (const xbase::Status synced = to.Table().Sync(); !synced.ok())
+            failure = NoteFailure(synced);
+    if (const xbase::Status closed = to.Close(); !closed.ok() && failure.isEmpty())
+        failure = NoteFailure(closed);
     (void)from.Close();
-    if (!written || !closed) {
+    if (!failure.isEmpty()) {
         RemoveTableFiles(staging);
-        return false;
+        return failed(failure);
     }
 
-    if (!WriteFileAtomically(marker, QByteArrayLiteral("converted\n"))) {
+    QByteArray fingerprint;
+    for (const char* ext : kTableExtensions)
+        fingerprint += TableFingerprint(staging, ext);
+    xbase::Status error;
+    if (!WriteFileAtomically(marker, fingerprint, &error)) {
         RemoveTableFiles(staging);
-        return false;
+        return failed(NoteFailure(error));
     }
     if (!Checkpoint(-1))
         return false;
-    return FinishConversion();
+    return FinishConversion(prompts);
 }
 
-bool CJournalDoc::FinishConversion()
+// Whether the marker describes the new table files as they are now: staged, or already put in place.
+bool CJournalDoc::MarkerMatches() const
+{
+    const QString base = m_store->BasePath();
+    const QString staging = base + kConvertingSuffix;
+    QByteArray now;
+    for (const char* ext : kTableExtensions)
+        now += TableFingerprint(Exists(staging, ext) ? staging : base, ext);
+    QFile marker(base + kConvertedMarker);
+    return marker.open(QIODevice::ReadOnly) && marker.size() < 4096 && marker.readAll() == now;
+}
+
+bool CJournalDoc::FinishConversion(CUserPrompts& prompts)
 {
     const QString base = m_store->BasePath();
     const QString staging = base + kConvertingSuffix;
     const QString marker = base + kConvertedMarker;
     int step = -2;
-    if (!PutStagedTableInPlace(staging, base, [&] { return Checkpoint(step--); }))
+    bool stopped = false;
+    if (const xbase::Status put = PutStagedTableInPlace(staging, base,
+                                                        [&] {
+                                                            stopped = !Checkpoint(step--);
+                                                            return !stopped;
+                                                        });
+        !put) {
+        prompts.ShowMessage(QStringLiteral("The journal %1 could not be converted.\n%2\nOpening it again completes the "
+                                           "conversion.")
+                                .arg(base, NoteFailure(put)));
+        return false;
+    }
+    if (stopped)
         return false;
     JournalHeader& header = m_store->Header();
     const JournalHeader before = header;

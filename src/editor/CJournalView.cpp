@@ -128,6 +128,8 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
     // The document owns the text: when it goes first, the view must not keep showing a text that is gone.
     connect(&doc, &QObject::destroyed, this, [this] { setDocument(new QTextDocument(this)); });
     connect(&doc, &CJournalDoc::entryLoaded, this, [this] {
+        // An entry that could not be read, or a damaged journal not yet repaired, is never written over.
+        setReadOnly(!m_doc->EntryEditable());
         moveCursor(QTextCursor::Start);
         emit commandStatesChanged();
     });
@@ -649,6 +651,8 @@ QMenu* CJournalView::CreateContextMenu(QWidget* parent)
 void CJournalView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = CreateContextMenu(this);
+    if (m_contextMenuExtension)
+        m_contextMenuExtension(*menu, viewport()->mapFromGlobal(event->globalPos()));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -1,6 +1,7 @@
 #include "store/CJournalStore.h"
 
 #include "base/CUserPrompts.h"
+#include "dates/DateText.h"
 #include "dates/TextHelpers.h"
 #include "store/JournalFiles.h"
 #include "store/PasswordHash.h"
@@ -142,18 +143,32 @@ CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
         return OpenResult::Refused;
     }
 
+    // A hash whose cost is past what the program ever writes is no hash of ours: it is not even tried.
+    if (m_header.PasswordBlockKind() == JournalHeader::PasswordBlock::Hash &&
+        !HashCostIsAcceptable(m_header.PasswordHash())) {
+        Restore(std::move(saved));
+        m_prompts.ShowMessage(
+            QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.").arg(headerPath));
+        return OpenResult::Refused;
+    }
     if (HasPassword()) {
         const QString caption =
             QStringLiteral("Enter password for ") + FileNamePart(m_basePath) + QLatin1String(kHeaderExtension);
-        const std::optional<QString> typed = m_prompts.PromptPassword(caption);
-        if (!typed) {
-            Restore(std::move(saved));
-            return OpenResult::Refused;
-        }
-        if (!VerifyTypedPassword(*typed)) {
-            Restore(std::move(saved));
+        // A mistyped password is asked for again, three tries in all.
+        const int tries = std::max(1, m_prompts.PasswordTries());
+        for (int attempt = 1;; ++attempt) {
+            const std::optional<QString> typed = m_prompts.PromptPassword(caption);
+            if (!typed) {
+                Restore(std::move(saved));
+                return OpenResult::Refused;
+            }
+            if (VerifyTypedPassword(*typed))
+                break;
             m_prompts.ShowMessage(QStringLiteral("Invalid Password!"), CUserPrompts::Icon::Exclamation);
-            return OpenResult::Refused;
+            if (attempt >= tries) {
+                Restore(std::move(saved));
+                return OpenResult::Refused;
+            }
         }
     }
 
@@ -198,8 +213,12 @@ void CJournalStore::DeleteJournalFiles()
     if (m_entries)
         (void)CloseEntriesTable();
     m_lock.Release();
+    m_writesRefused = false;
+    m_damageReport.clear();
+    const QString staging = m_basePath + QLatin1String(kConvertingSuffix);
+    RemoveTableFiles(staging);
     for (const char* extension : {kHeaderExtension, kTableExtension, kIndexExtension, kMemoExtension, kTopicExtension,
-                                  kBookmarkExtension, JournalLock::kExtension}) {
+                                  kBookmarkExtension, JournalLock::kExtension, kConvertedExtension}) {
         const QString file = JournalFilePath(extension);
         if (QFile::exists(file))
             QFile::remove(file);
@@ -239,7 +258,7 @@ bool CJournalStore::OpenEntriesTable()
 {
     if (m_entries)
         return true;
-    auto opened = EntriesTable::Open(m_basePath);
+    auto opened = EntriesTable::Open(m_basePath, m_writesRefused ? xbase::Access::ReadOnly : xbase::Access::ReadWrite);
     if (!opened) {
         m_tableStatus = opened.status();
         return false;
@@ -284,7 +303,84 @@ bool CJournalStore::TakeJournal()
         m_prompts.ShowMessage(QStringLiteral("The lock file %1 cannot be created (%2).").arg(path, error));
         return false;
     }
-    CompactIfWasteful();
+    // A journal of an earlier format is checked by its conversion, which writes every entry afresh.
+    if (m_header.version == JournalHeader::kCurrentVersion && CheckJournal())
+        CompactIfWasteful();
+    return true;
+}
+
+namespace {
+
+QString DayList(const QStringList& keys)
+{
+    QStringList days;
+    for (const QString& key : keys) {
+        QString day;
+        FormatDisplayDate(day, key, kTitleDisplayFormat);
+        days << day;
+    }
+    return days.join(QStringLiteral("; "));
+}
+
+} // namespace
+
+// Once, when a writer takes the journal: damage that reads would follow silently, and writes make worse.
+bool CJournalStore::CheckJournal()
+{
+    m_writesRefused = false;
+    m_damageReport.clear();
+    if (!OpenEntriesTable())
+        return false; // told by whoever opens it next
+    auto damage = m_entries->CheckForDamage();
+    (void)CloseEntriesTable();
+    if (!damage) {
+        m_tableStatus = damage.status();
+        return false;
+    }
+    if (!damage->Any())
+        return true;
+    QStringList lines;
+    if (damage->index)
+        lines << QStringLiteral("The index of the entries does not agree with the entries.");
+    if (!damage->sharedDays.isEmpty())
+        lines << QStringLiteral("These days share their text with another day: %1.").arg(DayList(damage->sharedDays));
+    if (!damage->lostDays.isEmpty())
+        lines
+            << QStringLiteral("The text of these days lies outside the memo file: %1.").arg(DayList(damage->lostDays));
+    m_damageReport = QStringLiteral("The journal %1 is damaged.\n%2").arg(m_basePath, lines.join(QLatin1Char('\n')));
+    if (m_prompts.AskYesNo(m_damageReport + QStringLiteral("\n\nRepair it now?"), CUserPrompts::Icon::Exclamation) &&
+        RepairJournal())
+        return true;
+    m_writesRefused = true;
+    return false;
+}
+
+bool CJournalStore::RepairJournal(CProgressWindow* progress)
+{
+    if (m_entries)
+        (void)CloseEntriesTable();
+    auto opened = EntriesTable::Open(m_basePath, xbase::Access::ReadWrite, true);
+    if (!opened) {
+        m_tableStatus = opened.status();
+        m_prompts.ShowMessage(QStringLiteral("The journal %1 could not be repaired (%2).")
+                                  .arg(m_basePath, QString::fromStdString(opened.status().message())));
+        return false;
+    }
+    QStringList lost;
+    const xbase::Status repaired = (*opened)->Repair(&lost, progress);
+    const xbase::Status closed = (*opened)->Close();
+    if (!repaired || !closed) {
+        m_tableStatus = !repaired ? repaired : closed;
+        m_prompts.ShowMessage(QStringLiteral("The journal %1 could not be repaired (%2).")
+                                  .arg(m_basePath, QString::fromStdString(m_tableStatus.message())));
+        return false;
+    }
+    m_writesRefused = false;
+    m_damageReport.clear();
+    if (!lost.isEmpty())
+        m_prompts.ShowMessage(QStringLiteral("The journal %1 was repaired. The text of these days could not be "
+                                             "recovered; they are kept with an empty entry: %2.")
+                                  .arg(m_basePath, DayList(lost)));
     return true;
 }
 
@@ -300,6 +396,8 @@ void CJournalStore::ReleaseJournal()
 // than half the memo file. A failure leaves the journal as it was and is no reason to refuse it.
 void CJournalStore::CompactIfWasteful()
 {
+    if (m_writesRefused)
+        return;
     const bool wasOpen = m_entries != nullptr;
     if (!OpenEntriesTable())
         return;

@@ -44,6 +44,10 @@ public:
     static constexpr const char* kMemoExtension = ".FPT";
     static constexpr const char* kTopicExtension = ".TPC";
     static constexpr const char* kBookmarkExtension = ".BMK";
+    // A conversion of an older journal stages its new table under base + kConvertingSuffix and marks the staged
+    // table complete with base + kConvertedExtension; both go with the journal.
+    static constexpr const char* kConvertingSuffix = "-converting";
+    static constexpr const char* kConvertedExtension = ".CNV";
 
     explicit CJournalStore(CUserPrompts& prompts);
     CJournalStore(const CJournalStore&) = delete;
@@ -80,10 +84,21 @@ public:
     // empties the store.
     void DeleteJournalFiles();
 
-    // Takes the journal for writing (its lock file, see JournalLock) and tidies it: a memo file that is more than
-    // half dead space is compacted. A journal another writer holds is refused with the message that names it
-    // ("The journal is open in Quillora; close it there first." or "... being changed by quillora-cli ...").
+    // Takes the journal for writing (its lock file, see JournalLock), checks it for damage and tidies it: a memo
+    // file that is more than half dead space is compacted. A journal another writer holds is refused with the
+    // message that names it ("The journal is open in Quillora; close it there first." or "... being changed by
+    // quillora-cli ..."). Damage is reported with the days concerned and "Repair it now?": Yes repairs it, No
+    // keeps the journal taken with writes refused (WritesRefused) until RepairJournal.
     [[nodiscard]] bool TakeJournal();
+    // Damage found when the journal was taken and not repaired: the entries table then opens read-only.
+    bool WritesRefused() const { return m_writesRefused; }
+    // The report of that damage, without the question (empty when none).
+    const QString& DamageReport() const { return m_damageReport; }
+    // The one repair, for a damaged journal and for Rebuild index: the index rebuilt from the records, deleted
+    // records removed, a day whose memo lies outside the memo file kept with an empty entry (and named in the
+    // message), every memo copied afresh so that days sharing one keep the text they read now. Tells the user
+    // what it did; false, with the reason told, when it failed.
+    [[nodiscard]] bool RepairJournal(CProgressWindow* progress = nullptr);
     // Compacts the memo file as TakeJournal does, then lets the journal go. Nothing when it is not held.
     void ReleaseJournal();
     bool HoldsJournal() const { return m_lock.IsHeld(); }
@@ -120,6 +135,7 @@ private:
     void Restore(Saved saved);
     bool VerifyTypedPassword(const QString& typed);
     void CompactIfWasteful();
+    bool CheckJournal();
     void ReportRepairs(const xbase::OpenRepairs& repairs);
 
     CUserPrompts& m_prompts;
@@ -130,4 +146,6 @@ private:
     xbase::Status m_tableStatus;
     AtomicWriteHook m_writeHook;
     JournalLock m_lock;
+    bool m_writesRefused = false;
+    QString m_damageReport;
 };

@@ -38,11 +38,13 @@ xbase::Status EntriesTable::Create(const QString& basePath)
     return (*table)->Close();
 }
 
-xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::Open(const QString& basePath, xbase::Access access)
+xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::Open(const QString& basePath, xbase::Access access,
+                                                                bool rebuildIndex)
 {
     // A reader or writer that holds the table (a save, a command of quillora-cli) is waited for a moment.
     xbase::OpenOptions options;
-    options.lockWaitMilliseconds = kLockWaitMilliseconds;
+    options.lockWaitMilliseconds = lockWaitMilliseconds;
+    options.rebuildIndex = rebuildIndex;
     auto opened = xbase::Table::Open(basePath.toStdString(), access, options);
     if (!opened)
         return opened.status();
@@ -240,5 +242,67 @@ xbase::Status EntriesTable::PackAndCompress(CProgressWindow* progress)
         return st;
     if (progress)
         progress->SetProgressPos(2);
+    return {};
+}
+
+namespace {
+
+// The days of the records numbered, in date order; a record that cannot be read is left out.
+QStringList DaysOf(xbase::Table& table, xbase::Field date, const std::vector<std::uint32_t>& records)
+{
+    QStringList days;
+    for (std::uint32_t recno : records)
+        if (table.Go(recno).ok())
+            days << QString::fromLatin1(table.FieldText(date));
+    days.sort();
+    return days;
+}
+
+} // namespace
+
+xbase::Result<EntriesTable::Damage> EntriesTable::CheckForDamage()
+{
+    auto checked = m_table->Check();
+    if (!checked)
+        return checked.status();
+    Damage damage;
+    damage.index = checked->tagUnreadable || checked->tagKeys != checked->taggedRecords;
+    damage.sharedDays = DaysOf(*m_table, m_date, checked->sharedMemo);
+    damage.lostDays = DaysOf(*m_table, m_date, checked->badMemo);
+    return damage;
+}
+
+xbase::Status EntriesTable::Repair(QStringList* lostDays, CProgressWindow* progress)
+{
+    if (progress)
+        progress->SetProgressRange(3);
+    if (auto st = m_table->Pack(); !st)
+        return st;
+    if (auto tag = m_table->TagByName("DATE"); tag)
+        if (auto st = m_table->SelectTag(*tag); !st)
+            return st;
+    if (progress)
+        progress->SetProgressPos(1);
+    auto checked = m_table->Check();
+    if (!checked)
+        return checked.status();
+    if (lostDays)
+        *lostDays = DaysOf(*m_table, m_date, checked->badMemo);
+    for (std::uint32_t recno : checked->badMemo) {
+        if (auto st = m_table->Go(recno); !st)
+            return st;
+        if (auto st = m_table->MemoAssign(m_entry, {}); !st)
+            return st;
+        if (auto st = m_table->Flush(); !st)
+            return st;
+    }
+    if (progress)
+        progress->SetProgressPos(2);
+    if (auto st = m_table->MemoCompress(); !st)
+        return st;
+    if (progress)
+        progress->SetProgressPos(3);
+    if (auto tag = m_table->TagByName("DATE"); tag)
+        return m_table->SelectTag(*tag);
     return {};
 }

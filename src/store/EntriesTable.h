@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -23,8 +24,8 @@ class EntriesTable
 public:
     // Memo pieces are written at most this long, as the editor hands them over.
     static constexpr qsizetype kPieceSize = 4500;
-    // How long an open waits for another process's hold on the table to end.
-    static constexpr int kLockWaitMilliseconds = 5000;
+    // How long an open waits for another process's hold on the table to end (tests shorten it).
+    static inline int lockWaitMilliseconds = 5000;
 
     enum class MemoForm
     {
@@ -49,8 +50,9 @@ public:
     static xbase::Status Create(const QString& basePath);
     // Opens the table of basePath (extensions found in any case), binds DATE and ENTRY and selects tag DATE.
     // InvalidArgument when the table lacks that field, memo field or tag.
-    static xbase::Result<std::unique_ptr<EntriesTable>> Open(const QString& basePath,
-                                                             xbase::Access access = xbase::Access::ReadWrite);
+    // rebuildIndex (read-write only): the DATE tag is rebuilt from the records while opening.
+    static xbase::Result<std::unique_ptr<EntriesTable>>
+    Open(const QString& basePath, xbase::Access access = xbase::Access::ReadWrite, bool rebuildIndex = false);
 
     EntriesTable(const EntriesTable&) = delete;
     EntriesTable& operator=(const EntriesTable&) = delete;
@@ -98,6 +100,20 @@ public:
     // Packs the table (drops deleted records, rebuilds the index) and compacts the memo file, reporting the two
     // steps to progress when given (range 2).
     xbase::Status PackAndCompress(CProgressWindow* progress = nullptr);
+
+    // Damage that reading would follow silently (xbase::Table::Check), by day.
+    struct Damage
+    {
+        bool index = false;     // the DATE tag does not hold one key for each day
+        QStringList sharedDays; // days whose memo overlaps another day's
+        QStringList lostDays;   // days whose memo pointer or extent lies outside the memo file
+        bool Any() const { return index || !sharedDays.isEmpty() || !lostDays.isEmpty(); }
+    };
+    xbase::Result<Damage> CheckForDamage();
+    // The repair, on a table opened with rebuildIndex: deleted records go, a memo outside the file becomes an
+    // empty entry (its day is kept and listed in lostDays), and the memo file is rewritten with a copy of each
+    // record's memo, so days that shared one keep the text they read now. The index is rebuilt on the way.
+    xbase::Status Repair(QStringList* lostDays = nullptr, CProgressWindow* progress = nullptr);
 
 private:
     EntriesTable(std::unique_ptr<xbase::Table> table, xbase::Field date, xbase::Field entry);

@@ -38,18 +38,21 @@ void RemoveTableFiles(const QString& basePath)
                 break;
 }
 
-bool PutStagedTableInPlace(const QString& stagingBase, const QString& basePath, const std::function<bool()>& afterEach)
+xbase::Status PutStagedTableInPlace(const QString& stagingBase, const QString& basePath,
+                                    const std::function<bool()>& afterEach)
 {
     for (const char* extension : kTableExtensions) {
         const std::optional<QString> from = FindJournalFile(stagingBase, extension);
         if (!from)
             continue; // put in place before a stop
         const QString to = ExistingOrAsGiven(basePath, extension);
-        if (!xbase::RenameFile(QFile::encodeName(*from).toStdString(), QFile::encodeName(to).toStdString()))
-            return false;
+        if (xbase::Status s =
+                xbase::RenameFile(QFile::encodeName(*from).toStdString(), QFile::encodeName(to).toStdString());
+            !s)
+            return s;
         if (afterEach && !afterEach())
-            return false;
+            return xbase::Status::Ok();
     }
     (void)xbase::SyncFolderOf(QFile::encodeName(basePath).toStdString());
-    return true;
+    return xbase::Status::Ok();
 }

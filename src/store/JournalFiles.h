@@ -1,5 +1,7 @@
 #pragma once
 
+#include "xbase/Status.h"
+
 #include <QString>
 
 #include <functional>
@@ -22,6 +24,6 @@ void RemoveTableFiles(const QString& basePath);
 // Puts the entries table staged under stagingBase in place of basePath's: each of its files still there is
 // renamed over the name of basePath's that exists (or the name as created), then the renames are made durable.
 // afterEach runs after each rename; when it returns false the rest is left as it is, to be finished by calling
-// this again. False when a rename failed or afterEach stopped.
-bool PutStagedTableInPlace(const QString& stagingBase, const QString& basePath,
-                           const std::function<bool()>& afterEach = {});
+// this again. The failed rename's status, if one failed.
+xbase::Status PutStagedTableInPlace(const QString& stagingBase, const QString& basePath,
+                                    const std::function<bool()>& afterEach = {});

@@ -1,5 +1,7 @@
 #include "store/PasswordHash.h"
 
+#include <QList>
+
 #include <sodium.h>
 
 namespace {
@@ -26,9 +28,27 @@ QByteArray HashPassword(const QString& password)
     return QByteArray(out);
 }
 
+bool HashCostIsAcceptable(const QByteArray& hash)
+{
+    constexpr long long kMaxMemoryKiB = 256 * 1024;
+    constexpr long long kMaxPasses = 8;
+    // "$argon2id$v=19$m=65536,t=2,p=1$<salt>$<hash>"
+    const QList<QByteArray> parts = hash.split('$');
+    if (parts.size() != 6 || !parts[0].isEmpty() || parts[1] != "argon2id" || parts[2] != "v=19" ||
+        parts[4].isEmpty() || parts[5].isEmpty())
+        return false;
+    const QList<QByteArray> costs = parts[3].split(',');
+    if (costs.size() != 3 || !costs[0].startsWith("m=") || !costs[1].startsWith("t=") || costs[2] != "p=1")
+        return false;
+    bool okMemory = false, okPasses = false;
+    const long long memory = costs[0].mid(2).toLongLong(&okMemory);
+    const long long passes = costs[1].mid(2).toLongLong(&okPasses);
+    return okMemory && okPasses && memory >= 8 && memory <= kMaxMemoryKiB && passes >= 1 && passes <= kMaxPasses;
+}
+
 bool VerifyPassword(const QByteArray& hash, const QString& password)
 {
-    if (!SodiumReady() || hash.isEmpty())
+    if (!SodiumReady() || hash.isEmpty() || !HashCostIsAcceptable(hash))
         return false;
     QByteArray utf8 = password.toUtf8();
     const int rc =

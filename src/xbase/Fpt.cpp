@@ -27,7 +27,7 @@ Result<MemoFile> MemoFile::Open(const std::string& path, Access access)
         return Status::Corrupt(path + ": truncated memo header");
     if (Status s = m.m_file.ReadExact(0, h, sizeof h); !s)
         return s;
-    m.m_nextFree = DecodeBE32(h);
+    m.m_headerNextFree = DecodeBE32(h);
     m.m_blockSize = DecodeBE16(h + 6);
     if (m.m_blockSize == 0)
         return Status::Corrupt(path + ": memo block size 0");
@@ -45,6 +45,7 @@ Result<MemoFile> MemoFile::Create(File file, std::uint32_t blockSize)
     m.m_file = std::move(file);
     m.m_blockSize = blockSize;
     m.m_nextFree = (kHeaderSize + blockSize - 1) / blockSize;
+    m.m_headerNextFree = m.m_nextFree;
     unsigned char h[kHeaderSize] = {};
     EncodeBE32(h, m.m_nextFree);
     EncodeBE16(h + 6, static_cast<std::uint16_t>(blockSize));
@@ -134,6 +135,7 @@ Status MemoFile::SetNextFree(std::uint32_t next)
     if (Status s = m_file.Write(0, b, sizeof b); !s)
         return s;
     m_nextFree = next;
+    m_headerNextFree = next;
     return Status::Ok();
 }
 

@@ -27,6 +27,8 @@ public:
 
     File& file() { return m_file; }
     std::uint32_t blockSize() const { return m_blockSize; }
+    // The next free block as the header says (new memos go to the end of the file whatever it says).
+    std::uint32_t headerNextFree() const { return m_headerNextFree; }
 
     // The memo at block; Corrupt when the block or its length lies outside the file.
     Status Read(std::uint32_t block, std::string& out) const;
@@ -49,6 +51,7 @@ private:
     File m_file;
     std::uint32_t m_blockSize = kDefaultBlockSize;
     std::uint32_t m_nextFree = 0;
+    std::uint32_t m_headerNextFree = 0;
     mutable std::size_t m_readGuess = 512; // bytes read with a memo's header: the length of the last memo read
 };
 

@@ -1351,4 +1351,110 @@ Status Table::MemoAppend(Field field, std::string_view bytes)
     return Status::Ok();
 }
 
+Result<Table::CheckResult> Table::Check()
+{
+    Impl& t = *m_impl;
+    if (t.closed)
+        return Status::InvalidArgument("table is closed");
+    if (t.selected < 0)
+        return Status::InvalidArgument(t.dbfPath + ": the check needs a selected tag");
+    if (Status s = t.Settle(); !s)
+        return s;
+    t.recno = 0;
+    t.cursorValid = false;
+    CheckResult result;
+    TagState& tag = t.tags[static_cast<std::size_t>(t.selected)];
+
+    // The tag's keys, leaf by leaf.
+    {
+        cdx::Tree::Cursor c;
+        bool more = false;
+        Status s = tag.tree->First(c, more);
+        while (s.ok() && more) {
+            ++result.tagKeys;
+            s = tag.tree->Next(c, more);
+        }
+        if (!s.ok()) {
+            result.tagUnreadable = true;
+            tag.tree->DropCache();
+        }
+    }
+
+    // The records, and the memo block headers of the live ones.
+    struct Extent
+    {
+        std::uint64_t start, end;
+        std::uint32_t recno;
+    };
+    std::vector<Extent> extents;
+    const dbf::Header& h = t.hdr;
+    const std::uint64_t blockSize = t.fpt ? t.fpt->blockSize() : 1;
+    const std::uint64_t fileSize = t.fpt ? t.fpt->file().size() : 0;
+    const std::uint64_t limit = t.fpt ? std::min<std::uint64_t>(fileSize, t.fpt->headerNextFree() * blockSize) : 0;
+    const std::uint32_t perChunk = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kCopyChunk / h.recordLength));
+    std::string buf;
+    for (std::uint32_t first = 1; first <= h.count; first += perChunk) {
+        const std::uint32_t n = std::min(perChunk, h.count - first + 1);
+        buf.resize(static_cast<std::size_t>(n) * h.recordLength);
+        if (Status s = t.dbf.ReadExact(h.RecordOffset(first), buf.data(), buf.size()); !s)
+            return s;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            const std::string_view r(buf.data() + static_cast<std::size_t>(i) * h.recordLength, h.recordLength);
+            const std::uint32_t recno = first + i;
+            if (t.Passes(tag, r))
+                ++result.taggedRecords;
+            if (r[0] == dbf::kDeleted)
+                continue;
+            bool bad = false;
+            for (const dbf::Field& f : h.fields) {
+                if (!(f.type == 'M' || f.type == 'G' || f.type == 'P'))
+                    continue;
+                const std::string_view text =
+                    r.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+                if (f.width != 4 && text.find_first_not_of("0123456789 ") != std::string_view::npos) {
+                    bad = true;
+                    continue;
+                }
+                const std::uint32_t block = t.MemoBlock(f, r);
+                if (block == 0)
+                    continue;
+                const std::uint64_t at = block * blockSize;
+                unsigned char head[fpt::kBlockHeaderSize];
+                if (!t.fpt || at < fpt::kHeaderSize || at + sizeof head > limit ||
+                    !t.fpt->file().ReadExact(at, head, sizeof head).ok()) {
+                    bad = true;
+                    continue;
+                }
+                const std::uint64_t length = bytes::DecodeBE32(head + 4);
+                if (length == 0)
+                    continue;
+                const std::uint64_t end = at + fpt::kBlockHeaderSize + length;
+                if (end > limit) {
+                    bad = true;
+                    continue;
+                }
+                extents.push_back({at, end, recno});
+            }
+            if (bad)
+                result.badMemo.push_back(recno);
+        }
+    }
+    std::sort(extents.begin(), extents.end(), [](const Extent& a, const Extent& b) { return a.start < b.start; });
+    std::uint64_t reach = 0; // the furthest end so far
+    std::uint32_t owner = 0; // the record whose memo reaches it
+    for (const Extent& e : extents) {
+        if (e.start < reach) {
+            result.sharedMemo.push_back(e.recno);
+            result.sharedMemo.push_back(owner);
+        }
+        if (e.end > reach) {
+            reach = e.end;
+            owner = e.recno;
+        }
+    }
+    std::sort(result.sharedMemo.begin(), result.sharedMemo.end());
+    result.sharedMemo.erase(std::unique(result.sharedMemo.begin(), result.sharedMemo.end()), result.sharedMemo.end());
+    return result;
+}
+
 } // namespace xbase

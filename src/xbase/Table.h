@@ -249,6 +249,25 @@ public:
     };
     Result<MemoSpace> MeasureMemoSpace();
 
+    // One pass over the table for damage that the moves would follow silently: the selected tag's key count
+    // against the records it should hold (those not deleted, when it hides deleted ones), and the memos of the
+    // records that are not deleted: a pointer of digits and blanks, a memo that starts and ends inside the memo
+    // file below the next free block its header gives, no two sharing blocks. A blank pointer or a memo of length
+    // 0 is an empty memo. Ends with no record current; InvalidArgument when no tag is selected.
+    struct CheckResult
+    {
+        std::uint64_t tagKeys = 0;
+        std::uint64_t taggedRecords = 0;
+        bool tagUnreadable = false;            // the walk over the tag failed
+        std::vector<std::uint32_t> badMemo;    // records whose memo pointer or extent is impossible
+        std::vector<std::uint32_t> sharedMemo; // records whose memo overlaps another record's
+        bool damaged() const
+        {
+            return tagUnreadable || tagKeys != taggedRecords || !badMemo.empty() || !sharedMemo.empty();
+        }
+    };
+    Result<CheckResult> Check();
+
     // True when this handle holds the lock covering the record (a ReadWrite open holds the whole table);
     // false for a ReadOnly open or a record number outside 1..RecordCount().
     bool LockTest(std::uint32_t recno) const;

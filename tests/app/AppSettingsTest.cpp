@@ -156,3 +156,19 @@ TEST_F(AppSettingsTest, RecentFileMenuTextEscapesMnemonics)
 }
 
 } // namespace
+
+// The settings list the journals' paths: no one else may read them.
+TEST(AppSettingsPrivacy, TheFileAndANewFolderAreTheUsersOnly)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new/folder/Quillora.conf"));
+    {
+        auto s = OpenAppSettings(path);
+        RecordOpenJournals(*s, {QStringLiteral("/home/me/diary.QLB")});
+    }
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(QFile::encodeName(dir.filePath(QStringLiteral("new/folder"))).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}

@@ -297,6 +297,34 @@ TEST_F(CliTest, AWritingCommandIsRefusedWhileTheProgramHoldsTheJournal)
     EXPECT_EQ(Cli({"write", Journal(), "20240105"}, "x").code, 0);
 }
 
+// A damaged journal takes no write from the command line until quillora-cli rebuild has repaired it.
+TEST_F(CliTest, ADamagedJournalIsRepairedByRebuildBeforeItTakesWrites)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Family"}).code, 0);
+    ASSERT_EQ(Cli({"write", Journal(), "20240105"}, "fifth").code, 0);
+    ASSERT_EQ(Cli({"write", Journal(), "20240106"}, "sixth").code, 0);
+    // The second day's record points at the first day's memo.
+    const QString dbf = m_dir.filePath("diary.DBF");
+    QByteArray bytes = testfiles::ReadAll(dbf);
+    bytes.replace(97 + 19 + 9, 10, bytes.mid(97 + 9, 10));
+    ASSERT_TRUE(testfiles::WriteAll(dbf, bytes));
+
+    const auto before = Snapshot(m_dir.path());
+    const Outcome refused = Cli({"write", Journal(), "20240106"}, "changed");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("is damaged. These days share their text with another day: "))
+        << refused.err.constData();
+    EXPECT_TRUE(refused.err.contains("(quillora-cli rebuild)")) << refused.err.constData();
+    EXPECT_EQ(Snapshot(m_dir.path()), before);
+
+    const Outcome rebuilt = Cli({"rebuild", Journal()});
+    EXPECT_EQ(rebuilt.code, 0) << rebuilt.err.constData();
+    EXPECT_EQ(Cli({"read", Journal(), "20240106"}).out, "fifth\n"); // the text it read before the repair
+    EXPECT_EQ(Cli({"write", Journal(), "20240106"}, "changed").code, 0);
+    EXPECT_EQ(Cli({"read", Journal(), "20240105"}).out, "fifth\n");
+    EXPECT_EQ(Cli({"read", Journal(), "20240106"}).out, "changed\n");
+}
+
 TEST_F(CliTest, HelpAndVersion)
 {
     Outcome help = Cli({"--help"});

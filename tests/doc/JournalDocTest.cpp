@@ -213,11 +213,16 @@ TEST_F(JournalDocTest, ClosingUnchangedWritesNothingAndOpensNoTable)
         auto holder = EntriesTable::Open(Path("diary"), xbase::Access::ReadOnly);
         ASSERT_TRUE(holder.ok());
         EXPECT_TRUE(doc->OnSaveDocument(prompts));
+        const int wait = std::exchange(EntriesTable::lockWaitMilliseconds, 0);
         EXPECT_TRUE(doc->GoToDay(kMay7, prompts)); // the load cannot read, but the move is made
+        EntriesTable::lockWaitMilliseconds = wait;
+        EXPECT_FALSE(doc->EntryReadable());
     }
     doc->OnCloseDocument(prompts);
     EXPECT_EQ(Snapshot(m_dir.path()), before);
-    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+    ASSERT_EQ(prompts.MessageTexts().size(), 1);
+    EXPECT_TRUE(prompts.MessageTexts()[0].endsWith(" cannot be read. It is shown read-only, so that nothing is saved "
+                                                   "over it."));
 }
 
 TEST_F(JournalDocTest, ClosingChangedSavesWithoutAQuestion)
@@ -472,7 +477,8 @@ TEST_F(JournalDocTest, DeleteRemovesTheFilesWithoutSaving)
     prompts.PlanAnswer(CUserPrompts::Answer::No);
     doc->OnDeleteJournal(prompts);
     ASSERT_EQ(prompts.Messages().size(), 1u);
-    EXPECT_EQ(prompts.Messages()[0].text, "Delete the current journal from the disk?");
+    EXPECT_EQ(prompts.Messages()[0].text,
+              "Delete the current journal from the disk?\nFamily Notes (" + doc->Store().HeaderFilePath() + ")");
     EXPECT_EQ(prompts.Messages()[0].defaultAnswer, CUserPrompts::Answer::No);
     EXPECT_EQ(manager.Documents().size(), 1u);
 
@@ -634,6 +640,33 @@ TEST_F(OldJournalTest, NoLeavesNoDocumentAndNoChangedFile)
     EXPECT_EQ(Snapshot(m_dir.path()), m_before);
 }
 
+// An old entry that is no RTF is kept as its text, in either encoding; a leftover marker that does not describe
+// the files there does not stand in for the conversion.
+TEST_F(OldJournalTest, EntriesThatAreNoRtfAreKeptAndALeftoverMarkerIsNoConversion)
+{
+    {
+        auto table = EntriesTable::Open(Path("diary"));
+        ASSERT_TRUE(table.ok());
+        for (const auto& [key, bytes] : {std::pair<QString, QByteArray>{"19980701", "caf\xc3\xa9 in UTF-8"},
+                                         std::pair<QString, QByteArray>{"19980702", "caf\xe9 in Windows-1252"}}) {
+            ASSERT_TRUE((*table)->BeginEntry(key).ok());
+            ASSERT_TRUE(
+                (*table)->Table().MemoAssign((*table)->EntryField(), ScrambleOldMemo(bytes).toStdString()).ok());
+            ASSERT_TRUE((*table)->FinishEntry().ok());
+        }
+        ASSERT_TRUE((*table)->Close().ok());
+    }
+    ASSERT_TRUE(testfiles::WriteAll(Path("diary.CNV"), "converted\n"));
+    prompts.PlanAnswer(CUserPrompts::Answer::Yes);
+    CJournalDoc* doc = manager.OpenJournal(m_header);
+    ASSERT_NE(doc, nullptr);
+    for (const auto& [key, text] : kEntries)
+        EXPECT_EQ(Stored(key), text) << key.toStdString();
+    EXPECT_EQ(Stored("19980701"), QStringLiteral("caf\u00e9 in UTF-8"));
+    EXPECT_EQ(Stored("19980702"), QStringLiteral("caf\u00e9 in Windows-1252"));
+    EXPECT_FALSE(QFile::exists(Path("diary.CNV")));
+}
+
 // A stop at any point of the conversion, as a crash would leave it, and the next opening.
 TEST_F(OldJournalTest, StoppedConversionCompletesOnTheNextOpening)
 {
@@ -684,3 +717,70 @@ TEST_F(OldJournalTest, StoppedConversionCompletesOnTheNextOpening)
 }
 
 } // namespace
+
+// An entry that cannot be read is told, shown read-only and never saved over; the next move to it reads it again.
+TEST_F(JournalDocTest, AnEntryThatCannotBeReadIsNeverSavedOver)
+{
+    CJournalDoc* doc = NewJournal();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->GoToDay(kMay3, prompts));
+    SetText(*doc, QStringLiteral("precious entry"));
+    ASSERT_TRUE(doc->GoToDay(kMay7, prompts));
+    const QString dbf = Path(QStringLiteral("diary.DBF"));
+    const QByteArray intact = testfiles::ReadAll(dbf);
+    ASSERT_EQ(intact.size(), 97 + 19 + 1);
+    // The day's memo pointer now leads past the end of the memo file.
+    QByteArray damaged = intact;
+    damaged.replace(97 + 9, 10, " 99999999 ");
+    ASSERT_TRUE(testfiles::WriteAll(dbf, damaged));
+
+    prompts.Clear();
+    ASSERT_TRUE(doc->GoToDay(kMay3, prompts));
+    EXPECT_FALSE(doc->EntryReadable());
+    ASSERT_EQ(prompts.MessageTexts().size(), 1);
+    EXPECT_TRUE(prompts.MessageTexts()[0].endsWith(" cannot be read. It is shown read-only, so that nothing is saved "
+                                                   "over it."));
+    SetText(*doc, QStringLiteral("x"));
+    ASSERT_TRUE(doc->GoToDay(kMay7, prompts));
+    EXPECT_EQ(testfiles::ReadAll(dbf), damaged);
+
+    ASSERT_TRUE(testfiles::WriteAll(dbf, intact));
+    ASSERT_TRUE(doc->GoToDay(kMay3, prompts));
+    EXPECT_TRUE(doc->EntryReadable());
+    EXPECT_EQ(Text(*doc), QStringLiteral("precious entry"));
+}
+
+// A memo that is not RTF shows as its text: UTF-8 when it is valid UTF-8, Windows-1252 otherwise.
+TEST_F(JournalDocTest, AMemoThatIsNotRtfShowsAsPlainText)
+{
+    CJournalDoc* doc = NewJournal();
+    ASSERT_NE(doc, nullptr);
+    {
+        ASSERT_TRUE(doc->Store().OpenEntriesTable());
+        EntriesTable& table = *doc->Store().Entries();
+        ASSERT_TRUE(table.WriteEntry(FormatDateKey(kMay3), "caf\xc3\xa9 in UTF-8").ok());
+        ASSERT_TRUE(table.WriteEntry(FormatDateKey(kMay7), "caf\xe9 in Windows-1252").ok());
+        ASSERT_TRUE(doc->Store().CloseEntriesTable());
+    }
+    ASSERT_TRUE(doc->GoToDay(kMay3, prompts));
+    EXPECT_TRUE(doc->EntryReadable());
+    EXPECT_EQ(Text(*doc), QStringLiteral("caf\u00e9 in UTF-8"));
+    ASSERT_TRUE(doc->GoToDay(kMay7, prompts));
+    EXPECT_EQ(Text(*doc), QStringLiteral("caf\u00e9 in Windows-1252"));
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+}
+
+// A journal whose table cannot be read is reported when it opens, and is not opened as an empty one.
+TEST_F(JournalDocTest, AJournalWhoseTableCannotBeReadDoesNotOpen)
+{
+    CJournalDoc* doc = NewJournal();
+    ASSERT_NE(doc, nullptr);
+    const QString path = doc->PathName();
+    doc->OnCloseDocument(prompts);
+    ASSERT_TRUE(testfiles::TruncateTo(Path(QStringLiteral("diary.DBF")), 0));
+    prompts.Clear();
+    EXPECT_EQ(manager.OpenJournal(path), nullptr);
+    EXPECT_EQ(prompts.MessageTexts(),
+              QStringList{QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
+                              .arg(Path(QStringLiteral("diary.DBF")))});
+}

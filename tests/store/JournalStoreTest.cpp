@@ -1,6 +1,8 @@
+#include "dates/DateText.h"
 #include "store/CJournalStore.h"
 #include "store/ExpectedRecord.h"
 #include "store/MemoScramble.h"
+#include "store/PasswordHash.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "xbase/FaultInjection.h"
@@ -9,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -146,12 +149,17 @@ TEST_F(JournalStoreTest, OpeningAsksThePasswordThenGatesTheVersion)
         prompts.Clear();
 
         prompts.PlanPassword(c.typed);
+        // A wrong password is asked for again: the second try is cancelled.
+        const bool wrong = c.messages.value(0) == "Invalid Password!";
+        if (wrong)
+            prompts.PlanPassword(std::nullopt);
         if (c.answer)
             prompts.PlanAnswer(*c.answer);
         EXPECT_EQ(store.OpenJournal(dir.filePath("FAMILY.qlb")), c.result);
         EXPECT_EQ(prompts.MessageTexts(), c.messages);
         if (*c.password)
-            EXPECT_EQ(prompts.PasswordCaptions(), std::vector<QString>{"Enter password for FAMILY.QLB"});
+            EXPECT_EQ(prompts.PasswordCaptions(),
+                      std::vector<QString>(wrong ? 2 : 1, QStringLiteral("Enter password for FAMILY.QLB")));
         else
             EXPECT_TRUE(prompts.PasswordCaptions().empty());
         if (!prompts.Messages().empty()) {
@@ -168,6 +176,22 @@ TEST_F(JournalStoreTest, OpeningAsksThePasswordThenGatesTheVersion)
             EXPECT_EQ(store.Header().Name(), "Family");
             EXPECT_EQ(store.Password(), QString::fromLatin1(c.password));
         }
+    }
+}
+
+TEST_F(JournalStoreTest, APasswordHasThreeTries)
+{
+    MakeJournal(Base(), 3, QStringLiteral("Secret"));
+    for (const bool thirdRight : {true, false}) {
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        prompts.PlanPassword(QStringLiteral("one"));
+        prompts.PlanPassword(QStringLiteral("two"));
+        prompts.PlanPassword(thirdRight ? QStringLiteral("Secret") : QStringLiteral("three"));
+        prompts.PlanPassword(QStringLiteral("Secret")); // never asked for
+        EXPECT_EQ(store.OpenJournal(Base()), thirdRight ? OpenResult::Opened : OpenResult::Refused);
+        EXPECT_EQ(prompts.PasswordCaptions().size(), 3u);
+        EXPECT_EQ(prompts.MessageTexts(), QStringList(thirdRight ? 2 : 3, QStringLiteral("Invalid Password!")));
     }
 }
 
@@ -496,4 +520,199 @@ TEST_F(JournalStoreTest, DeadMemoSpaceIsTakenBackWhenTheWriterLetsGo)
     EXPECT_EQ(store.Entries()->ReadEntry("20240102").value(), text);
     EXPECT_EQ(store.Entries()->ReadEntry("20240101").value(), other);
     ASSERT_TRUE(store.CloseEntriesTable());
+}
+
+// The cost of the stored hash is the header's to say, so a crafted one must not make an opening allocate
+// gigabytes: past the ceiling it is a damaged header, and no password is asked for.
+TEST_F(JournalStoreTest, AHashCostPastTheCeilingIsADamagedHeader)
+{
+    MakeJournal(Base(), 3, QStringLiteral("secret"));
+    QByteArray real;
+    {
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        store.SetBasePath(Base());
+        ASSERT_EQ(store.ReadHeader(), CJournalStore::HeaderStatus::Ok);
+        real = store.Header().PasswordHash();
+    }
+    ASSERT_TRUE(real.startsWith("$argon2id$v=19$m=")) << real.constData();
+    const QByteArray tail = real.mid(real.indexOf("$", 17));
+    const struct
+    {
+        QByteArray costs;
+        bool tried;
+    } cases[] = {{"m=65536,t=3,p=1", true},   {"m=4194304,t=4000,p=1", false}, {"m=65536,t=9,p=1", false},
+                 {"m=262145,t=2,p=1", false}, {"m=65536,t=2,p=2", false},      {"m=65536,p=1", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.costs.constData());
+        {
+            ScriptedPrompts prompts;
+            CJournalStore store(prompts);
+            store.SetBasePath(Base());
+            ASSERT_EQ(store.ReadHeader(), CJournalStore::HeaderStatus::Ok);
+            store.Header().SetPasswordHash("$argon2id$v=19$" + c.costs + tail);
+            ASSERT_TRUE(store.WriteHeader());
+        }
+        ScriptedPrompts prompts;
+        prompts.PlanPassword(QStringLiteral("wrong"));
+        CJournalStore store(prompts);
+        EXPECT_EQ(store.OpenJournal(Base()), OpenResult::Refused);
+        // A wrong password is asked for again; the second prompt is cancelled.
+        EXPECT_EQ(prompts.PasswordCaptions().size(), c.tried ? 2u : 0u);
+        if (!c.tried) {
+            EXPECT_EQ(prompts.MessageTexts(),
+                      QStringList{QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
+                                      .arg(Base() + ".QLB")});
+        }
+    }
+    EXPECT_FALSE(HashCostIsAcceptable("$argon2i$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA"));
+    EXPECT_TRUE(HashCostIsAcceptable("$argon2id$v=19$m=65536,t=2,p=1$c2FsdA$aGFzaA"));
+    EXPECT_TRUE(HashCostIsAcceptable("$argon2id$v=19$m=262144,t=8,p=1$c2FsdA$aGFzaA"));
+}
+
+namespace {
+
+// A journal of twelve days, damaged in one way, then taken by a writer.
+class DamageTest : public JournalStoreTest
+{
+public:
+    using JournalStoreTest::Base;
+    static constexpr int kDays = 12;
+    static QString Day(int i) { return QStringLiteral("202403%1").arg(i + 1, 2, 10, QLatin1Char('0')); }
+    static QByteArray TextOf(int i) { return QByteArray(100 + 37 * i, static_cast<char>('a' + i)); }
+    static qint64 Record(int i) { return 97 + 19 * static_cast<qint64>(i); } // the days are stored in order
+
+    void SetUp() override
+    {
+        MakeJournal(Base(), 3, QString());
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+        ASSERT_TRUE(store.OpenEntriesTable());
+        for (int i = 0; i < kDays; ++i)
+            ASSERT_TRUE(store.Entries()->WriteEntry(Day(i), TextOf(i)).ok());
+        ASSERT_TRUE(store.CloseEntriesTable());
+    }
+    QByteArray Bytes(const char* extension) const { return testfiles::ReadAll(Base() + extension); }
+    void Put(const char* extension, qint64 at, const QByteArray& bytes) const
+    {
+        QByteArray all = Bytes(extension);
+        all.replace(at, bytes.size(), bytes);
+        ASSERT_TRUE(testfiles::WriteAll(Base() + extension, all));
+    }
+};
+
+QString Shown(const QString& key)
+{
+    QString day;
+    FormatDisplayDate(day, key, kTitleDisplayFormat);
+    return day;
+}
+
+} // namespace
+
+// Damage that reads would follow is found when a writer takes the journal and named by day; no write goes in
+// until the repair, after which every whole entry reads back and a lost one is an empty entry of its day.
+TEST_F(DamageTest, IsReportedWritesWaitForTheRepairAndWholeEntriesSurviveIt)
+{
+    const struct
+    {
+        const char* name;
+        std::function<void(DamageTest&)> damage;
+        const char* line;      // the report's line for it
+        std::vector<int> lost; // days whose text the repair cannot recover
+    } cases[] = {
+        {"a leaf without keys",
+         [](DamageTest& t) {
+             const QByteArray cdx = t.Bytes(".CDX");
+             const qint64 root = qFromLittleEndian<quint32>(cdx.constData() + 1536);
+             t.Put(".CDX", root + 2, QByteArray(2, '\0'));
+         },
+         "The index of the entries does not agree with the entries.",
+         {}},
+        {"two days on one memo",
+         [](DamageTest& t) { t.Put(".DBF", Record(5) + 9, t.Bytes(".DBF").mid(Record(4) + 9, 10)); },
+         "These days share their text with another day: ",
+         {}},
+        {"memo file cut short",
+         [](DamageTest& t) { ASSERT_TRUE(testfiles::TruncateTo(t.Base() + ".FPT", t.Bytes(".FPT").size() - 700)); },
+         "The text of these days lies outside the memo file: ",
+         {10, 11}},
+        {"pointer not a number",
+         [](DamageTest& t) { t.Put(".DBF", Record(3) + 9, "  12ab    "); },
+         "The text of these days lies outside the memo file: ",
+         {3}},
+        {"memo past the next free block",
+         [](DamageTest& t) {
+             const QByteArray fpt = t.Bytes(".FPT");
+             const quint32 next = qFromBigEndian<quint32>(fpt.constData());
+             QByteArray lower(4, '\0');
+             qToBigEndian<quint32>(next - 8, lower.data());
+             t.Put(".FPT", 0, lower);
+         },
+         "The text of these days lies outside the memo file: ",
+         {11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        for (const QString& f : Files())
+            QFile::remove(m_dir.filePath(f));
+        SetUp();
+        c.damage(*this);
+        const QByteArray dbf = Bytes(".DBF");
+
+        ScriptedPrompts prompts;
+        prompts.PlanAnswer(Answer::No);
+        CJournalStore store(prompts);
+        ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+        ASSERT_TRUE(store.TakeJournal());
+        ASSERT_EQ(prompts.Messages().size(), 1u);
+        const QString report = prompts.Messages()[0].text;
+        EXPECT_TRUE(report.startsWith(QStringLiteral("The journal %1 is damaged.\n").arg(Base())))
+            << report.toStdString();
+        EXPECT_TRUE(report.contains(QString::fromLatin1(c.line))) << report.toStdString();
+        for (int i : c.lost)
+            EXPECT_TRUE(report.contains(Shown(Day(i)))) << report.toStdString();
+        EXPECT_TRUE(report.endsWith(QStringLiteral("\n\nRepair it now?")));
+        EXPECT_TRUE(store.WritesRefused());
+        ASSERT_TRUE(store.OpenEntriesTable());
+        EXPECT_FALSE(store.Entries()->WriteEntry(Day(5), "overwritten").ok());
+        EXPECT_FALSE(store.Entries()->WriteEntry(QStringLiteral("20240401"), "appended").ok());
+        ASSERT_TRUE(store.CloseEntriesTable());
+        EXPECT_EQ(Bytes(".DBF"), dbf);
+
+        ASSERT_TRUE(store.RepairJournal());
+        EXPECT_FALSE(store.WritesRefused());
+        ASSERT_TRUE(store.OpenEntriesTable());
+        EntriesTable& table = *store.Entries();
+        auto damage = table.CheckForDamage();
+        ASSERT_TRUE(damage.ok());
+        EXPECT_FALSE(damage->Any());
+        for (int i = 0; i < kDays; ++i) {
+            const bool lost = std::find(c.lost.begin(), c.lost.end(), i) != c.lost.end();
+            // Two days that shared one memo keep the text they read before: the earlier day's.
+            const QByteArray expected = lost                                                      ? QByteArray()
+                                        : std::string(c.name) == "two days on one memo" && i == 5 ? TextOf(4)
+                                                                                                  : TextOf(i);
+            EXPECT_EQ(table.ReadEntry(Day(i)).value(), std::optional<QByteArray>(expected)) << i;
+        }
+        // Days that shared a memo no longer do: changing one leaves the other.
+        ASSERT_TRUE(table.WriteEntry(Day(5), "changed").ok());
+        EXPECT_EQ(table.ReadEntry(Day(4)).value(), std::optional<QByteArray>(TextOf(4)));
+        ASSERT_TRUE(store.CloseEntriesTable());
+    }
+}
+
+TEST_F(JournalStoreTest, DeleteRemovesTheLockAndWhatAConversionLeft)
+{
+    MakeJournal(Base(), 3, QString());
+    for (const char* name : {"diary.CNV", "diary-converting.DBF", "diary-converting.FPT", "diary-converting.cdx"})
+        ASSERT_TRUE(testfiles::WriteAll(m_dir.filePath(QString::fromLatin1(name)), "x"));
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+    ASSERT_TRUE(store.TakeJournal());
+    store.DeleteJournalFiles();
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
 }

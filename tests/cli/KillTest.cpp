@@ -1,0 +1,186 @@
+// A real quillora-cli write, killed at each of the writes it makes (strace stops it with SIGKILL at the n-th
+// pwrite64): the journal opens afterwards, the day reads as its old or its new text byte for byte, and every other
+// entry is as it was.
+
+#include "store/CJournalStore.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using Entries = QMap<QString, QByteArray>; // day -> memo as stored (unscrambled)
+
+QString CliPath()
+{
+    return QStringLiteral(QUILLORA_BINARY_DIR "/src/cli/quillora-cli");
+}
+
+int Cli(const QStringList& args)
+{
+    return testfiles::Run(CliPath(), args);
+}
+
+// Every entry, read as a reader would (read-only, no repair).
+std::optional<Entries> ReadAllEntries(const QString& base)
+{
+    auto table = EntriesTable::Open(base, xbase::Access::ReadOnly);
+    if (!table)
+        return std::nullopt;
+    Entries entries;
+    QStringList days;
+    if (!(*table)->Walk([&](const QString& key) { return days.append(key), true; }).ok())
+        return std::nullopt;
+    for (const QString& day : days) {
+        auto memo = (*table)->ReadEntry(day);
+        if (!memo || !*memo)
+            return std::nullopt;
+        entries[day] = **memo;
+    }
+    return entries;
+}
+
+void CopyFolder(const QString& from, const QString& to)
+{
+    for (const QString& f : QDir(from).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(QDir(from).filePath(f), QDir(to).filePath(f)));
+}
+
+struct Counts
+{
+    int old = 0, fresh = 0, mixed = 0, unopenable = 0;
+};
+
+// The day of a stopped write holds its old text (or, new, none) or its new one; the rest are untouched.
+void Classify(const Entries& before, const Entries& after, const Entries& seen, const QString& day, Counts& counts)
+{
+    for (auto it = before.begin(); it != before.end(); ++it) {
+        if (it.key() != day) {
+            EXPECT_EQ(seen.value(it.key()), it.value()) << it.key().toStdString();
+        }
+    }
+    for (auto it = seen.begin(); it != seen.end(); ++it) {
+        EXPECT_TRUE(before.contains(it.key()) || it.key() == day) << it.key().toStdString() << " appeared";
+    }
+    const std::optional<QByteArray> was = before.contains(day) ? std::optional<QByteArray>(before[day]) : std::nullopt;
+    const std::optional<QByteArray> now = seen.contains(day) ? std::optional<QByteArray>(seen[day]) : std::nullopt;
+    if (now == was)
+        ++counts.old;
+    else if (now == after.value(day))
+        ++counts.fresh;
+    else
+        ++counts.mixed;
+}
+
+} // namespace
+
+TEST(CliKill, AWriteKilledAtAnyOfItsWritesLosesNothing)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    ASSERT_FALSE(strace.isEmpty()) << "strace is needed (scripts/install-deps installs it)";
+    // A sanitizer build's leak check cannot run under ptrace: the traced program leaves it out.
+    QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+
+    QTemporaryDir baseDir, texts;
+    const QString journal = baseDir.filePath(QStringLiteral("diary.qlb"));
+    const QString base = baseDir.filePath(QStringLiteral("diary"));
+    const auto text = [&](const char* name, const QByteArray& content) {
+        const QString path = texts.filePath(QString::fromLatin1(name));
+        EXPECT_TRUE(testfiles::WriteAll(path, content));
+        return path;
+    };
+    ASSERT_EQ(Cli({"create", journal, "--name", "Family"}), 0);
+    ASSERT_EQ(Cli({"write", journal, "20240101", text("a", "the first day")}), 0);
+    ASSERT_EQ(Cli({"write", journal, "20240102", text("b", QByteArray(3000, 'b') + "\nend of b")}), 0);
+    ASSERT_EQ(Cli({"write", journal, "20240103", text("c", "the third day")}), 0);
+    const std::optional<Entries> before = ReadAllEntries(base);
+    ASSERT_TRUE(before && before->size() == 3);
+
+    const struct
+    {
+        const char* name;
+        const char* day;
+        QByteArray text;
+    } writes[] = {
+        {"a new day", "20240110", QByteArray(9000, 'n')},
+        {"a longer text", "20240102", QByteArray(12000, 'L')},
+        {"a shorter text", "20240102", "short"},
+        {"a new first day", "20231231", "before all others"},
+    };
+    Counts counts;
+    for (const auto& w : writes) {
+        SCOPED_TRACE(w.name);
+        const QString input = text("input", w.text);
+        const QStringList command{CliPath(), QStringLiteral("write"), journal, QString::fromLatin1(w.day), input};
+        // The write as it runs when nothing stops it: its writes, and what the journal then holds.
+        int writeCount = 0;
+        Entries after;
+        {
+            QTemporaryDir dir;
+            CopyFolder(baseDir.path(), dir.path());
+            const QString log = dir.filePath(QStringLiteral("strace.log"));
+            QStringList args{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                             QStringLiteral("trace=pwrite64")};
+            args += command;
+            args.replaceInStrings(baseDir.path(), dir.path());
+            ASSERT_EQ(testfiles::Run(strace, args), 0);
+            writeCount = static_cast<int>(testfiles::ReadAll(log).count("pwrite64("));
+            const std::optional<Entries> done = ReadAllEntries(dir.filePath(QStringLiteral("diary")));
+            ASSERT_TRUE(done.has_value());
+            after = *done;
+        }
+        ASSERT_GE(writeCount, 4);
+        for (int n = 1; n <= writeCount; ++n) {
+            SCOPED_TRACE(n);
+            QTemporaryDir dir;
+            CopyFolder(baseDir.path(), dir.path());
+            const QString copy = dir.filePath(QStringLiteral("diary"));
+            QStringList args{QStringLiteral("-f"), QStringLiteral("-qq"),
+                             QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                             QStringLiteral("-e"), QStringLiteral("trace=pwrite64"),
+                             QStringLiteral("-e"), QStringLiteral("inject=pwrite64:signal=KILL:when=%1").arg(n)};
+            args += command;
+            args.replaceInStrings(baseDir.path(), dir.path());
+            EXPECT_NE(testfiles::Run(strace, args), 0) << "not stopped";
+
+            // A reader sees the journal as it was or as the write left it.
+            const std::optional<Entries> read = ReadAllEntries(copy);
+            ASSERT_TRUE(read.has_value());
+            Classify(*before, after, *read, QString::fromLatin1(w.day), counts);
+
+            // The next writer opens it (repairing what the kill left) and sees the same; its writes go through.
+            ScriptedPrompts prompts;
+            {
+                CJournalStore store(prompts);
+                ASSERT_EQ(store.OpenJournal(copy), CJournalStore::OpenResult::Opened);
+                ASSERT_TRUE(store.TakeJournal());
+                ASSERT_TRUE(store.OpenEntriesTable()) << store.LastTableStatus().message();
+                ASSERT_TRUE(store.CloseEntriesTable());
+            }
+            const std::optional<Entries> repaired = ReadAllEntries(copy);
+            if (!repaired) {
+                ++counts.unopenable;
+                ADD_FAILURE() << "does not open after the repair";
+                continue;
+            }
+            Counts again;
+            Classify(*before, after, *repaired, QString::fromLatin1(w.day), again);
+            EXPECT_EQ(again.mixed, 0);
+            EXPECT_EQ(Cli({"write", copy + ".qlb", "20250101", input}), 0);
+        }
+    }
+    EXPECT_EQ(counts.mixed, 0);
+    EXPECT_EQ(counts.unopenable, 0);
+    EXPECT_GT(counts.old, 0);
+    EXPECT_GT(counts.fresh, 0);
+}
