@@ -353,6 +353,10 @@ TEST(CliNeedsTest, GuiOnlyForTextLayout)
         {{"rebuild", "j.qlb"}, CliApplication::Core},
         {{"write", "j.qlb", "20240101"}, CliApplication::Gui},
         {{"list", "j.qlb", "--convert"}, CliApplication::Gui},
+        {{"export", "j.qlb", "out"}, CliApplication::Gui},
+        {{"print", "j.qlb", "--pdf", "out.pdf"}, CliApplication::Gui},
+        {{"backup", "j.qlb", "j.zip"}, CliApplication::Core},
+        {{"themes"}, CliApplication::Core},
         {{"erase", "j.qlb"}, CliApplication::Core},
     };
     for (const auto& [args, needs] : cases)
