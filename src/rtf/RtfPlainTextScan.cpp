@@ -176,7 +176,6 @@ private:
 
     bool ReadWord(Word& word);
     bool SkipGroup();
-    bool SkipHiddenGroup();
     bool Room(qsizetype n) const { return m_n + n <= m_cap; }
     void Append(char16_t c)
     {
@@ -268,35 +267,6 @@ bool QuickScan::ReadWord(Word& word)
     if (m_p < m_end && *m_p == ' ')
         ++m_p;
     return WithinReaderLimits(word.name, word.hasParam, word.param);
-}
-
-// Our writer keeps hidden text as a group of its own, {\v ...}, which the editor shows as one object without
-// text. Skipped when it holds only characters, tabs and line breaks; anything else is the reader's.
-bool QuickScan::SkipHiddenGroup()
-{
-    while (m_p < m_end) {
-        const char c = *m_p++;
-        if (c == '{')
-            return false;
-        if (c == '}') {
-            m_groups.pop_back();
-            m_fallback = 0;
-            m_content = true;
-            return true;
-        }
-        if (c != '\\')
-            continue;
-        if (m_p >= m_end)
-            return false;
-        if (!IsAlpha(*m_p)) {
-            ++m_p; // \{ \} \\ \' and the like
-            continue;
-        }
-        Word w;
-        if (!ReadWord(w) || (w.name != "u" && w.name != "tab" && w.name != "line"))
-            return false;
-    }
-    return false;
 }
 
 // Skips the rest of the innermost group, its closing brace included.
@@ -637,12 +607,6 @@ bool QuickScan::Run()
                 if (w.name == "pict")
                     m_content = true;
                 if (!SkipGroup())
-                    return false;
-                if (m_groups.empty())
-                    return Finish();
-            } else if (m_end - m_p >= 3 && std::string_view(m_p, 3) == "\\v ") {
-                m_p += 3;
-                if (!SkipHiddenGroup())
                     return false;
                 if (m_groups.empty())
                     return Finish();

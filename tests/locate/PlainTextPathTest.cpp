@@ -95,7 +95,7 @@ TEST(PlainTextPathTest, HandWrittenCasesEitherWay)
         {"{\\rtf1\\ansi a\\par{\\pict\\pngblip 89504e47}}", true},
         {"{\\rtf1\\ansi a\\par{\\*\\shppict{\\pict\\pngblip 00}}{\\nonshppict{\\pict\\wmetafile8 00}}}", false},
         {"{\\rtf1\\ansi a\\cell b\\cell\\row c}", false},
-        {"{\\rtf1\\ansi shown{\\v hidden}shown}", true}, // hidden text as our writer keeps it
+        {"{\\rtf1\\ansi shown{\\v hidden}shown}", false},
         {"{\\rtf1\\ansi {\\field{\\*\\fldinst HYPERLINK x}{\\fldrslt link}} text}", false},
         {"{\\rtf1\\ansi a\\page b\\sect c}", false},
         {"{\\rtf1\\ansi a{\\pict\\bin3 }}} b}", false},
