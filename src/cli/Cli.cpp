@@ -25,6 +25,7 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands()
     commands.push_back(std::make_unique<ThoughtCommand>());
     commands.push_back(std::make_unique<SpellCommand>());
     commands.push_back(std::make_unique<RestoreCommand>());
+    commands.push_back(std::make_unique<LocateCommand>());
     return commands;
 }
 
