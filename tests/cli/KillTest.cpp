@@ -87,6 +87,8 @@ TEST(CliKill, AWriteKilledAtAnyOfItsWritesLosesNothing)
 {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     ASSERT_FALSE(strace.isEmpty()) << "strace is needed (scripts/install-deps installs it)";
+    // The leak checker of a sanitizer build cannot run under ptrace and would fail every traced run.
+    qputenv("ASAN_OPTIONS", qgetenv("ASAN_OPTIONS") + ":detect_leaks=0");
 
     QTemporaryDir baseDir, texts;
     const QString journal = baseDir.filePath(QStringLiteral("diary.qlb"));

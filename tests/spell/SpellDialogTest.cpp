@@ -49,6 +49,7 @@ protected:
         };
         QTimer::singleShot(0, *next);
         RunSpellCheck(editor, &checker, QString(), prompts);
+        *next = nullptr; // the step holds itself: let go, or it outlives the test
         EXPECT_TRUE(remaining->empty()) << "steps left: " << remaining->size();
     }
     QString Completion() const { return prompts.Messages().empty() ? QString() : prompts.Messages().back().text; }
