@@ -196,6 +196,29 @@ TEST_F(JournalWindowTest, ReopensWithThePasswordAndOnlyOnce)
     EXPECT_EQ(prompts.PasswordCaptions().size(), 1u);
 }
 
+TEST_F(JournalWindowTest, OnlyAJournalThatIsGoneLeavesTheRecentList)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Private"), QStringLiteral("private.qlb"), QStringLiteral("tulip"));
+    ASSERT_NE(window, nullptr);
+    window->close();
+    const QStringList recent = app->RecentFiles().Paths();
+    ASSERT_EQ(recent.size(), 1);
+    // Three wrong passwords, then a cancelled prompt: the journal stays in the list.
+    for (const char* typed : {"one", "two", "three"})
+        prompts.PlanPassword(QString::fromLatin1(typed));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RecentFile1));
+    EXPECT_TRUE(Frame()->JournalWindows().empty());
+    prompts.PlanPassword(std::nullopt);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RecentFile1));
+    EXPECT_EQ(app->RecentFiles().Paths(), recent);
+    EXPECT_EQ(prompts.PasswordCaptions().size(), 4u);
+    // Gone from the disk, it leaves.
+    ASSERT_TRUE(QFile::remove(recent[0]));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RecentFile1));
+    EXPECT_TRUE(app->RecentFiles().Paths().isEmpty());
+}
+
 TEST_F(JournalWindowTest, MissingJournalOpensNoWindow)
 {
     Start();
@@ -240,6 +263,7 @@ TEST_F(JournalWindowTest, DeleteJournalClosesItsWindowWithoutSaving)
     prompts.PlanAnswer(CUserPrompts::Answer::Yes);
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::DeleteJournal));
     EXPECT_TRUE(Frame()->JournalWindows().empty());
+    EXPECT_TRUE(app->RecentFiles().Paths().isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("scrap.*")}, QDir::Files).isEmpty());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

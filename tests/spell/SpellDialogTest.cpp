@@ -28,29 +28,26 @@ protected:
     // Runs the check; each step acts on the dialog while it waits for the user.
     void Run(std::vector<std::function<void(CSpellCheckDlg&)>> steps)
     {
-        auto next = std::make_shared<std::function<void()>>();
-        auto remaining = std::make_shared<decltype(steps)>(std::move(steps));
-        *next = [this, next, remaining] {
+        QObject guard; // ends the steps still waiting when the check is over
+        std::size_t taken = 0;
+        std::function<void()> next = [&] {
             auto* dialog = qobject_cast<CSpellCheckDlg*>(QApplication::activeModalWidget());
             if (!dialog) {
-                QTimer::singleShot(10, *next);
+                QTimer::singleShot(10, &guard, next);
                 return;
             }
-            if (remaining->empty()) {
+            if (taken == steps.size()) {
                 ADD_FAILURE() << "the dialog asked more than planned";
                 dialog->reject();
                 return;
             }
-            auto step = remaining->front();
-            remaining->erase(remaining->begin());
-            step(*dialog);
-            if (!remaining->empty())
-                QTimer::singleShot(0, *next);
+            steps[taken++](*dialog);
+            if (taken < steps.size())
+                QTimer::singleShot(0, &guard, next);
         };
-        QTimer::singleShot(0, *next);
+        QTimer::singleShot(0, &guard, next);
         RunSpellCheck(editor, &checker, QString(), prompts);
-        *next = nullptr; // the step holds itself: let go, or it outlives the test
-        EXPECT_TRUE(remaining->empty()) << "steps left: " << remaining->size();
+        EXPECT_EQ(taken, steps.size());
     }
     QString Completion() const { return prompts.Messages().empty() ? QString() : prompts.Messages().back().text; }
 

@@ -258,4 +258,23 @@ TEST(SpellHighlighter, MarksMisspelledWordsOnlyAndSavesNothingOfIt)
     EXPECT_EQ(Marks(document.lastBlock()).size(), 1);
 }
 
+TEST(SpellHighlighter, ALongEntryIsCheckedFromTheEventLoop)
+{
+    QTextDocument document;
+    document.documentLayout();
+    SpellChecker checker(TestDictionary());
+    SpellHighlighter highlighter(&document, checker);
+    QCoreApplication::processEvents();
+    QStringList paragraphs;
+    for (int i = 0; i < 600; ++i)
+        paragraphs << QStringLiteral("the cat sat on the matt");
+    document.setPlainText(paragraphs.join(QLatin1Char('\n')));
+    EXPECT_TRUE(highlighter.IsCheckPending());
+    EXPECT_TRUE(Marks(document.lastBlock()).isEmpty());
+    highlighter.FinishPendingCheck();
+    EXPECT_FALSE(highlighter.IsCheckPending());
+    EXPECT_EQ(Marks(document.firstBlock()), (QList<QPair<int, int>>{{19, 4}}));
+    EXPECT_EQ(Marks(document.lastBlock()), (QList<QPair<int, int>>{{19, 4}}));
+}
+
 } // namespace
