@@ -136,6 +136,7 @@ int JournalCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     if (const int prepared = Prepare(parser, io); prepared != kExitOk)
         return prepared;
     CliPrompts prompts(io, parser.isSet(PasswordStdinOption()));
+    ConfigurePrompts(prompts, parser);
     CJournalStore store(prompts);
     if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io, parser.isSet(ConvertOption())))
         return OpenFailureCode();

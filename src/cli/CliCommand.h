@@ -111,6 +111,8 @@ protected:
     virtual int Prepare(const QCommandLineParser&, CliIo&) { return kExitOk; }
     // The exit code when the journal cannot be opened or taken.
     virtual int OpenFailureCode() const { return kExitFailure; }
+    // Sets up the prompts the journal is opened with, as the command's options say (list's --no-prompt).
+    virtual void ConfigurePrompts(CliPrompts&, const QCommandLineParser&) {}
     virtual int Body(CliJournal& journal, const QCommandLineParser& parser, CliIo& io) = 0;
     // "<failure text> (<engine's message>)." on standard error; kExitFailure.
     int Failed(const xbase::Status& status, CliIo& io) const;

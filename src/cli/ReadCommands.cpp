@@ -1,5 +1,6 @@
 // The commands that look at a journal and change none of its files: info, list, read.
 #include "cli/CliCommand.h"
+#include "cli/CliPrompts.h"
 #include "dates/DateText.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
@@ -11,6 +12,8 @@ const QString kReadFailed = QStringLiteral("Reading the journal failed");
 
 const QCommandLineOption kFrom(QStringLiteral("from"), QStringLiteral("First day to list."), QStringLiteral("DATE"));
 const QCommandLineOption kTo(QStringLiteral("to"), QStringLiteral("Last day to list."), QStringLiteral("DATE"));
+const QCommandLineOption kNoPrompt(QStringLiteral("no-prompt"),
+                                   QStringLiteral("Never ask for a password: a journal that has one is refused."));
 const QCommandLineOption kRtf(QStringLiteral("rtf"), QStringLiteral("Write the entry as it is stored, in RTF."));
 const QCommandLineOption kText(QStringLiteral("text"), QStringLiteral("Write the entry's plain text (the default)."));
 
@@ -68,11 +71,16 @@ public:
                           .syntax = QStringLiteral("PATH"),
                           .minArguments = 1,
                           .maxArguments = 1,
-                          .options = {kFrom, kTo}},
+                          .options = {kFrom, kTo, kNoPrompt}},
                          CliJournal::Access::Read, kReadFailed)
     {}
 
 protected:
+    void ConfigurePrompts(CliPrompts& prompts, const QCommandLineParser& parser) override
+    {
+        prompts.SetNeverAsk(parser.isSet(kNoPrompt));
+    }
+
     int Prepare(const QCommandLineParser& parser, CliIo& io) override
     {
         for (auto [option, key] : {std::pair{&kFrom, &m_from}, std::pair{&kTo, &m_to}}) {
