@@ -27,7 +27,7 @@ Result<SeekResult> Table::Seek(std::string_view key)
     if (tag.kind == KeyKind::Date) {
         std::optional<std::string> k = DateKey(key);
         if (!k)
-            return Status::InvalidArgument("'" + std::string(key) + "' is not a date YYYYMMDD");
+            return Status::InvalidArgument(std::string(1, '\'').append(key).append("' is not a date YYYYMMDD"));
         probe = *k;
         compare = 8;
     } else {
