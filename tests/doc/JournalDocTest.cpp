@@ -510,6 +510,24 @@ TEST_F(JournalDocTest, InformationCountsRecordsAndShowsFirstAndLast)
     EXPECT_EQ(info.latest, "Thursday May 7, 1998");
 }
 
+// Entries that cannot be read give no figures that look like the journal's: the user is told instead.
+TEST_F(JournalDocTest, InformationOnEntriesThatCannotBeReadIsAMessage)
+{
+    CJournalDoc* doc = NewJournal();
+    ASSERT_NE(doc, nullptr);
+    auto holder = EntriesTable::Open(Path("diary"), xbase::Access::ReadOnly);
+    ASSERT_TRUE(holder.ok());
+    const int wait = std::exchange(EntriesTable::lockWaitMilliseconds, 0);
+    prompts.Clear();
+    doc->ShowJournalInformation(dialogs);
+    EntriesTable::lockWaitMilliseconds = wait;
+    EXPECT_TRUE(dialogs.infos.empty());
+    EXPECT_EQ(prompts.MessageTexts(),
+              QStringList{QStringLiteral("The entries of the journal %1 cannot be read, so its information cannot be "
+                                         "shown.")
+                              .arg(Path("diary"))});
+}
+
 TEST_F(JournalDocTest, JournalFontBecomesTheStartingFormat)
 {
     CJournalDoc* doc = NewJournal();
