@@ -17,7 +17,7 @@ public:
     QString ChooseFolder(const QString&, const QString&) override { return {}; }
     std::unique_ptr<CProgressWindow> OpenProgress(const QString&) override { return std::make_unique<Progress>(); }
     std::unique_ptr<CWaitWindow> OpenWait(const QString&) override { return nullptr; }
-    std::unique_ptr<CPrintingWindow> OpenPrinting() override { return nullptr; }
+    std::unique_ptr<CPrintingWindow> OpenPrinting() override { return std::make_unique<Printing>(); }
 
 private:
     struct Progress : CProgressWindow
@@ -25,5 +25,11 @@ private:
         void SetCaption(const QString&) override {}
         void SetProgressRange(long long) override {}
         void SetProgressPos(long long) override {}
+    };
+    struct Printing : CPrintingWindow
+    {
+        void SetLine(int, const QString&) override {}
+        void ProcessInput() override {}
+        bool Cancelled() const override { return false; }
     };
 };

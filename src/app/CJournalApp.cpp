@@ -2,6 +2,7 @@
 
 #include "app/CAboutBoxDlg.h"
 #include "app/CChildFrame.h"
+#include "app/CHelpWnd.h"
 #include "app/CMainFrame.h"
 #include "app/COptionsDlg.h"
 #include "app/CSplashScreenWnd.h"
@@ -13,12 +14,13 @@
 #include "app/TipOfTheDay.h"
 #include "base/CUserPrompts.h"
 #include "print/QtPrintDialogs.h"
+#include "transfer/BackupCommands.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 
@@ -36,8 +38,11 @@ QString SameFileKey(const QString& path)
 } // namespace
 
 CJournalApp::CJournalApp(std::unique_ptr<CJournalWindowFactory> factory, CUserPrompts& prompts, QObject* parent)
-    : QObject(parent), m_factory(std::move(factory)), m_prompts(prompts),
-      m_helpOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+    : QObject(parent), m_factory(std::move(factory)), m_prompts(prompts), m_helpOpener([this](const QUrl& url) {
+          if (!m_helpWindow)
+              m_helpWindow = new CHelpWnd(m_frame.get());
+          return m_helpWindow->ShowTopic(url);
+      }),
       m_printerNames([] { return QPrinterInfo::availablePrinterNames(); })
 {}
 
@@ -114,11 +119,24 @@ CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
             OpenJournal(p);
     });
     connect(m_frame.get(), &CMainFrame::helpRequested, this, &CJournalApp::ShowHelp);
+    connect(m_frame.get(), &CMainFrame::journalWindowClosed, this, [this](const QString& headerPath) {
+        // A deleted journal leaves the recent list; the windows left are arranged as Options says.
+        if (!QFileInfo::exists(headerPath) && m_recent.Paths().contains(headerPath)) {
+            m_recent.Remove(static_cast<int>(m_recent.Paths().indexOf(headerPath)));
+            m_recent.Save(*m_settings);
+            m_frame->SetRecentFiles(m_recent.Paths());
+        }
+        ArrangeJournalWindows();
+    });
     CSplashScreenWnd::ShowSplashScreen(m_frame.get());
 
-    if (ShouldStartMaximized(startup))
+    if (ShouldStartMaximized(startup)) {
+        // Given its full size at once: a window manager maximizes later, and a dialog that comes up before then
+        // (a journal's password) would be centred over the window's first, smaller place.
+        if (QScreen* screen = m_frame->screen())
+            m_frame->setGeometry(screen->availableGeometry());
         m_frame->showMaximized();
-    else
+    } else
         m_frame->show();
     m_frame->repaint();
 
@@ -175,6 +193,15 @@ void CJournalApp::RegisterCommands()
     f->SetCommandHandler(cmd::Options, [this] { ShowOptions(); });
     f->SetCommandHandler(
         cmd::CloseAll, [this] { CloseAll(); }, [this] { return !m_frame->JournalWindows().empty(); });
+    f->SetCommandHandler(cmd::RestoreBackup, [this] {
+        ::RestoreBackup(m_prompts, [this](const QString& header) {
+            const QString key = SameFileKey(header);
+            for (CChildFrame* w : m_frame->JournalWindows())
+                if (SameFileKey(w->HeaderPath()).compare(key, Qt::CaseSensitive) == 0)
+                    return true;
+            return false;
+        });
+    });
     f->SetCommandHandler(cmd::TipOfTheDay, [this] { ShowTipOfTheDay(); });
     f->SetCommandHandler(cmd::AppAbout, [this] { ShowAbout(); });
     f->SetCommandHandler(cmd::HelpTopics, [this] { ShowHelp(QString()); });
@@ -208,8 +235,9 @@ void CJournalApp::OpenRecentFile(int index)
     if (index < 0 || index >= m_recent.Paths().size())
         return;
     const QString path = m_recent.Paths()[index];
-    if (!OpenJournal(path)) {
-        // A journal that is gone leaves the list.
+    // Only a journal that is gone leaves the list: a wrong password, a newer version or a refused conversion
+    // keep it there for another try.
+    if (!OpenJournal(path) && !QFileInfo::exists(JournalHeaderPathFor(path))) {
         m_recent.Remove(static_cast<int>(m_recent.Paths().indexOf(path)));
         m_recent.Save(*m_settings);
         m_frame->SetRecentFiles(m_recent.Paths());
@@ -247,6 +275,8 @@ void CJournalApp::ShowOptions()
     const StartupSettings values = dialog.Values();
     WriteStartupSettings(*m_settings, values);
     m_arrangement = values.fileOpenTiling;
+    for (CChildFrame* w : m_frame->JournalWindows())
+        w->Content()->OnSettingsChanged();
 }
 
 void CJournalApp::ShowStartupTip()

@@ -1,11 +1,14 @@
 #pragma once
 
+#include <functional>
+
 #include "app/CJournalWindowContent.h"
 #include "doc/CJournalDocManager.h"
 #include "print/PrintJournal.h"
 
 #include <memory>
 
+class CBackupDialogs;
 class CDocDialogs;
 class CPrintDialogs;
 class CJournalDoc;
@@ -26,19 +29,27 @@ public:
 
     CJournalDocManager& Manager() { return m_manager; }
     // Page setup, Print and Print Preview work in the windows made after this; dialogs must outlive them.
+    // Whether the windows made after this mark misspelled words as the user types (asked again when the
+    // settings change); without it they do not.
+    void SetSpellingAsYouType(std::function<bool()> enabled) { m_spellingAsYouType = std::move(enabled); }
     void SetPrinting(CPrintDialogs* dialogs, PrintTopics topics)
     {
         m_printDialogs = dialogs;
         m_printTopics = std::move(topics);
     }
+    // The backup's dialog, for Back up journal and Rebuild index in the windows made after this; it must outlive
+    // them. Without it the windows leave those commands alone.
+    void SetBackupDialogs(CBackupDialogs* dialogs) { m_backupDialogs = dialogs; }
 
 private:
     std::unique_ptr<CJournalWindowContent> WindowFor(CJournalDoc* doc, CUserPrompts& prompts);
 
     CDocDialogs& m_dialogs;
+    CBackupDialogs* m_backupDialogs = nullptr;
     CJournalDocManager m_manager;
     CPrintDialogs* m_printDialogs = nullptr;
     PrintTopics m_printTopics;
+    std::function<bool()> m_spellingAsYouType;
 };
 
 // The view of a journal window's content, for tests and pictures; null for another kind of content.

@@ -99,6 +99,12 @@ std::optional<QString> QtUserPrompts::PromptText(const QString& caption, int max
     return CEnterTextDlg::Ask(Owner(), caption, maxLength, initialText);
 }
 
+std::optional<QString> QtUserPrompts::PromptTextWithHint(const QString& caption, int maxLength,
+                                                         const QString& initialText, const QString& hint)
+{
+    return CEnterTextDlg::Ask(Owner(), caption, maxLength, initialText, hint);
+}
+
 std::optional<QString> QtUserPrompts::PromptPassword(const QString& caption)
 {
     return CPasswordDlg::Ask(caption, Owner());
@@ -117,7 +123,13 @@ QString QtUserPrompts::SaveFileName(const QString& caption, const QString& direc
 
 QString QtUserPrompts::ChooseFolder(const QString& caption, const QString& directory)
 {
-    return QFileDialog::getExistingDirectory(Owner(), caption, directory);
+    QFileDialog dialog(Owner(), caption, directory);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("&Select"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().front();
 }
 
 QStringList QtUserPrompts::OpenFileNames(const QString& caption, const QString& directory, const QString& filter)

@@ -1,3 +1,4 @@
+#include "app/AppSettings.h"
 #include "app/CApplicationStyle.h"
 #include "app/CJournalApp.h"
 #include "app/CMainFrame.h"
@@ -7,6 +8,7 @@
 #include "doc/QtDocDialogs.h"
 #include "print/QtPrintDialogs.h"
 #include "topics/CMarkTopicsDlg.h"
+#include "transfer/CBackupDlg.h"
 
 #include <QApplication>
 
@@ -46,19 +48,27 @@ int main(int argc, char** argv)
     QtDocDialogs dialogs;
     CPrintFontChooser printFonts;
     QtPrintDialogs printDialogs(prompts, &printFonts);
+    QtBackupDialogs backupDialogs;
     auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
     PrintTopics printTopics;
     printTopics.markTopics = [](const QStringList& entries) {
         return MarkTopicsDialogChooser(QApplication::activeWindow())(entries);
     };
     factory->SetPrinting(&printDialogs, printTopics);
+    factory->SetBackupDialogs(&backupDialogs);
+    CJournalApp* running = nullptr;
+    factory->SetSpellingAsYouType(
+        [&running] { return running && ReadStartupSettings(running->Settings()).checkSpellingAsYouType != 0; });
     CJournalApp journalApp(std::move(factory), prompts);
+    running = &journalApp;
     printDialogs.SetHelp([&journalApp](const QString& topic) { journalApp.ShowHelp(topic); });
+    backupDialogs.SetSettings([&journalApp] { return &journalApp.Settings(); });
     QObject::connect(&journalApp, &CJournalApp::mainFrameCreated, [&](QWidget* frame) {
         prompts.SetOwner(frame);
         dialogs.SetOwner(frame);
         printDialogs.SetOwner(frame);
         printFonts.SetParent(frame);
+        backupDialogs.SetOwner(frame);
     });
     switch (journalApp.Start(CJournalApp::ParseCommandLine(app.arguments()))) {
     case CJournalApp::StartResult::SecondCopy:

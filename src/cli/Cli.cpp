@@ -2,6 +2,7 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "cli/ThoughtSpellCommands.h"
 #include "cli/TopicsCommands.h"
 
 std::vector<std::unique_ptr<CliCommand>> MakeCommands()
@@ -15,6 +16,12 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands()
     commands.push_back(std::make_unique<RebuildCommand>());
     commands.push_back(std::make_unique<TopicsCommand>());
     commands.push_back(std::make_unique<BookmarksCommand>());
+    commands.push_back(std::make_unique<PrintCommand>());
+    commands.push_back(std::make_unique<BackupCommand>());
+    commands.push_back(std::make_unique<ThemesCommand>());
+    commands.push_back(std::make_unique<ThoughtCommand>());
+    commands.push_back(std::make_unique<SpellCommand>());
+    commands.push_back(std::make_unique<RestoreCommand>());
     return commands;
 }
 

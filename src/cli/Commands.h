@@ -101,5 +101,57 @@ protected:
     int Execute(const QCommandLineParser& parser, CliIo& io) override;
 };
 
+// print PATH (--pdf OUT.pdf | --text OUT [--separator KIND]) [--from DATE] [--to DATE] ...: the journal printed
+// with its own page setup into a PDF or text file written exactly as named.
+class PrintCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("print"); }
+    QString Summary() const override
+    {
+        return QStringLiteral("Print the journal, or a range of days, into a PDF or text file.");
+    }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("PATH"); }
+    std::vector<Option> Options() const override;
+    int MinArguments() const override { return 1; }
+    int MaxArguments() const override { return 1; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
+
 // The text of a stored entry: RTF as its plain text, anything else as a text file.
 QString EntryTextOf(const QByteArray& memo);
+
+// backup PATH ARCHIVE [--split-size SIZE]: the journal's files into a zip archive, read back before it counts.
+class BackupCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("backup"); }
+    QString Summary() const override { return QStringLiteral("Back the journal up into a zip archive."); }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("PATH ARCHIVE"); }
+    std::vector<Option> Options() const override;
+    int MinArguments() const override { return 2; }
+    int MaxArguments() const override { return 2; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
+
+// restore ARCHIVE DIR [--overwrite]
+class RestoreCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("restore"); }
+    QString Summary() const override { return QStringLiteral("Restore a journal from a backup archive."); }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("ARCHIVE DIR"); }
+    std::vector<Option> Options() const override;
+    int MinArguments() const override { return 2; }
+    int MaxArguments() const override { return 2; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
+
+// A part size on the command line: bytes, or a number with K, M or G (powers of 1024); nullopt when it is none.
+std::optional<quint64> ParsePartSize(const QString& text);

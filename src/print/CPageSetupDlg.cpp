@@ -176,10 +176,8 @@ void CPageSetupDlg::UpdateEnabling()
 
 void CPageSetupDlg::ChooseFont(PrintFontSpec& spec)
 {
-    if (!m_fonts)
-        return;
-    if (const std::optional<QFont> chosen = m_fonts->ChooseFont(FontFromSpec(spec)))
-        (void)StoreChosenFont(spec, *chosen); // a face too long for the record keeps the font as it was
+    if (m_fonts)
+        (void)ChooseFontSpec(spec, *m_fonts);
 }
 
 void CPageSetupDlg::accept()

@@ -183,3 +183,9 @@ bool StoreChosenFont(PrintFontSpec& spec, const QFont& chosen)
     spec = changed;
     return true;
 }
+
+bool ChooseFontSpec(PrintFontSpec& spec, CFontSpecChooser& chooser)
+{
+    const std::optional<QFont> chosen = chooser.ChooseFont(FontFromSpec(spec));
+    return chosen && StoreChosenFont(spec, *chosen); // a face too long for the record keeps the font as it was
+}

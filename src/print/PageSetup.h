@@ -10,6 +10,7 @@
 #include <optional>
 
 class CJournalStore;
+class CFontSpecChooser;
 class CPrintDialogs;
 
 // Margins are stored in twips (1/1440 inch) and edited in inches held in single precision, so that a margin
@@ -61,3 +62,5 @@ QFont FontFromSpec(const PrintFontSpec& spec);
 // What a font dialog chose, stored into spec: face, whole points, italic, underline, bold at weight 700 or more,
 // pitch and family. The reserved member is left alone. False, with spec unchanged, when the face does not fit.
 bool StoreChosenFont(PrintFontSpec& spec, const QFont& chosen);
+// The font dialog over spec: true, with spec updated, on OK; false, with spec unchanged, on Cancel.
+bool ChooseFontSpec(PrintFontSpec& spec, CFontSpecChooser& chooser);

@@ -322,14 +322,22 @@ CJournalPagePrinter::Placement CJournalPagePrinter::PlaceEntry()
     return Placement::SamePage;
 }
 
+void CJournalPagePrinter::PrepareText(QTextDocument& text) const
+{
+    // Each change of these lays the whole text out again: change only what differs.
+    text.setDocumentMargin(0);
+    if (text.documentLayout()->paintDevice() != &m_device)
+        text.documentLayout()->setPaintDevice(&m_device);
+    if (text.textWidth() != m_layout.body.width())
+        text.setTextWidth(m_layout.body.width());
+}
+
 void CJournalPagePrinter::PrintText(QTextDocument& text)
 {
     if (!m_started || !m_painter)
         return;
     const QRectF body = m_layout.body;
-    text.setDocumentMargin(0);
-    text.documentLayout()->setPaintDevice(&m_device);
-    text.setTextWidth(body.width());
+    PrepareText(text);
     FitPicturesInto(text, body.width(), body.height());
     const double end = text.documentLayout()->documentSize().height(); // lays out the whole text
     const BreakPoints points = FindBreakPoints(text, body.height());

@@ -90,6 +90,9 @@ public:
 
     // Where the next entry starts: begins the device and the first page, or a new page when needed.
     Placement PlaceEntry();
+    // Lays text out for the device at the body's width from now on, so that loading an entry into it lays it out
+    // once, where it is printed. PrintText does it too; doing it before loading saves a layout per entry.
+    void PrepareText(QTextDocument& text) const;
     // Prints text (its date lines already in place) from the current position, over as many pages as it takes.
     // The document is laid out for the device and left so.
     void PrintText(QTextDocument& text);

@@ -37,6 +37,15 @@ QString NameInCapitals(const QString& path)
     return UpperCaseText(name);
 }
 
+// For prompts that show no printing window.
+class NoPrintingWindow : public CPrintingWindow
+{
+public:
+    void SetLine(int, const QString&) override {}
+    void ProcessInput() override {}
+    bool Cancelled() const override { return false; }
+};
+
 class TextFileTarget : public CPrintTarget
 {
 public:
@@ -210,15 +219,23 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
     }
 
     std::unique_ptr<CPrintingWindow> window = prompts.OpenPrinting();
+    if (!window)
+        window = std::make_unique<NoPrintingWindow>();
     window->SetLine(0, QStringLiteral("Journal"));
     window->SetLine(1, target.Where());
     window->SetLine(2, target.WhereMore());
 
-    if (!source.store.OpenEntriesTable()) {
+    std::unique_ptr<EntriesTable> ownTable;
+    if (source.readOnly) {
+        auto opened = EntriesTable::Open(source.store.BasePath(), xbase::Access::ReadOnly);
+        if (opened.ok())
+            ownTable = std::move(opened).value();
+    }
+    if (source.readOnly ? !ownTable : !source.store.OpenEntriesTable()) {
         prompts.ShowMessage(QStringLiteral("The journal's entries could not be read."));
         return PrintResult::Failed;
     }
-    EntriesTable& table = *source.store.Entries();
+    EntriesTable& table = ownTable ? *ownTable : *source.store.Entries();
     // Bounds of the walk: the day in view only, a range of days, or (empty bounds) the whole journal.
     QString from;
     QString to;
@@ -238,6 +255,9 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
     }
 
     QTextDocument& text = source.scratch;
+    const qreal margin = text.documentMargin();
+    if (pages)
+        pages->PrepareText(text);
     PrintResult result = PrintResult::Nothing;
     bool readFailed = false;
     if (any) {
@@ -285,8 +305,13 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
         prompts.ShowMessage(QString::fromLatin1(kCouldNotStart));
         result = PrintResult::Failed;
     }
-    (void)source.store.CloseEntriesTable();
+    if (ownTable)
+        (void)ownTable->Close();
+    else
+        (void)source.store.CloseEntriesTable();
     text.documentLayout()->setPaintDevice(nullptr);
+    text.setTextWidth(-1);
+    text.setDocumentMargin(margin);
     source.resetText(text);
     if (readFailed && result != PrintResult::Failed)
         prompts.ShowMessage(QStringLiteral("Some entries of the journal could not be read and were not printed."));
@@ -340,11 +365,8 @@ void PrintPreview(CJournalDoc& doc, CUserPrompts& prompts, CPrintDialogs& dialog
     if (!dialogs.EditPrintOptions(options, context))
         return;
     options.printTo = PrintOptions::Printer;
+    // Looking at the pages needs no printer: without one they are laid out on the session's default paper.
     CPrinterAccess& printers = dialogs.Printers();
-    if (!printers.Printer()) {
-        prompts.ShowMessage(QString::fromLatin1(kNoPrinter));
-        return;
-    }
     if (!doc.OnSaveDocument(prompts))
         return;
     const QString name = printers.PrinterName();

@@ -74,6 +74,8 @@ struct PrintSource
     QTextDocument& scratch;
     std::function<void(QTextDocument&)> resetText;
     QString currentKey; // the day in view, for PrintOptions::CurrentEntry
+    // Opens the entries table to read only (the command line), not through the store as the program does.
+    bool readOnly = false;
 };
 
 enum class PrintResult
@@ -92,5 +94,6 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
 // File > Print: the options, the target (output file name, or the current printer), the day in view saved, then
 // the run. Nothing is printed when that save fails; the failure is shown as moving to another day shows it.
 void PrintJournal(CJournalDoc& doc, CUserPrompts& prompts, CPrintDialogs& dialogs, const PrintTopics& topics);
-// File > Print Preview: the options with "Print to" fixed to the printer, then the preview of those pages.
+// File > Print Preview: the options with "Print to" fixed to the printer, then the preview of those pages (also
+// when the system has no printer).
 void PrintPreview(CJournalDoc& doc, CUserPrompts& prompts, CPrintDialogs& dialogs, const PrintTopics& topics);

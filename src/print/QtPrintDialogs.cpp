@@ -53,8 +53,9 @@ void QtPrintDialogs::ShowPreview(const std::function<void(QPagedPaintDevice&)>& 
 QPagedPaintDevice* QtPrintDialogs::Printer()
 {
     QPrinter* printer = SessionPrinter();
-    if (printer->outputFormat() == QPrinter::NativeFormat && (printer->printerName().isEmpty() || !printer->isValid()))
-        return nullptr; // the system has no printer
+    // Without a printer in the system Qt turns its printer into a PDF writer with no file: that is no printer.
+    if (printer->outputFormat() != QPrinter::NativeFormat || printer->printerName().isEmpty() || !printer->isValid())
+        return nullptr;
     return printer;
 }
 

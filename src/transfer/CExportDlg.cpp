@@ -135,7 +135,7 @@ void CExportDlg::OnTopicList()
 {
     if (!m_markTopics)
         return;
-    if (const std::optional<QString> text = m_markTopics(this, m_basePath, m_filter->text()))
+    if (const std::optional<QString> text = m_markTopics(this, m_topicFilePath))
         m_filter->setText(*text);
 }
 

@@ -15,9 +15,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-// Opens Mark Topics for the journal of basePath over the current filter text: the new text on OK, none on Cancel.
-using MarkTopicsFn =
-    std::function<std::optional<QString>(QWidget* parent, const QString& basePath, const QString& current)>;
+// Opens Mark Topics over the journal's topic file: the new filter text on OK, none on Cancel.
+using MarkTopicsFn = std::function<std::optional<QString>(QWidget* parent, const QString& topicFilePath)>;
 
 // "Export your journal": which days, which topics and which kind of files an export writes.
 class CExportDlg : public QDialog
@@ -28,7 +27,7 @@ public:
     // Without topic filtering (no filter in the program) the topic choices stay disabled.
     CExportDlg(CUserPrompts& prompts, bool topicFiltering, MarkTopicsFn markTopics, QWidget* parent = nullptr);
 
-    void SetBasePath(const QString& basePath) { m_basePath = basePath; }
+    void SetTopicFilePath(const QString& path) { m_topicFilePath = path; }
     // The choices; the dates are set by a successful OK in range mode.
     ExportOptions Options() const { return m_options; }
 
@@ -54,7 +53,7 @@ private:
     CUserPrompts& m_prompts;
     bool m_topicFiltering;
     MarkTopicsFn m_markTopics;
-    QString m_basePath;
+    QString m_topicFilePath;
     ExportOptions m_options;
     QButtonGroup* m_range;
     QButtonGroup* m_topics;

@@ -9,6 +9,8 @@
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
+#include "topics/TopicFilter.h"
+#include "topics/TopicSections.h"
 #include "transfer/TransferDialogs.h"
 #include "transfer/TransferFiles.h"
 #include "transfer/TransferText.h"
@@ -31,7 +33,7 @@ QString TableError(const xbase::Status& status)
 
 TopicSectionFilter ProgramTopicFilter()
 {
-    return {};
+    return &FilterTopicSections;
 }
 
 QByteArray ExportBytes(const QTextDocument& text, ExportOptions::Format format)
@@ -130,7 +132,7 @@ QString ExportFileName(const QString& typed, ExportOptions::Format format)
 
 void ExportEntries(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& dialogs, const TopicSectionFilter& filter)
 {
-    const std::optional<ExportOptions> options = dialogs.EditExportOptions(doc.Store().BasePath(), prompts);
+    const std::optional<ExportOptions> options = dialogs.EditExportOptions(TopicFilePath(doc.Store()), prompts);
     if (!options)
         return;
     // A cut list would let through the very sections "except" is to leave out.

@@ -49,7 +49,7 @@ inline constexpr int kMaxExportTopicFilterChars = 3000;
 // them) and remove headings.
 using TopicSectionFilter =
     std::function<void(QTextDocument& text, const QString& filter, bool exclude, bool removeHeadings)>;
-// The topic filter of the program; empty while topic filtering is not available.
+// The topic filter of the program (FilterTopicSections).
 TopicSectionFilter ProgramTopicFilter();
 
 // What an export did.

@@ -1,5 +1,7 @@
 #include "transfer/QtTransferDialogs.h"
 
+#include "topics/CMarkTopicsDlg.h"
+#include "topics/TopicFilter.h"
 #include "transfer/CImportDlg.h"
 
 #include <QApplication>
@@ -21,10 +23,10 @@ std::optional<bool> QtTransferDialogs::AskImportOverwrite()
     return dialog.Overwrite();
 }
 
-std::optional<ExportOptions> QtTransferDialogs::EditExportOptions(const QString& basePath, CUserPrompts& prompts)
+std::optional<ExportOptions> QtTransferDialogs::EditExportOptions(const QString& topicFilePath, CUserPrompts& prompts)
 {
     CExportDlg dialog(prompts, m_topicFiltering, m_markTopics, Owner());
-    dialog.SetBasePath(basePath);
+    dialog.SetTopicFilePath(topicFilePath);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.Options();
@@ -32,5 +34,7 @@ std::optional<ExportOptions> QtTransferDialogs::EditExportOptions(const QString&
 
 MarkTopicsFn ProgramMarkTopics()
 {
-    return {};
+    return [](QWidget* parent, const QString& topicFilePath) {
+        return BuildTopicFilterText(topicFilePath, MarkTopicsDialogChooser(parent));
+    };
 }

@@ -9,12 +9,12 @@ class QWidget;
 class QtTransferDialogs : public CTransferDialogs
 {
 public:
-    // parent owns the dialogs while they show (null: the active window). Without topicFilter, or without markTopics,
-    // the export dialog's topic choices or its Topic List button stay disabled.
+    // parent owns the dialogs while they show (null: the active window). Without topic filtering, or without
+    // markTopics, the export dialog's topic choices or its Topic List button stay disabled.
     QtTransferDialogs(QWidget* parent, bool topicFiltering, MarkTopicsFn markTopics);
 
     std::optional<bool> AskImportOverwrite() override;
-    std::optional<ExportOptions> EditExportOptions(const QString& basePath, CUserPrompts& prompts) override;
+    std::optional<ExportOptions> EditExportOptions(const QString& topicFilePath, CUserPrompts& prompts) override;
 
 private:
     QWidget* Owner() const;
@@ -24,5 +24,5 @@ private:
     MarkTopicsFn m_markTopics;
 };
 
-// The Mark Topics dialog of the program; empty while topic marking is not available.
+// Topic List: Mark Topics over the journal's topic file (BuildTopicFilterText).
 MarkTopicsFn ProgramMarkTopics();

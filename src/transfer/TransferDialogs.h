@@ -16,8 +16,9 @@ public:
     virtual ~CTransferDialogs() = default;
     // CImportDlg: the overwrite box on Continue, empty optional on Cancel.
     virtual std::optional<bool> AskImportOverwrite() = 0;
-    // CExportDlg for the journal of basePath: empty optional on Cancel. OK runs CheckExportDates.
-    virtual std::optional<ExportOptions> EditExportOptions(const QString& basePath, CUserPrompts& prompts) = 0;
+    // CExportDlg for the journal whose topic file is topicFilePath (for Topic List): empty optional on Cancel. OK
+    // runs CheckExportDates.
+    virtual std::optional<ExportOptions> EditExportOptions(const QString& topicFilePath, CUserPrompts& prompts) = 0;
 };
 
 // What OK in the export dialog does with the date texts in range mode: an empty start is 1 January 100 and an

@@ -11,18 +11,25 @@
 #include "print/QtPrintDialogs.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
+#include "spell/SpellChecker.h"
+#include "spell/SpellDictionaries.h"
 #include "store/EntriesTable.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "topics/CBookmarksDlg.h"
 #include "topics/CCaptionButton.h"
+#include "topics/CMarkTopicsDlg.h"
 #include "topics/CTopicListBox.h"
 #include "topics/CTopicListDlg.h"
+#include "transfer/BackupCommands.h"
+#include "transfer/CExportDlg.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QSettings>
 #include <QSignalSpy>
@@ -56,6 +63,18 @@ public:
     std::deque<std::optional<JournalNameValues>> answers;
 };
 
+// The backup's dialog answering a normal backup, and counting its calls.
+class ScriptedBackupChoice : public CBackupDialogs
+{
+public:
+    std::optional<BackupChoice> ChooseBackup(const std::optional<BackupChoice>&) override
+    {
+        ++calls;
+        return BackupChoice{};
+    }
+    int calls = 0;
+};
+
 class JournalWindowTest : public ::testing::Test
 {
 protected:
@@ -78,6 +97,8 @@ protected:
         app.reset();
         auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
         factory->SetPrinting(&printDialogs, PrintTopics{}); // as the program has them
+        factory->SetBackupDialogs(&backupDialogs);
+        factory->SetSpellingAsYouType([this] { return spellingAsYouType; });
         app = std::make_unique<CJournalApp>(std::move(factory), prompts);
         StartOptions o;
         o.settingsPath = SettingsPath();
@@ -117,6 +138,8 @@ protected:
     QTemporaryDir dir;
     ScriptedPrompts prompts;
     QtPrintDialogs printDialogs{prompts, nullptr};
+    ScriptedBackupChoice backupDialogs;
+    bool spellingAsYouType = false;
     ScriptedDocDialogs dialogs;
     std::unique_ptr<CJournalApp> app;
 };
@@ -173,6 +196,29 @@ TEST_F(JournalWindowTest, ReopensWithThePasswordAndOnlyOnce)
     EXPECT_EQ(prompts.PasswordCaptions().size(), 1u);
 }
 
+TEST_F(JournalWindowTest, OnlyAJournalThatIsGoneLeavesTheRecentList)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Private"), QStringLiteral("private.qlb"), QStringLiteral("tulip"));
+    ASSERT_NE(window, nullptr);
+    window->close();
+    const QStringList recent = app->RecentFiles().Paths();
+    ASSERT_EQ(recent.size(), 1);
+    // Three wrong passwords, then a cancelled prompt: the journal stays in the list.
+    for (const char* typed : {"one", "two", "three"})
+        prompts.PlanPassword(QString::fromLatin1(typed));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RecentFile1));
+    EXPECT_TRUE(Frame()->JournalWindows().empty());
+    prompts.PlanPassword(std::nullopt);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RecentFile1));
+    EXPECT_EQ(app->RecentFiles().Paths(), recent);
+    EXPECT_EQ(prompts.PasswordCaptions().size(), 4u);
+    // Gone from the disk, it leaves.
+    ASSERT_TRUE(QFile::remove(recent[0]));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RecentFile1));
+    EXPECT_TRUE(app->RecentFiles().Paths().isEmpty());
+}
+
 TEST_F(JournalWindowTest, MissingJournalOpensNoWindow)
 {
     Start();
@@ -217,6 +263,7 @@ TEST_F(JournalWindowTest, DeleteJournalClosesItsWindowWithoutSaving)
     prompts.PlanAnswer(CUserPrompts::Answer::Yes);
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::DeleteJournal));
     EXPECT_TRUE(Frame()->JournalWindows().empty());
+    EXPECT_TRUE(app->RecentFiles().Paths().isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("scrap.*")}, QDir::Files).isEmpty());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -341,6 +388,160 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
             a->trigger();
     EXPECT_TRUE(shown);
     EXPECT_TRUE(view->toPlainText().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(JournalWindowTest, ImportAndExportFromTheToolsMenu)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    for (int id : {cmd::ImportEntry, cmd::ExportEntry, cmd::ImportBatch, cmd::ExportMultiple})
+        EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
+    QFile topics(Path("travel.TPC"));
+    ASSERT_TRUE(topics.open(QIODevice::WriteOnly));
+    topics.write("Sights\r\nFood\r\n");
+    topics.close();
+
+    // Import into the entry at the caret, which ends after what came in.
+    CJournalView* view = View(window);
+    QTextCursor caret = view->textCursor();
+    caret.insertText(QStringLiteral("[Sights]\nold town\n[Food]\nsoup"));
+    caret.setPosition(view->document()->findBlockByNumber(1).position() + 3);
+    view->setTextCursor(caret);
+    QFile piece(Path("piece.txt"));
+    ASSERT_TRUE(piece.open(QIODevice::WriteOnly));
+    piece.write(" and its walls");
+    piece.close();
+    prompts.PlanFileName(Path("piece.txt"));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::ImportEntry));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("[Sights]\nold and its walls town\n[Food]\nsoup"));
+    EXPECT_EQ(view->textCursor().position(), view->document()->findBlockByNumber(1).position() + 17);
+
+    // Export of the entire journal as text with only the topic marked in Mark Topics.
+    AnswerNextDialog<CExportDlg>([](CExportDlg& dialog) {
+        dialog.RangeButton(ExportOptions::Range::EntireJournal)->click();
+        dialog.TopicsButton(ExportOptions::Topics::Only)->click();
+        dialog.FormatButton(ExportOptions::Format::Text)->click();
+        AnswerNextDialog<CMarkTopicsDlg>([](CMarkTopicsDlg& marks) {
+            for (QListWidgetItem* item : marks.List()->findItems(QStringLiteral("Food"), Qt::MatchExactly))
+                item->setSelected(true);
+            marks.OkButton()->click();
+        });
+        dialog.TopicListButton()->click();
+        dialog.accept();
+    });
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("out")));
+    prompts.PlanFileName(Path("out"));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::ExportMultiple));
+    const QString key = FormatDateKey(JournalDate::Today());
+    QFile exported(Path("out/" + key + ".txt"));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), "[Food]\r\nsoup");
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("[Sights]\nold and its walls town\n[Food]\nsoup"));
+    EXPECT_FALSE(window->Content()->IsCommandEnabled(cmd::UndoAllChanges)); // saved, shown as stored
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty()) << prompts.MessageTexts().join('|').toStdString();
+}
+
+TEST_F(JournalWindowTest, BackupRestoreAndRebuildRunFromTheFileMenu)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    for (int id : {cmd::BackUpJournal, cmd::RestoreBackup, cmd::RebuildIndex})
+        EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
+
+    prompts.Clear();
+    prompts.PlanFileName(Path(QStringLiteral("travel.zip")));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::BackUpJournal));
+    EXPECT_EQ(backupDialogs.calls, 1);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{QStringLiteral("Backup completed")});
+    ASSERT_TRUE(QFile::exists(Path(QStringLiteral("travel.zip"))));
+
+    // Restoring over the journal that is open is refused.
+    prompts.Clear();
+    prompts.PlanFileName(Path(QStringLiteral("travel.zip")));
+    prompts.PlanFileName(dir.path());
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RestoreBackup));
+    ASSERT_EQ(prompts.MessageTexts().size(), 1);
+    EXPECT_TRUE(prompts.MessageTexts().front().endsWith(QStringLiteral("is open; close it before restoring over it.")));
+
+    prompts.Clear();
+    prompts.PlanAnswer(CUserPrompts::Answer::No);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RebuildIndex));
+    ASSERT_EQ(prompts.Progress().size(), 1u);
+    EXPECT_EQ(prompts.Progress()[0]->caption, QStringLiteral("Packing Journal Files..."));
+}
+
+// Spelling with a small dictionary of our own standing in for the system's.
+class SpellingWindowTest : public JournalWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        JournalWindowTest::SetUp();
+        const QString data = QStringLiteral(QUILLORA_TEST_DATA_DIR "/spell/test");
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dict")));
+        ASSERT_TRUE(QFile::copy(data + ".aff", Path("dict/en_US.aff")));
+        ASSERT_TRUE(QFile::copy(data + ".dic", Path("dict/en_US.dic")));
+        SetDictionarySearchPathForTesting({Path("dict")});
+        SpellChecker::ResetSharedForTesting();
+    }
+    void TearDown() override
+    {
+        JournalWindowTest::TearDown();
+        SetDictionarySearchPathForTesting({});
+        SpellChecker::ResetSharedForTesting();
+    }
+};
+
+TEST_F(SpellingWindowTest, F7ChecksTheEntryAndTheContextMenuCorrectsAMarkedWord)
+{
+    spellingAsYouType = true;
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Notes"), QStringLiteral("notes.qlb"));
+    ASSERT_NE(window, nullptr);
+    CJournalView* view = View(window);
+    QTest::keyClicks(view, QStringLiteral("the catt sat"));
+
+    // The context menu over the marked word offers the dictionary's word first.
+    const QRect word = view->cursorRect([&] {
+        QTextCursor c(view->document());
+        c.setPosition(5);
+        return c;
+    }());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, word.center(), view->viewport()->mapToGlobal(word.center()));
+    QApplication::sendEvent(view->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_EQ(texts.first(), QStringLiteral("cat"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Add to dictionary")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ignore")));
+    menu->actions().first()->trigger();
+    menu->close();
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("the cat sat"));
+
+    // F7: nothing left to ask, only the message.
+    EXPECT_TRUE(Frame()->IsCommandEnabled(cmd::SpellCheck));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::SpellCheck));
+    EXPECT_EQ(prompts.Messages().back().text,
+              QStringLiteral("Spell Check Complete\n\nWords in entry: 3\nWords changed: 0"));
+}
+
+TEST_F(SpellingWindowTest, WithoutADictionaryTheCommandSaysSo)
+{
+    SetDictionarySearchPathForTesting({Path("run")});
+    Start();
+    ASSERT_NE(NewJournal(QStringLiteral("Notes"), QStringLiteral("notes.qlb")), nullptr);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::SpellCheck));
+    EXPECT_EQ(prompts.Messages().back().text, QStringLiteral("No spelling dictionary is installed."));
 }
 
 } // namespace

@@ -259,7 +259,7 @@ TEST_F(MainFrameTest, CommandsWithoutHandlerAreDisabledUntilOneIsAttached)
 {
     ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
     ASSERT_TRUE(app->OpenJournal(MakeJournal(QStringLiteral("diary"))));
-    for (int id : {cmd::FileNew, cmd::Locate, cmd::RestoreBackup, cmd::SpellCheck, cmd::Bold, cmd::FileSave}) {
+    for (int id : {cmd::FileNew, cmd::Locate, cmd::SpellCheck, cmd::Bold, cmd::FileSave}) {
         SCOPED_TRACE(id);
         EXPECT_FALSE(Frame()->IsCommandEnabled(id));
         EXPECT_FALSE(Frame()->TriggerCommand(id));

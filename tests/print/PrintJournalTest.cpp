@@ -318,6 +318,38 @@ TEST_F(PrintJournalTest, NothingToPrintMakesNoFile)
     EXPECT_TRUE(prompts.MessageTexts().isEmpty());
 }
 
+TEST_F(PrintJournalTest, CurrentEntryAndRange)
+{
+    AddEntry(kMar4, QStringLiteral("Snow."));
+    AddEntry(kMar5, QStringLiteral("Rain."));
+    AddEntry(kMar9, QStringLiteral("Sun."));
+    ASSERT_TRUE(doc->GoToDay(JournalDate(1998, 3, 5), prompts));
+    const auto printed = [&](const PrintOptions& options) {
+        const QString out = Path("what.TXT");
+        QFile::remove(out);
+        const std::unique_ptr<CPrintTarget> target = MakeTextFileTarget(out, PrintOptions::TextContinuous);
+        (void)PrintEntries(Source(), options, *target, prompts, topics);
+        QStringList days;
+        for (const char* word : {"Snow.", "Rain.", "Sun."})
+            if (testfiles::ReadAll(out).contains(word))
+                days << QString::fromLatin1(word);
+        return days;
+    };
+    PrintOptions options = Entire();
+    options.what = PrintOptions::CurrentEntry;
+    EXPECT_EQ(printed(options), QStringList{"Rain."});
+    options.what = PrintOptions::DateRange;
+    options.startDate = JournalDate(1998, 3, 5);
+    options.endDate = JournalDate(1998, 3, 31);
+    EXPECT_EQ(printed(options), QStringList({"Rain.", "Sun."}));
+    options.startDate = JournalDate(1998, 3, 6); // starts at the first entry after a day without one
+    options.endDate = JournalDate(1998, 3, 9);
+    EXPECT_EQ(printed(options), QStringList{"Sun."});
+    options.startDate = JournalDate(1998, 3, 9); // a start after the end prints nothing
+    options.endDate = JournalDate(1998, 3, 4);
+    EXPECT_EQ(printed(options), QStringList());
+}
+
 TEST_F(PrintJournalTest, TopicFilterModes)
 {
     AddEntry(kMar4, QStringLiteral("[Work]\nA meeting."));
@@ -562,6 +594,30 @@ TEST_F(PrintJournalTest, SectionsOfTopics)
                   "\r\n" + DisplayDate(kMar4).toUtf8() + "\r\n\r\n" + QByteArray(c.text) + "\r\n\r\n")
             << c.filter << c.names;
     }
+}
+
+TEST_F(PrintJournalTest, AnEntryThatCannotBeSavedStopsThePrint)
+{
+    ScriptedPrintDialogs dialogs;
+    PrintOptions options = Entire();
+    options.printTo = PrintOptions::TextLines;
+    dialogs.options = options;
+    // The day in view has changed text, and its table has gone: the save fails as moving to another day would.
+    QTextCursor(doc->Editor()).insertText(QStringLiteral("Unsaved words."));
+    ASSERT_TRUE(doc->IsModified());
+    for (const char* file : {"diary.DBF", "diary.CDX", "diary.FPT"})
+        ASSERT_TRUE(QFile::remove(Path(file)));
+    prompts.PlanFileName(Path("notes.txt"));
+    PrintJournal(*doc, prompts, dialogs, topics);
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    QString today;
+    FormatDisplayDate(today, doc->CurrentDay(), 0);
+    EXPECT_TRUE(
+        prompts.Messages()[0].text.startsWith(QStringLiteral("The entry for %1 could not be saved.").arg(today)))
+        << prompts.Messages()[0].text.toStdString();
+    EXPECT_TRUE(prompts.Printing().empty());
+    EXPECT_FALSE(QFile::exists(Path("notes.txt")));
+    EXPECT_TRUE(doc->IsModified()); // the words are still in the editor
 }
 
 TEST_F(PrintJournalTest, CancelStopsBeforeTheNextEntry)

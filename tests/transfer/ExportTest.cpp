@@ -197,6 +197,41 @@ TEST_F(ExportTest, TopicFilterIsAskedForEachEntryAndAnEmptyResultWritesNothing)
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"The topic filter is too long."});
 }
 
+TEST_F(ExportTest, TopicSectionsOfThePrograms)
+{
+    PutEntry(*doc, kMay3, "before any heading\r\n[Work]\r\nmeeting\r\n[Home:Garden]\r\nroses", prompts);
+    PutEntry(*doc, kMay7, "[Home]\r\nquiet day", prompts);
+    struct Case
+    {
+        ExportOptions::Topics topics;
+        const char* filter;
+        bool names;
+        QByteArray may3;
+        QByteArray may7; // empty: no file
+    };
+    const Case cases[] = {
+        {ExportOptions::Topics::Only, "Work", true, "[Work]\r\nmeeting\r\n", {}},
+        {ExportOptions::Topics::Except, "Work", false, "before any heading\r\nroses", "quiet day"},
+        {ExportOptions::Topics::All, "", false, "before any heading\r\nmeeting\r\nroses", "quiet day"},
+    };
+    for (const Case& c : cases) {
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        ExportOptions options = Entire(ExportOptions::Format::Text);
+        options.topics = c.topics;
+        options.topicFilter = QString::fromLatin1(c.filter);
+        options.topicNames = c.names;
+        Export(options, ProgramTopicFilter());
+        EXPECT_EQ(Out("19980503.txt"), c.may3) << c.filter;
+        EXPECT_EQ(QFile::exists(out + "/19980507.txt"), !c.may7.isEmpty()) << c.filter;
+        if (!c.may7.isEmpty()) {
+            EXPECT_EQ(Out("19980507.txt"), c.may7);
+        }
+    }
+    EXPECT_EQ(dialogs.topicFiles.back(), doc->Store().BasePath() + ".TPC");
+    EXPECT_EQ(Stored(*doc, "19980503"), "before any heading\r\n[Work]\r\nmeeting\r\n[Home:Garden]\r\nroses");
+}
+
 TEST_F(ExportTest, ARecordWhoseDateIsNoDayIsNeverAPath)
 {
     PutEntry(*doc, kMay3, "harmless", prompts);

@@ -34,11 +34,11 @@ TEST(ExportDlgTest, ChoicesEnableWhatTheyUse)
 {
     ScriptedPrompts prompts;
     QString askedFor;
-    CExportDlg dialog(prompts, true, [&](QWidget*, const QString& base, const QString& current) {
-        askedFor = base + "|" + current;
+    CExportDlg dialog(prompts, true, [&](QWidget*, const QString& topicFile) {
+        askedFor = topicFile;
         return std::optional<QString>(QStringLiteral("Work,\"Home, garden\""));
     });
-    dialog.SetBasePath("/j/diary");
+    dialog.SetTopicFilePath("/j/diary.TPC");
     EXPECT_EQ(dialog.windowTitle(), "Export your journal");
     EXPECT_TRUE(dialog.RangeButton(Range::CurrentEntry)->isChecked());
     EXPECT_TRUE(dialog.TopicsButton(Topics::All)->isChecked());
@@ -58,7 +58,7 @@ TEST(ExportDlgTest, ChoicesEnableWhatTheyUse)
     EXPECT_TRUE(dialog.TopicFilterEdit()->isEnabled() && dialog.TopicListButton()->isEnabled());
     dialog.TopicFilterEdit()->setText("Old");
     dialog.TopicListButton()->click();
-    EXPECT_EQ(askedFor, "/j/diary|Old");
+    EXPECT_EQ(askedFor, "/j/diary.TPC");
     EXPECT_EQ(dialog.TopicFilterEdit()->text(), "Work,\"Home, garden\"");
     dialog.TopicsButton(Topics::All)->click();
     EXPECT_FALSE(dialog.TopicFilterEdit()->isEnabled() || dialog.TopicListButton()->isEnabled());

@@ -44,9 +44,9 @@ public:
         imports.pop_front();
         return a;
     }
-    std::optional<ExportOptions> EditExportOptions(const QString& basePath, CUserPrompts&) override
+    std::optional<ExportOptions> EditExportOptions(const QString& topicFile, CUserPrompts&) override
     {
-        basePaths.push_back(basePath);
+        topicFiles.push_back(topicFile);
         if (exports.empty())
             return std::nullopt;
         auto a = exports.front();
@@ -55,7 +55,7 @@ public:
     }
     std::deque<std::optional<bool>> imports;
     std::deque<std::optional<ExportOptions>> exports;
-    std::vector<QString> basePaths;
+    std::vector<QString> topicFiles;
 };
 
 // A small PNG, so that a picture travels through export and import.

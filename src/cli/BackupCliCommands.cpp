@@ -1,0 +1,152 @@
+#include "cli/CliPrompts.h"
+#include "cli/Commands.h"
+#include "store/CJournalStore.h"
+#include "store/JournalLock.h"
+#include "transfer/BackupArchive.h"
+#include "transfer/RestoreArchive.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+namespace {
+
+constexpr quint64 kMinimumPartSize = 64 * 1024;
+
+} // namespace
+
+std::optional<quint64> ParsePartSize(const QString& text)
+{
+    static const QRegularExpression form(QStringLiteral("^([0-9]{1,15})([KMG]?)$"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = form.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    quint64 size = m.captured(1).toULongLong();
+    const QString unit = m.captured(2).toUpper();
+    const int shift = unit == QLatin1String("K")   ? 10
+                      : unit == QLatin1String("M") ? 20
+                      : unit == QLatin1String("G") ? 30
+                                                   : 0;
+    if (size > (quint64(1) << (62 - shift)))
+        return std::nullopt;
+    return size << shift;
+}
+
+std::vector<CliCommand::Option> BackupCommand::Options() const
+{
+    std::vector<Option> options = JournalOptions();
+    options.push_back({{QStringLiteral("split-size")},
+                       QStringLiteral("Split the archive into parts of at most SIZE bytes (K, M, G: powers of 1024; at "
+                                      "least 64K), named ARCHIVE's name with .z01, .z02, ... and the archive last."),
+                       QStringLiteral("SIZE")});
+    return options;
+}
+
+int BackupCommand::Execute(const QCommandLineParser& parser, CliIo& io)
+{
+    const QStringList args = parser.positionalArguments();
+    quint64 partSize = 0;
+    if (parser.isSet(QStringLiteral("split-size"))) {
+        const std::optional<quint64> size = ParsePartSize(parser.value(QStringLiteral("split-size")));
+        if (!size || *size < kMinimumPartSize) {
+            io.PrintError(QStringLiteral("The part size must be a number of bytes of at least 64K, such as 700M."));
+            return kExitUsage;
+        }
+        partSize = *size;
+    }
+    CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
+    CJournalStore store(prompts);
+    if (!OpenJournalForCommand(store, prompts, parser, io))
+        return kExitFailure;
+    if (!store.TakeJournal())
+        return kExitFailure;
+    BackupRequest request;
+    request.basePath = store.BasePath();
+    request.archivePath = QFileInfo(args.at(1)).absoluteFilePath();
+    request.partSize = partSize;
+    const BackupOutcome outcome = WriteBackup(request);
+    switch (outcome.code) {
+    case BackupOutcome::Code::Completed:
+        for (const QString& file : outcome.files)
+            io.Print(QDir::toNativeSeparators(file));
+        return kExitOk;
+    case BackupOutcome::Code::DiskFull:
+    case BackupOutcome::Code::Cancelled:
+        io.PrintError(partSize == 0 ? QStringLiteral("Disk full: the archive does not fit; try --split-size.")
+                                    : QStringLiteral("Disk full: a part does not fit."));
+        return kExitFailure;
+    case BackupOutcome::Code::Failed:
+        break;
+    }
+    io.PrintError(QStringLiteral("The backup could not be made (%1).").arg(outcome.detail));
+    return kExitFailure;
+}
+
+std::vector<CliCommand::Option> RestoreCommand::Options() const
+{
+    return {{{QStringLiteral("overwrite")}, QStringLiteral("Replace a journal of that name in DIR."), {}}};
+}
+
+int RestoreCommand::Execute(const QCommandLineParser& parser, CliIo& io)
+{
+    const QStringList args = parser.positionalArguments();
+    const QString folder = args.at(1);
+    if (!QFileInfo(folder).isDir()) {
+        io.PrintError(QStringLiteral("%1 is not a folder.").arg(folder));
+        return kExitFailure;
+    }
+    const BackupSource source = InspectBackup(args.at(0), {});
+    switch (source.status) {
+    case BackupSource::Status::Ok:
+        break;
+    case BackupSource::Status::NotABackup:
+        io.PrintError(QStringLiteral("%1 does not contain a Quillora backup.").arg(args.at(0)));
+        return kExitFailure;
+    case BackupSource::Status::Missing:
+        io.PrintError(
+            QStringLiteral("The backup is incomplete: %1 is missing; nothing was restored.").arg(source.offender));
+        return kExitFailure;
+    case BackupSource::Status::Refused:
+        io.PrintError(QStringLiteral("The backup contains files that Quillora will not restore (%1); nothing was "
+                                     "restored.")
+                          .arg(source.offender));
+        return kExitFailure;
+    }
+    const QString basePath = QDir(folder).filePath(source.Base());
+    JournalLock lock;
+    if (!ExistingJournalFiles(folder, source.Base()).isEmpty()) {
+        if (!parser.isSet(QStringLiteral("overwrite"))) {
+            io.PrintError(
+                QStringLiteral("%1 already holds the journal %2; --overwrite replaces it.").arg(folder, source.Base()));
+            return kExitFailure;
+        }
+        // Held while the journal is replaced, so that nothing opens it meanwhile.
+        const QString lockFile = basePath + QLatin1String(JournalLock::kExtension);
+        const bool held = IsJournalLocked(basePath) ||
+                          (QFileInfo::exists(lockFile) && lock.Take(lockFile) != JournalLock::Outcome::Taken);
+        if (held) {
+            io.PrintError(QStringLiteral("The journal %1 is open; close it before restoring over it.").arg(basePath));
+            return kExitFailure;
+        }
+    }
+    const RestoreOutcome outcome = RestoreMembers(source, folder);
+    switch (outcome.code) {
+    case RestoreOutcome::Code::Restored:
+        return kExitOk;
+    case RestoreOutcome::Code::Refused:
+        io.PrintError(QStringLiteral("The backup contains files that Quillora will not restore (%1); nothing was "
+                                     "restored.")
+                          .arg(outcome.offender));
+        return kExitFailure;
+    case RestoreOutcome::Code::NoRoom:
+        io.PrintError(
+            QStringLiteral("There is not enough room in %1 for the backup; nothing was restored.").arg(folder));
+        return kExitFailure;
+    case RestoreOutcome::Code::NothingWritten:
+    case RestoreOutcome::Code::Partial:
+        break;
+    }
+    io.PrintError(QStringLiteral("The backup was not fully restored (%1).").arg(outcome.detail));
+    return kExitFailure;
+}

@@ -1,0 +1,233 @@
+#include "transfer/BackupCommands.h"
+
+#include "base/CUserPrompts.h"
+#include "doc/CJournalDoc.h"
+#include "store/CJournalStore.h"
+#include "store/JournalLock.h"
+#include "transfer/BackupArchive.h"
+#include "transfer/RestoreArchive.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+namespace {
+
+const QString kBackupFilter = QStringLiteral("Quillora backup (*.zip *.ZIP)");
+constexpr quint64 kMiB = 1024 * 1024;
+
+void Tell(CUserPrompts& prompts, const QString& text)
+{
+    prompts.ShowMessage(text, CUserPrompts::Icon::Exclamation);
+}
+
+QString NotABackupText()
+{
+    return QStringLiteral("The file you selected does not contain a Quillora backup");
+}
+
+QString RefusedText(const QString& name)
+{
+    return QStringLiteral("The backup contains files that Quillora will not restore (%1); nothing was restored.")
+        .arg(name);
+}
+
+// The repair's steps (pack, memos, copy) shown as the two steps of packing.
+class TwoStepProgress : public CProgressWindow
+{
+public:
+    explicit TwoStepProgress(CProgressWindow* window) : m_window(window) {}
+    void SetCaption(const QString& caption) override
+    {
+        if (m_window)
+            m_window->SetCaption(caption);
+    }
+    void SetProgressRange(long long total) override { m_total = total > 0 ? total : 1; }
+    void SetProgressPos(long long position) override
+    {
+        if (m_window)
+            m_window->SetProgressPos(std::min<long long>(2, position * 2 / m_total));
+    }
+
+private:
+    CProgressWindow* m_window;
+    long long m_total = 2;
+};
+
+// Why packing failed, in the user's words.
+QString PackFailureReason(const xbase::Status& status)
+{
+    switch (status.code()) {
+    case xbase::StatusCode::DiskFull:
+        return QStringLiteral("the disk is full");
+    case xbase::StatusCode::Locked:
+        return QStringLiteral("the entries table is in use");
+    case xbase::StatusCode::Corrupt:
+    case xbase::StatusCode::IndexOutOfDate:
+        return QStringLiteral("the journal's files are damaged");
+    case xbase::StatusCode::NotFound:
+        return QStringLiteral("a file of the journal is missing");
+    default:
+        return QStringLiteral("a file of the journal could not be read or written");
+    }
+}
+
+} // namespace
+
+bool BackUpJournal(const QString& basePath, CUserPrompts& prompts, CBackupDialogs& dialogs)
+{
+    std::optional<BackupChoice> last;
+    for (bool failed = false;; failed = true) {
+        const std::optional<BackupChoice> choice = dialogs.ChooseBackup(last);
+        if (!choice)
+            return false;
+        last = choice;
+        const QString chosen = prompts.SaveFileName(
+            QStringLiteral("Backup file name?"), BackupArchivePath(basePath + QStringLiteral(".zip")), kBackupFilter);
+        if (chosen.isEmpty()) {
+            if (!failed)
+                return false;
+            continue;
+        }
+        const QString archive = BackupArchivePath(chosen);
+        if (!ExistingArchiveSet(archive).isEmpty() &&
+            !prompts.ConfirmYesNo(
+                QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(QDir::toNativeSeparators(archive)),
+                CUserPrompts::Icon::Exclamation)) {
+            if (!failed)
+                return false;
+            continue;
+        }
+        BackupRequest request;
+        request.basePath = basePath;
+        request.archivePath = archive;
+        request.partSize = choice->spanning ? static_cast<quint64>(std::max(1, choice->partSizeMiB)) * kMiB : 0;
+        QString folder = QFileInfo(archive).absolutePath();
+        request.folderForPart = [&](int number) {
+            folder = prompts.ChooseFolder(
+                QStringLiteral("Part %1 of the backup: choose a folder on another disk.").arg(number), folder);
+            return folder;
+        };
+        const BackupOutcome outcome = WriteBackup(request);
+        switch (outcome.code) {
+        case BackupOutcome::Code::Completed:
+            Tell(prompts, QStringLiteral("Backup completed"));
+            return true;
+        case BackupOutcome::Code::DiskFull:
+            Tell(prompts, QStringLiteral("Disk full.  Try using the disk spanning option."));
+            break;
+        case BackupOutcome::Code::Failed:
+            Tell(prompts, QStringLiteral("Error creating backup"));
+            break;
+        case BackupOutcome::Code::Cancelled:
+            return false;
+        }
+    }
+}
+
+void RestoreBackup(CUserPrompts& prompts, const std::function<bool(const QString& headerPath)>& isOpen)
+{
+    const QString path = prompts.OpenFileName(QStringLiteral("Restore which backup?"), QString(), kBackupFilter);
+    if (path.isEmpty())
+        return;
+    const BackupSource source = InspectBackup(path, [&](const QString& partName) {
+        return prompts.ChooseFolder(
+            QStringLiteral("Choose the folder that holds %1, a part of the backup.").arg(partName),
+            QFileInfo(path).absolutePath());
+    });
+    switch (source.status) {
+    case BackupSource::Status::Ok:
+        break;
+    case BackupSource::Status::NotABackup:
+        Tell(prompts, NotABackupText());
+        return;
+    case BackupSource::Status::Missing:
+        Tell(prompts,
+             QStringLiteral("The backup is incomplete: %1 is missing; nothing was restored.").arg(source.offender));
+        return;
+    case BackupSource::Status::Refused:
+        Tell(prompts, RefusedText(source.offender));
+        return;
+    }
+
+    const QString folder = prompts.ChooseFolder(QStringLiteral("Restore to which directory?"), QString());
+    if (folder.isEmpty())
+        return;
+    const QString basePath = QDir(folder).filePath(source.Base());
+    // Over an existing journal the restore holds its lock, so that the journal is not opened while it is replaced.
+    JournalLock lock;
+    if (!ExistingJournalFiles(folder, source.Base()).isEmpty()) {
+        const QString header = QDir(folder).filePath(source.HeaderName());
+        if ((isOpen && isOpen(header)) || IsJournalLocked(basePath)) {
+            Tell(prompts, QStringLiteral("The journal %1 is open; close it before restoring over it.")
+                              .arg(QDir::toNativeSeparators(basePath)));
+            return;
+        }
+        if (!prompts.ConfirmYesNo(QStringLiteral("Overwrite existing journal?")))
+            return;
+        // An existing lock file is held while the journal is replaced, so that nothing opens it meanwhile.
+        const QString lockFile = basePath + QLatin1String(JournalLock::kExtension);
+        const JournalLock::Outcome taken =
+            QFileInfo::exists(lockFile) ? lock.Take(lockFile) : JournalLock::Outcome::Taken;
+        if (taken == JournalLock::Outcome::HeldByProgram || taken == JournalLock::Outcome::HeldByCommandLine) {
+            Tell(prompts, QStringLiteral("The journal %1 is open; close it before restoring over it.")
+                              .arg(QDir::toNativeSeparators(basePath)));
+            return;
+        }
+    }
+    const RestoreOutcome outcome = RestoreMembers(source, folder);
+    switch (outcome.code) {
+    case RestoreOutcome::Code::Restored:
+        Tell(prompts, QStringLiteral("Backup restored"));
+        break;
+    case RestoreOutcome::Code::Refused:
+        Tell(prompts, RefusedText(outcome.offender));
+        break;
+    case RestoreOutcome::Code::NoRoom:
+        Tell(prompts, QStringLiteral("There is not enough room in %1 for the backup; nothing was restored.")
+                          .arg(QDir::toNativeSeparators(folder)));
+        break;
+    case RestoreOutcome::Code::NothingWritten:
+    case RestoreOutcome::Code::Partial:
+        Tell(prompts, QStringLiteral("The backup was not fully restored"));
+        break;
+    }
+}
+
+void RebuildIndex(CJournalDoc& doc, CUserPrompts& prompts, CBackupDialogs& dialogs)
+{
+    const CUserPrompts::Answer answer = prompts.Message(
+        QStringLiteral("Create a backup first?\n\nIf a problem occurs during packing (such as a power outage or "
+                       "crash) your data could be permanently corrupted."),
+        CUserPrompts::Icon::Question, CUserPrompts::Buttons::YesNoCancel, CUserPrompts::Answer::Yes);
+    if (answer == CUserPrompts::Answer::Cancel)
+        return;
+    CJournalStore& store = doc.Store();
+    if (answer == CUserPrompts::Answer::Yes)
+        (void)BackUpJournal(store.BasePath(), prompts, dialogs);
+
+    xbase::Status packed;
+    {
+        const std::unique_ptr<CProgressWindow> progress =
+            prompts.OpenProgress(QStringLiteral("Packing Journal Files..."));
+        if (progress)
+            progress->SetProgressRange(2);
+        // A journal found damaged when it was opened, and not repaired then, is packed by the store's repair,
+        // which also takes back its writes; it tells of what it did itself.
+        if (store.WritesRefused()) {
+            TwoStepProgress steps(progress.get());
+            (void)store.RepairJournal(&steps);
+            return;
+        }
+        if (!store.OpenEntriesTable()) {
+            packed = store.LastTableStatus();
+        } else {
+            packed = store.Entries()->PackAndCompress(progress.get());
+            const bool closed = store.CloseEntriesTable();
+            if (packed.ok() && !closed)
+                packed = store.LastTableStatus();
+        }
+    }
+    if (!packed.ok())
+        Tell(prompts, QStringLiteral("The journal could not be packed (%1).").arg(PackFailureReason(packed)));
+}

@@ -1,0 +1,348 @@
+#include "transfer/RestoreArchive.h"
+
+#include "transfer/SplitZip.h"
+#include "transfer/SplitZipFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <memory>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr std::size_t kPiece = 1 << 20;
+// Room kept free beyond what the members declare (the folder's own bookkeeping).
+constexpr quint64 kSpareBytes = 1 << 20;
+
+std::string Native(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+// The file in folder named name, or differing from it in the case of its extension only.
+QString FindBeside(const QString& folder, const QString& name)
+{
+    const QDir dir(folder);
+    if (QFileInfo(dir.filePath(name)).isFile())
+        return dir.filePath(name);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = name.left(dot + 1);
+    for (const QString& candidate : dir.entryList(QDir::Files | QDir::Hidden, QDir::Name))
+        if (candidate.size() == name.size() && candidate.startsWith(stem) &&
+            candidate.mid(dot + 1).compare(name.mid(dot + 1), Qt::CaseInsensitive) == 0)
+            return dir.filePath(candidate);
+    return {};
+}
+
+QString PartName(const QString& lastPart, quint32 number)
+{
+    const QString name = QFileInfo(lastPart).fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    return QStringLiteral("%1.z%2").arg(stem).arg(number, 2, 10, QLatin1Char('0'));
+}
+
+int MakeTemporary(const QString& folder, const QString& base, const char* kind, QString* path)
+{
+    QByteArray name =
+        QFile::encodeName(QDir(folder).filePath(QStringLiteral(".%1-%2-XXXXXX").arg(base, QLatin1String(kind))));
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0)
+        *path = QFile::decodeName(name);
+    return fd;
+}
+
+quint64 FreeSpace(const QString& folder)
+{
+    struct statvfs st
+    {
+    };
+    if (::statvfs(QFile::encodeName(folder).constData(), &st) != 0)
+        return 0;
+    return static_cast<quint64>(st.f_bavail) * static_cast<quint64>(st.f_frsize);
+}
+
+struct Readers
+{
+    std::vector<std::unique_ptr<splitzip::FileReader>> files;
+    std::vector<splitzip::Reader*> view;
+    bool Open(const QStringList& parts)
+    {
+        for (const QString& p : parts) {
+            files.push_back(std::make_unique<splitzip::FileReader>(Native(p)));
+            if (!files.back()->Ok())
+                return false;
+            view.push_back(files.back().get());
+        }
+        return true;
+    }
+};
+
+RestoreOutcome Outcome(RestoreOutcome::Code code, const QString& detail = {}, const QString& offender = {})
+{
+    RestoreOutcome o;
+    o.code = code;
+    o.detail = detail;
+    o.offender = offender;
+    return o;
+}
+
+} // namespace
+
+BackupSource InspectBackup(const QString& path, const std::function<QString(const QString& partName)>& folderForPart)
+{
+    BackupSource source;
+    splitzip::FileReader last(Native(path));
+    if (!last.Ok())
+        return source;
+    const std::optional<std::uint32_t> lastDisk = splitzip::LastDiskOf(last);
+    if (!lastDisk)
+        return source;
+    const QString folder = QFileInfo(path).absolutePath();
+    for (quint32 n = 1; n <= *lastDisk; ++n) {
+        const QString name = PartName(path, n);
+        QString found = FindBeside(folder, name);
+        if (found.isEmpty() && folderForPart) {
+            const QString elsewhere = folderForPart(name);
+            if (!elsewhere.isEmpty())
+                found = FindBeside(elsewhere, name);
+        }
+        if (found.isEmpty()) {
+            source.status = BackupSource::Status::Missing;
+            source.offender = name;
+            return source;
+        }
+        source.parts << found;
+    }
+    source.parts << path;
+
+    Readers readers;
+    if (!readers.Open(source.parts))
+        return source;
+    splitzip::JoinedReader joined(readers.view);
+    const splitzip::PositionOf position = [&](std::uint32_t d, std::uint64_t o) { return joined.PositionOf(d, o); };
+    std::string why;
+    const std::optional<splitzip::Directory> dir = splitzip::ReadDirectory(joined, position, &why, 65535);
+    if (!dir || dir->lastDisk != *lastDisk)
+        return source;
+    source.check = splitzip::CheckBackupMembers(joined, *dir, position);
+    switch (source.check.verdict) {
+    case splitzip::MemberCheck::Verdict::Ok:
+        source.status = BackupSource::Status::Ok;
+        break;
+    case splitzip::MemberCheck::Verdict::NotABackup:
+        source.status = BackupSource::Status::NotABackup;
+        break;
+    case splitzip::MemberCheck::Verdict::Refused:
+        source.status = BackupSource::Status::Refused;
+        source.offender = QString::fromUtf8(source.check.offender);
+        break;
+    }
+    return source;
+}
+
+QStringList ExistingJournalFiles(const QString& folder, const QString& base)
+{
+    static const QRegularExpression archive(QStringLiteral("^(zip|z[0-9]+|lck)$"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    const QString prefix = base + QLatin1Char('.');
+    QStringList out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
+        if (name.startsWith(prefix) && name.size() > prefix.size() &&
+            !archive.match(name.mid(prefix.size())).hasMatch())
+            out << QDir(folder).filePath(name);
+    }
+    return out;
+}
+
+bool IsJournalLocked(const QString& basePath)
+{
+    const QFileInfo info(basePath);
+    const QString lock = FindBeside(info.absolutePath(), info.fileName() + QStringLiteral(".LCK"));
+    if (lock.isEmpty())
+        return false;
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct flock fl
+    {
+    };
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    const bool held = ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    ::close(fd);
+    return held;
+}
+
+RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderIn,
+                              const std::function<quint64(const QString&)>& freeSpace)
+{
+    const QString folder = QFileInfo(folderIn).absoluteFilePath();
+    const QString base = source.Base();
+    const bool split = source.parts.size() > 1;
+    quint64 joinedSize = 0;
+    if (split)
+        for (const QString& p : source.parts)
+            joinedSize += static_cast<quint64>(QFileInfo(p).size());
+    const quint64 needed = source.check.declaredTotal + joinedSize + kSpareBytes;
+    if (needed < source.check.declaredTotal || (freeSpace ? freeSpace(folder) : FreeSpace(folder)) < needed)
+        return Outcome(RestoreOutcome::Code::NoRoom);
+
+    QStringList temporaries;
+    struct Cleanup
+    {
+        QStringList* paths;
+        ~Cleanup()
+        {
+            for (const QString& p : *paths)
+                QFile::remove(p);
+        }
+    } cleanup{&temporaries};
+
+    // libzip reads one file: a split set is joined first.
+    QString archive = source.parts.value(0);
+    if (split) {
+        QString joined;
+        const int fd = MakeTemporary(folder, base, "restore", &joined);
+        if (fd < 0)
+            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
+        temporaries << joined;
+        splitzip::FileSink out(fd);
+        Readers readers;
+        if (!readers.Open(source.parts))
+            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot read the parts"));
+        const splitzip::JoinResult join = splitzip::JoinParts(readers.view, out);
+        if (!join.ok || out.Finish() != 0)
+            return Outcome(splitzip::IsSpaceError(join.errorNumber) ? RestoreOutcome::Code::NoRoom
+                                                                    : RestoreOutcome::Code::NothingWritten,
+                           QString::fromStdString(join.error));
+        archive = joined;
+    }
+
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code);
+    if (!za)
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("the archive cannot be opened"));
+    const std::unique_ptr<zip_t, int (*)(zip_t*)> closer(za, [](zip_t* z) {
+        zip_discard(z);
+        return 0;
+    });
+    struct Written
+    {
+        QString temporary;
+        QString name;
+    };
+    std::vector<Written> written;
+    std::vector<char> buffer(kPiece);
+    for (const splitzip::BackupMember& m : source.check.members) {
+        const QString name = QString::fromUtf8(m.name);
+        const char* stored = zip_get_name(za, m.index, ZIP_FL_ENC_RAW);
+        if (!stored || m.name != stored)
+            return Outcome(RestoreOutcome::Code::Refused, {}, name);
+        zip_file_t* member = zip_fopen_index(za, m.index, 0);
+        if (!member)
+            return Outcome(RestoreOutcome::Code::Refused, {}, name);
+        QString temp;
+        const int fd = MakeTemporary(folder, base, "restore", &temp);
+        if (fd < 0) {
+            zip_fclose(member);
+            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
+        }
+        temporaries << temp;
+        splitzip::FileSink out(fd);
+        uLong crc = crc32(0, nullptr, 0);
+        quint64 size = 0;
+        bool broken = false;
+        int writeError = 0;
+        for (;;) {
+            // Never more than one byte past the declared size is asked for.
+            const std::size_t want = static_cast<std::size_t>(
+                std::min<quint64>(buffer.size(), m.size - std::min<quint64>(m.size, size) + 1));
+            const zip_int64_t n = zip_fread(member, buffer.data(), want);
+            if (n < 0) {
+                broken = true;
+                break;
+            }
+            if (n == 0)
+                break;
+            size += static_cast<quint64>(n);
+            if (size > m.size) {
+                broken = true;
+                break;
+            }
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+            if ((writeError = out.Write(buffer.data(), static_cast<std::size_t>(n))) != 0)
+                break;
+        }
+        zip_fclose(member);
+        if (writeError == 0 && !broken)
+            writeError = out.Finish();
+        if (writeError != 0)
+            return Outcome(splitzip::IsSpaceError(writeError) ? RestoreOutcome::Code::NoRoom
+                                                              : RestoreOutcome::Code::NothingWritten,
+                           QStringLiteral("cannot write %1").arg(name));
+        if (broken || size != m.size || static_cast<quint32>(crc) != m.crc)
+            return Outcome(RestoreOutcome::Code::Refused, {}, name);
+        written.push_back({temp, name});
+    }
+
+    // Every member is whole. The existing journal goes aside, header first, so that no header ever stands over a
+    // mixed set; then the members come in, header last.
+    QStringList existing = ExistingJournalFiles(folder, base);
+    std::stable_sort(existing.begin(), existing.end(), [](const QString& a, const QString& b) {
+        return splitzip::IsHeaderMemberName(Native(a)) && !splitzip::IsHeaderMemberName(Native(b));
+    });
+    struct Aside
+    {
+        QString original;
+        QString aside;
+    };
+    std::vector<Aside> asides;
+    auto putBack = [&] {
+        for (auto it = asides.rbegin(); it != asides.rend(); ++it)
+            (void)::rename(QFile::encodeName(it->aside).constData(), QFile::encodeName(it->original).constData());
+    };
+    for (const QString& path : existing) {
+        QString aside;
+        const int fd = MakeTemporary(folder, base, "replaced", &aside);
+        if (fd >= 0)
+            ::close(fd);
+        if (fd < 0 || ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
+            if (fd >= 0)
+                QFile::remove(aside);
+            putBack();
+            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot move %1 aside").arg(path));
+        }
+        asides.push_back({path, aside});
+    }
+    std::stable_sort(written.begin(), written.end(), [](const Written& a, const Written& b) {
+        return !splitzip::IsHeaderMemberName(Native(a.name)) && splitzip::IsHeaderMemberName(Native(b.name));
+    });
+    for (const Written& w : written) {
+        QString target = QDir(folder).filePath(w.name);
+        for (const QString& e : existing) {
+            const QString existingName = QFileInfo(e).fileName();
+            if (existingName.size() == w.name.size() && existingName.startsWith(base + QLatin1Char('.')) &&
+                existingName.compare(w.name, Qt::CaseInsensitive) == 0 &&
+                existingName.left(base.size()) == w.name.left(base.size()))
+                target = e;
+        }
+        if (::rename(QFile::encodeName(w.temporary).constData(), QFile::encodeName(target).constData()) != 0)
+            return Outcome(RestoreOutcome::Code::Partial, QStringLiteral("cannot rename %1").arg(target));
+        temporaries.removeAll(w.temporary);
+    }
+    for (const Aside& a : asides)
+        QFile::remove(a.aside);
+    (void)splitzip::SyncFolder(Native(folder));
+    return Outcome(RestoreOutcome::Code::Restored);
+}

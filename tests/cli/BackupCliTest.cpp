@@ -1,0 +1,105 @@
+#include "store/JournalLock.h"
+#include "support/TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString CliPath()
+{
+    return QStringLiteral(QUILLORA_BINARY_DIR "/src/cli/quillora-cli");
+}
+
+int Cli(const QStringList& args, QByteArray* err = nullptr)
+{
+    QByteArray out;
+    return testfiles::Run(CliPath(), args, &out, {}, err);
+}
+
+QMap<QString, QByteArray> Snapshot(const QString& dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden))
+        files[f] = testfiles::ReadAll(QDir(dir).filePath(f));
+    return files;
+}
+
+class BackupCliTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(QFile::exists(CliPath()));
+        QDir(m_dir.path()).mkpath("j");
+        QDir(m_dir.path()).mkpath("out");
+        ASSERT_EQ(Cli({"create", Journal(), "--name", "Notes"}), 0);
+        // Text that deflate cannot shrink much, so that the split set has several parts.
+        QByteArray text;
+        for (int i = 0; text.size() < 300000; ++i)
+            text += QByteArray::number(qHash(i) * 2654435761u, 36);
+        for (const char* day : {"20240101", "20240102"}) {
+            const QString file = m_dir.filePath("entry.txt");
+            ASSERT_TRUE(testfiles::WriteAll(file, text + day));
+            ASSERT_EQ(Cli({"write", Journal(), day, file}), 0);
+        }
+        QFile::remove(m_dir.filePath("entry.txt"));
+    }
+    QString Journal() const { return m_dir.filePath("j/diary.qlb"); }
+    QString Out(const QString& name = {}) const { return QDir(m_dir.filePath("out")).filePath(name); }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(BackupCliTest, BackupAndRestoreWholeAndSplit)
+{
+    for (const QStringList& extra : {QStringList{}, QStringList{"--split-size", "64K"}}) {
+        QDir(Out()).removeRecursively();
+        QDir().mkpath(Out());
+        const QString archive = m_dir.filePath(extra.isEmpty() ? "whole.zip" : "split.zip");
+        ASSERT_EQ(Cli(QStringList{"backup", Journal(), archive} + extra), 0);
+        if (!extra.isEmpty()) {
+            EXPECT_TRUE(QFile::exists(m_dir.filePath("split.z01")));
+        }
+        ASSERT_EQ(Cli({"restore", archive, Out()}), 0);
+        QMap<QString, QByteArray> journal = Snapshot(m_dir.filePath("j"));
+        journal.remove("diary.LCK");
+        EXPECT_EQ(Snapshot(Out()), journal);
+
+        // An existing journal is replaced only with --overwrite.
+        const QMap<QString, QByteArray> before = Snapshot(Out());
+        QByteArray err;
+        EXPECT_EQ(Cli({"restore", archive, Out()}, &err), 1);
+        EXPECT_TRUE(err.contains("--overwrite")) << err.toStdString();
+        EXPECT_EQ(Cli({"restore", archive, Out(), "--overwrite"}), 0);
+        EXPECT_EQ(Snapshot(Out()), before);
+    }
+}
+
+TEST_F(BackupCliTest, BadArgumentsAndRefusals)
+{
+    for (const char* size : {"1000", "63K", "12X", "-5M"})
+        EXPECT_EQ(Cli({"backup", Journal(), m_dir.filePath("a.zip"), "--split-size", size}), 2) << size;
+    EXPECT_EQ(Cli({"backup", Journal()}), 2);
+    EXPECT_EQ(Cli({"restore", m_dir.filePath("a.zip")}), 2);
+
+    // A journal another writer holds is not backed up; a restore over it is refused.
+    ASSERT_EQ(Cli({"backup", Journal(), m_dir.filePath("b.zip")}), 0);
+    ASSERT_EQ(Cli({"restore", m_dir.filePath("b.zip"), Out()}), 0);
+    JournalLock lock;
+    ASSERT_EQ(lock.Take(m_dir.filePath("j/diary.LCK")), JournalLock::Outcome::Taken);
+    EXPECT_EQ(Cli({"backup", Journal(), m_dir.filePath("c.zip")}), 1);
+    EXPECT_FALSE(QFile::exists(m_dir.filePath("c.zip")));
+    JournalLock outLock;
+    ASSERT_EQ(outLock.Take(Out("diary.LCK")), JournalLock::Outcome::Taken);
+    QByteArray err;
+    EXPECT_EQ(Cli({"restore", m_dir.filePath("b.zip"), Out(), "--overwrite"}, &err), 1);
+    EXPECT_TRUE(err.contains("is open")) << err.toStdString();
+    EXPECT_EQ(Cli({"restore", Journal(), Out()}), 1); // not an archive
+}
+
+} // namespace

@@ -1,0 +1,271 @@
+#include "BackupTestSupport.h"
+
+#include "store/CJournalStore.h"
+#include "store/EntriesTable.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+#include "transfer/BackupArchive.h"
+#include "transfer/BackupCommands.h"
+#include "transfer/RestoreArchive.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+using namespace backuptest;
+
+namespace {
+
+struct Member
+{
+    QByteArray name;
+    QByteArray data;
+    bool symlink = false;
+};
+
+bool MakeZip(const QString& path, const std::vector<Member>& members)
+{
+    int error = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za)
+        return false;
+    for (const Member& m : members) {
+        zip_source_t* src = zip_source_buffer(za, m.data.constData(), static_cast<zip_uint64_t>(m.data.size()), 0);
+        const zip_int64_t i = zip_file_add(za, m.name.constData(), src, ZIP_FL_ENC_RAW);
+        if (i < 0)
+            return false;
+        if (m.symlink)
+            zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(i), 0, ZIP_OPSYS_UNIX,
+                                             (S_IFLNK | 0777u) << 16);
+    }
+    return zip_close(za) == 0;
+}
+
+// Offset of the central header of the member numbered index (0-based).
+qint64 CentralHeaderOf(const QByteArray& zip, int index)
+{
+    qint64 at = -1;
+    for (int i = 0; i <= index; ++i)
+        at = zip.indexOf(QByteArray("PK\x01\x02", 4), at + 1);
+    return at;
+}
+
+void PutLE32(QByteArray& bytes, qint64 at, quint32 v)
+{
+    for (int i = 0; i < 4; ++i)
+        bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+quint32 LE32(const QByteArray& bytes, qint64 at)
+{
+    quint32 v = 0;
+    for (int i = 0; i < 4; ++i)
+        v |= static_cast<quint32>(static_cast<unsigned char>(bytes[at + i])) << (8 * i);
+    return v;
+}
+
+class RestoreTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        QDir(m_dir.path()).mkpath("notes");
+        QDir(m_dir.path()).mkpath("target");
+        m_base = m_dir.filePath("notes/Diary");
+        ASSERT_TRUE(MakeJournal(m_base, 40));
+    }
+    QString Target() const { return m_dir.filePath("target"); }
+    QString Backup()
+    {
+        const QString archive = m_dir.filePath("Diary.zip");
+        BackupRequest request;
+        request.basePath = m_base;
+        request.archivePath = archive;
+        EXPECT_EQ(WriteBackup(request).code, BackupOutcome::Code::Completed);
+        return archive;
+    }
+    QStringList Restore(const QString& archive, const QString& folder)
+    {
+        m_prompts.Clear();
+        m_prompts.PlanFileName(archive);
+        m_prompts.PlanFileName(folder);
+        struct Unplan // what was not asked for is not left to the next call
+        {
+            ScriptedPrompts& p;
+            ~Unplan()
+            {
+                while (!p.OpenFileName({}, {}, {}).isEmpty()) {
+                }
+            }
+        } unplan{m_prompts};
+        RestoreBackup(m_prompts, [this](const QString& header) { return header == m_openHeader; });
+        return m_prompts.MessageTexts();
+    }
+
+    QTemporaryDir m_dir;
+    QString m_base;
+    QString m_openHeader;
+    ScriptedPrompts m_prompts;
+};
+
+TEST_F(RestoreTest, RestoresByteIdenticalFilesThatOpenWithTheirEntries)
+{
+    const QString archive = Backup();
+    // A folder given without a trailing slash, and with one, give the same.
+    for (const QString& folder : {Target(), m_dir.filePath("second/")}) {
+        QDir().mkpath(folder);
+        EXPECT_EQ(Restore(archive, folder), QStringList{"Backup restored"});
+        EXPECT_EQ(FolderContents(folder), FolderContents(m_dir.filePath("notes")));
+        for (const QString& name : QDir(folder).entryList(QDir::Files))
+            EXPECT_EQ(QFileInfo(QDir(folder).filePath(name)).permissions() & ~QFileDevice::Permissions(0x0F00),
+                      QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    }
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    ASSERT_EQ(store.OpenJournal(QDir(Target()).filePath("Diary.QLB")), CJournalStore::OpenResult::Opened);
+    ASSERT_TRUE(store.OpenEntriesTable());
+    auto summary = store.Entries()->Summarize();
+    ASSERT_TRUE(summary.ok());
+    EXPECT_EQ(summary->recordCount, 40u);
+    EXPECT_EQ(summary->firstKey, "20010101");
+    (void)store.CloseEntriesTable();
+}
+
+TEST_F(RestoreTest, AnExistingJournalIsAskedAboutAndReplacedUnderItsOwnNames)
+{
+    const QString archive = Backup();
+    // The folder holds a journal of that name with lower-case extensions and a file the backup lacks.
+    ASSERT_TRUE(MakeJournal(QDir(Target()).filePath("Diary"), 3, 100, false, false));
+    for (const QString ext : {"QLB", "DBF", "FPT", "CDX"})
+        QFile::rename(QDir(Target()).filePath("Diary." + ext), QDir(Target()).filePath("Diary." + ext.toLower()));
+    ASSERT_TRUE(testfiles::WriteAll(QDir(Target()).filePath("Diary.old"), "stale"));
+    const QMap<QString, QByteArray> before = FolderContents(Target());
+
+    m_prompts.PlanAnswer(CUserPrompts::Answer::No);
+    EXPECT_EQ(Restore(archive, Target()), QStringList{"Overwrite existing journal?"});
+    EXPECT_EQ(m_prompts.Messages()[0].defaultAnswer, CUserPrompts::Answer::No);
+    EXPECT_EQ(FolderContents(Target()), before);
+
+    // While the journal is open (in this program, or by its lock) nothing is asked or written.
+    m_openHeader = QDir(Target()).filePath("Diary.QLB");
+    EXPECT_EQ(Restore(archive, Target()), QStringList{"The journal " + QDir(Target()).filePath("Diary") +
+                                                      " is open; close it before restoring over it."});
+    m_openHeader.clear();
+    const QString lock = QDir(Target()).filePath("Diary.LCK");
+    const int fd = ::open(QFile::encodeName(lock).constData(), O_RDWR | O_CREAT, 0600);
+    struct flock fl
+    {
+    };
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+    EXPECT_EQ(Restore(archive, Target()).size(), 1);
+    EXPECT_TRUE(m_prompts.MessageTexts().front().contains("is open"));
+    ::close(fd);
+    QFile::remove(lock);
+    EXPECT_EQ(FolderContents(Target()), before);
+
+    m_prompts.Clear();
+    m_prompts.PlanFileName(archive);
+    m_prompts.PlanFileName(Target());
+    m_prompts.PlanAnswer(CUserPrompts::Answer::Yes);
+    RestoreBackup(m_prompts, {});
+    EXPECT_EQ(m_prompts.MessageTexts(), (QStringList{"Overwrite existing journal?", "Backup restored"}));
+    const QMap<QString, QByteArray> source = FolderContents(m_dir.filePath("notes"));
+    const QMap<QString, QByteArray> after = FolderContents(Target());
+    EXPECT_EQ(after.keys(),
+              (QStringList{"Diary.BMK", "Diary.TPC", "Diary.cdx", "Diary.dbf", "Diary.fpt", "Diary.qlb"}));
+    EXPECT_EQ(after["Diary.dbf"], source["Diary.DBF"]);
+    EXPECT_EQ(after["Diary.qlb"], source["Diary.QLB"]);
+}
+
+TEST_F(RestoreTest, HostileArchivesAreRefusedWholeAndWriteNothing)
+{
+    const QByteArray header = testfiles::ReadAll(m_base + ".QLB");
+    const QString path = m_dir.filePath("hostile.zip");
+    const QString notABackup = "The file you selected does not contain a Quillora backup";
+    auto refused = [](const QString& name) {
+        return "The backup contains files that Quillora will not restore (" + name + "); nothing was restored.";
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<Member> members;
+        std::function<void(QByteArray&)> damage;
+        QString message;
+    };
+    QByteArray zeros(4 << 20, '\0');
+    const std::vector<Case> cases = {
+        {"parent folder", {{"Diary.QLB", header}, {"../x", "x"}}, {}, refused("../x")},
+        {"absolute path", {{"Diary.QLB", header}, {"/etc/x", "x"}}, {}, refused("/etc/x")},
+        {"header in a folder", {{"a/b.QLB", header}}, {}, refused("a/b.QLB")},
+        {"backslash", {{"Diary.QLB", header}, {"Diary.\\x", "x"}}, {}, refused("Diary.\\x")},
+        {"drive", {{"C:Diary.QLB", header}}, {}, refused("C:Diary.QLB")},
+        {"other name", {{"Diary.QLB", header}, {".bashrc", "rm -rf ~"}}, {}, refused(".bashrc")},
+        {"two headers", {{"Diary.QLB", header}, {"Other.qlb", header}}, {}, refused("Other.qlb")},
+        {"symlink", {{"Diary.QLB", header}, {"Diary.DBF", "/etc/passwd", true}}, {}, refused("Diary.DBF")},
+        {"no header", {{"Diary.DBF", "x"}, {"readme.txt", "x"}}, {}, notABackup},
+        {"not a zip", {{"Diary.QLB", header}}, [](QByteArray& z) { z = "plain text"; }, notABackup},
+        {"truncated", {{"Diary.QLB", header}}, [](QByteArray& z) { z.chop(30); }, notABackup},
+        // The member says it is smaller than it inflates to.
+        {"larger than declared",
+         {{"Diary.QLB", header}, {"Diary.DBF", zeros}},
+         [](QByteArray& z) { PutLE32(z, CentralHeaderOf(z, 1) + 24, 1000); },
+         refused("Diary.DBF")},
+        // The second member's directory entry points at the first member's bytes.
+        {"overlapping",
+         {{"Diary.QLB", header}, {"Diary.DBF", "x"}},
+         [](QByteArray& z) { PutLE32(z, CentralHeaderOf(z, 1) + 42, LE32(z, CentralHeaderOf(z, 0) + 42)); },
+         refused("Diary.DBF")},
+        {"outside the archive",
+         {{"Diary.QLB", header}, {"Diary.DBF", "x"}},
+         [](QByteArray& z) { PutLE32(z, CentralHeaderOf(z, 1) + 20, 0x7fffffff); },
+         refused("Diary.DBF")},
+        {"bad checksum",
+         {{"Diary.QLB", header}},
+         [](QByteArray& z) { PutLE32(z, CentralHeaderOf(z, 0) + 16, 0x12345678); },
+         refused("Diary.QLB")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(MakeZip(path, c.members));
+        if (c.damage) {
+            QByteArray bytes = testfiles::ReadAll(path);
+            c.damage(bytes);
+            ASSERT_TRUE(testfiles::WriteAll(path, bytes));
+        }
+        const QStringList root = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden);
+        EXPECT_EQ(Restore(path, Target()), QStringList{c.message});
+        EXPECT_TRUE(QDir(Target()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+        EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden), root);
+    }
+}
+
+TEST_F(RestoreTest, MembersAreHeldToTheRoomTheyDeclare)
+{
+    // A bomb that declares what it inflates to: refused when the folder lacks the room, before anything is written.
+    const QString path = m_dir.filePath("bomb.zip");
+    ASSERT_TRUE(MakeZip(path, {{"Diary.QLB", QByteArray(64 << 20, '\0')}}));
+    const BackupSource source = InspectBackup(path, {});
+    ASSERT_EQ(source.status, BackupSource::Status::Ok);
+    const RestoreOutcome outcome = RestoreMembers(source, Target(), [](const QString&) { return quint64(8) << 20; });
+    EXPECT_EQ(outcome.code, RestoreOutcome::Code::NoRoom);
+    EXPECT_TRUE(QDir(Target()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    std::vector<Member> many{{"Diary.QLB", "h"}};
+    for (int i = 0; i < 100; ++i)
+        many.push_back({"Diary.x" + QByteArray::number(i), "x"});
+    ASSERT_TRUE(MakeZip(path, many));
+    EXPECT_EQ(InspectBackup(path, {}).status, BackupSource::Status::Refused);
+}
+
+} // namespace
