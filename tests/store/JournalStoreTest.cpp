@@ -502,7 +502,7 @@ TEST_F(JournalStoreTest, DeadMemoSpaceIsTakenBackWhenTheWriterLetsGo)
     ASSERT_TRUE(store.Entries()->WriteEntry("20240101", other).ok());
     ASSERT_TRUE(store.CloseEntriesTable());
     QByteArray text(20 * 1024, 'a');
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         text[i % text.size()] = 'b';
         ASSERT_TRUE(store.OpenEntriesTable());
         ASSERT_TRUE(store.Entries()->WriteEntry("20240102", text).ok());
