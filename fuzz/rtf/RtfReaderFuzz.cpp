@@ -8,6 +8,7 @@
 //   build/fuzz/fuzz/rtf/rtf_reader_fuzz -max_total_time=300 -dict=fuzz/rtf/rtf.dict corpus/ tests/data/rtf/
 
 #include "rtf/EntryText.h"
+#include "rtf/RtfPlainTextScan.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 
@@ -71,11 +72,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     bool scanOk = false;
     Check(RtfToPlainText(input, &scanOk) == EntryPlainText(full), "plain text without a document differs");
     Check(scanOk == fullOk, "plain text without a document succeeds differently");
+    bool quickOk = false;
+    Check(ScanRtfPlainText(input, &quickOk) == EntryPlainText(full), "the quick plain-text scan differs");
+    Check(quickOk == fullOk, "the quick plain-text scan succeeds differently");
 
     const QByteArray rtf = WriteRtf(whole);
     QTextDocument again;
     Check(ReadRtf(again, rtf), "the writer's RTF does not read");
     Check(EntryPlainText(again) == text, "the writer's RTF reads to other text");
+    Check(ScanRtfPlainText(rtf) == text, "the quick plain-text scan reads the writer's RTF to other text");
     Check(EntryTextLength(again) == EntryTextLength(whole), "the writer's RTF reads to another length");
 
     // Inserting into an entry in the middle of its text.

@@ -155,3 +155,22 @@ protected:
 
 // A part size on the command line: bytes, or a number with K, M or G (powers of 1024); nullopt when it is none.
 std::optional<quint64> ParsePartSize(const QString& text);
+
+// locate PATH [--all WORDS] [--any WORDS] [--none WORDS] [--phrase TEXT] [--from DATE] [--to DATE] [--match-case]:
+// one line per matching entry, as Locate finds them; writes no result table.
+class LocateCommand : public CliCommand
+{
+public:
+    QString Name() const override { return QStringLiteral("locate"); }
+    QString Summary() const override
+    {
+        return QStringLiteral("List the entries that contain or lack words or a phrase.");
+    }
+
+protected:
+    QString ArgumentsSyntax() const override { return QStringLiteral("PATH"); }
+    std::vector<Option> Options() const override;
+    int MinArguments() const override { return 1; }
+    int MaxArguments() const override { return 1; }
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};

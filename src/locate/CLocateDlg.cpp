@@ -16,6 +16,7 @@ QLineEdit* NamedEdit(const char* name, QWidget* parent)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
+    edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * 32);
     return edit;
 }
 
@@ -39,6 +40,8 @@ CLocateDlg::CLocateDlg(CUserPrompts& prompts, QWidget* parent)
     form->addRow(QStringLiteral("does &NOT contain any of these words"), m_none);
     form->addRow(QStringLiteral("contains this e&xact phrase"), m_phrase);
 
+    for (QLineEdit* date : {m_start, m_end})
+        date->setMinimumWidth(date->fontMetrics().averageCharWidth() * 16);
     m_startLabel->setBuddy(m_start);
     m_endLabel->setBuddy(m_end);
     m_entire->setChecked(true);

@@ -16,11 +16,35 @@ QString LeftChars(const QString& text, qsizetype n)
     return units >= text.size() ? text : text.left(units);
 }
 
+// Unicode's simple case folding of every character, as a case-insensitive comparison applies it; letters of
+// A to Z without a table look-up, since they are most of a journal's text.
+QString FoldCase(const QString& text)
+{
+    QString folded(text.size(), Qt::Uninitialized);
+    const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+    char16_t* out = reinterpret_cast<char16_t*>(folded.data());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = in[i];
+        if (c < 0x80) {
+            out[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(in[i + 1])) {
+            const char32_t f = QChar::toCaseFolded(QChar::surrogateToUcs4(c, in[i + 1]));
+            out[i] = QChar::highSurrogate(f);
+            out[i + 1] = QChar::lowSurrogate(f);
+            ++i;
+        } else {
+            out[i] = char16_t(QChar::toCaseFolded(char32_t(c)));
+        }
+    }
+    return folded;
+}
+
 QStringList Folded(QStringList words, bool matchCase)
 {
     if (!matchCase) {
         for (QString& w : words)
-            w = w.toCaseFolded();
+            w = FoldCase(w);
     }
     return words;
 }
@@ -51,7 +75,7 @@ LocateMatcher::LocateMatcher(const LocateCriteria& criteria)
       m_phrase(LeftChars(criteria.phrase, kMaxCriteriaChars)), m_matchCase(criteria.matchCase)
 {
     if (!m_matchCase)
-        m_phrase = m_phrase.toCaseFolded();
+        m_phrase = FoldCase(m_phrase);
 }
 
 bool LocateMatcher::Occurs(const QString& text, const QString& what) const
@@ -61,9 +85,11 @@ bool LocateMatcher::Occurs(const QString& text, const QString& what) const
 
 bool LocateMatcher::Matches(const QString& plainText) const
 {
+    if (m_all.isEmpty() && m_any.isEmpty() && m_none.isEmpty() && m_phrase.isEmpty())
+        return true;
     // Folding the text once and comparing exactly is what a case-insensitive search of each word would find: both
     // use Unicode's simple case folding, character by character.
-    const QString text = m_matchCase ? plainText : plainText.toCaseFolded();
+    const QString text = m_matchCase ? plainText : FoldCase(plainText);
     for (const QString& w : m_all) {
         if (!Occurs(text, w))
             return false;

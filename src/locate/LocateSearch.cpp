@@ -4,9 +4,18 @@
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
 #include "locate/SearchResultTable.h"
-#include "rtf/RtfReader.h"
+#include "rtf/RtfPlainTextScan.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
+#include "store/MemoScramble.h"
+
+#include <QThread>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -51,9 +60,128 @@ LocateRange RangeOf(const LocateCriteria& criteria)
     return {FormatDateKey(criteria.startDate), FormatDateKey(criteria.endDate)};
 }
 
-LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
-                             const LocateTick& tick, const LocateHit& hit)
+namespace {
+
+// One entry of a batch: read by the scanning thread, decoded and tested by a worker.
+struct BatchEntry
 {
+    QString key;
+    QByteArray memo; // as stored, under the scramble; empty when unreadable
+    bool readable = true;
+    QString text;
+    bool matches = false;
+};
+
+// Entries handed to the workers at once: enough to keep them busy, few enough that a stop wastes little.
+constexpr std::size_t kBatchSize = 256;
+// Entries a worker takes at a time from its batch.
+constexpr std::size_t kTake = 16;
+
+// A batch being decoded: the workers take entries from it until none are left.
+struct Batch
+{
+    std::vector<BatchEntry> entries;
+    std::atomic<std::size_t> next{0};
+};
+
+void Decode(Batch& batch, const LocateMatcher& matcher)
+{
+    const std::size_t n = batch.entries.size();
+    for (std::size_t from = batch.next.fetch_add(kTake); from < n; from = batch.next.fetch_add(kTake)) {
+        for (std::size_t i = from; i < std::min(n, from + kTake); ++i) {
+            BatchEntry& e = batch.entries[i];
+            if (!e.readable)
+                continue;
+            e.text = ScanRtfPlainText(ScrambleMemo(std::move(e.memo)));
+            e.matches = matcher.Matches(e.text);
+        }
+    }
+}
+
+// The scanning thread reads the next batch from the table while the workers decode the one before; it then goes
+// through the decoded batch in date order as the single-thread scan goes through the table.
+LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
+                               const LocateTick& tick, const LocateHit& hit, int workers)
+{
+    LocateScanCounts counts;
+    QThreadPool pool;
+    pool.setMaxThreadCount(workers);
+    auto reading = std::make_unique<Batch>();
+    auto decoding = std::make_unique<Batch>();
+    bool busy = false; // decoding holds a batch the workers have
+    bool stopped = false;
+
+    const auto start = [&] {
+        std::swap(reading, decoding);
+        decoding->next = 0;
+        for (int w = 0; w < workers; ++w)
+            pool.start([&batch = *decoding, &matcher] { Decode(batch, matcher); });
+        busy = true;
+    };
+    const auto finish = [&] {
+        if (!busy)
+            return !stopped;
+        pool.waitForDone();
+        busy = false;
+        for (BatchEntry& e : decoding->entries) {
+            ++counts.searched;
+            if (tick && !tick(counts.searched)) {
+                counts.cancelled = true;
+                stopped = true;
+                break;
+            }
+            if (!e.readable) {
+                ++counts.unreadable;
+                continue;
+            }
+            if (e.matches && !hit(e.key, e.text)) {
+                stopped = true;
+                break;
+            }
+        }
+        decoding->entries.clear();
+        return !stopped;
+    };
+
+    const xbase::Field entry = table.EntryField();
+    counts.status = table.Walk(
+        [&](const QString& key) {
+            BatchEntry e;
+            e.key = key;
+            xbase::Result<std::string> memo = table.Table().MemoRead(entry);
+            if (memo.ok())
+                e.memo = QByteArray(memo->data(), qsizetype(memo->size()));
+            else
+                e.readable = false;
+            reading->entries.push_back(std::move(e));
+            if (reading->entries.size() < kBatchSize)
+                return true;
+            if (!finish())
+                return false;
+            start();
+            return true;
+        },
+        range.fromKey, range.toKey);
+    if (finish() && !reading->entries.empty()) {
+        start();
+        (void)finish();
+    }
+    pool.waitForDone();
+    return counts;
+}
+
+} // namespace
+
+int LocateWorkers()
+{
+    return std::max(1, QThread::idealThreadCount());
+}
+
+LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
+                             const LocateTick& tick, const LocateHit& hit, int workers)
+{
+    if (workers > 1)
+        return ScanInBatches(table, matcher, range, tick, hit, workers);
     LocateScanCounts counts;
     counts.status = table.Walk(
         [&](const QString& key) {
@@ -67,7 +195,7 @@ LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, 
                 ++counts.unreadable;
                 return true;
             }
-            const QString text = RtfToPlainText(*memo);
+            const QString text = ScanRtfPlainText(*memo);
             if (matcher.Matches(text))
                 return hit(key, text);
             return true;
@@ -108,7 +236,8 @@ bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompt
             [&](const QString& key, const QString& text) {
                 written = results.Append(key, ContextSnippet(text)).ok();
                 return written;
-            });
+            },
+            LocateWorkers());
         written = results.Close().ok() && written;
         (void)store.CloseEntriesTable();
     }

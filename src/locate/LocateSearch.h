@@ -48,9 +48,14 @@ using LocateTick = std::function<bool(long long count)>;
 // Called for each matching entry with its key and plain text; returning false stops the scan.
 using LocateHit = std::function<bool(const QString& key, const QString& plainText)>;
 
-// Walks the open entries table over range in date order and tests each entry's plain text with matcher.
+// Walks the open entries table over range in date order and tests each entry's plain text with matcher. With more
+// than one worker, the entries' text is decoded and tested on that many threads a batch at a time, while this
+// thread keeps the table and calls tick and hit for each entry in date order exactly as a single thread does (what
+// was decoded past a stop is dropped).
 LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
-                             const LocateTick& tick, const LocateHit& hit);
+                             const LocateTick& tick, const LocateHit& hit, int workers = 1);
+// The workers a scan on this machine uses: one a core.
+int LocateWorkers();
 
 // The search after the dialog: saves the day in view (a failed save is told as moving to another day tells it,
 // and nothing is searched), names the result table, creates it afresh, scans the range inside the "Searching..."

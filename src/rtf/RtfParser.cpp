@@ -1534,4 +1534,9 @@ void Parser::FinishObject(const QByteArray& group)
     m_paraHasContent = true;
 }
 
+bool IsDestinationWord(std::string_view word)
+{
+    return IsDestination(Lookup(word).kw);
+}
+
 } // namespace rtfparse

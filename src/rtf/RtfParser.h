@@ -261,4 +261,8 @@ private:
     qint64 m_keptLimit;
 };
 
+// Whether a control word opens a destination as the parser reads it (tables, pictures, objects, fields, notes and
+// the other groups it skips), wherever in a group it stands.
+bool IsDestinationWord(std::string_view word);
+
 } // namespace rtfparse

@@ -234,3 +234,62 @@ TEST_F(LocateSearchTest, CommandsTellWhenThereIsNothingToShow)
 }
 
 } // namespace
+
+namespace {
+
+// What a scan reports: the hits in order and its counts.
+struct ScanLog
+{
+    QStringList hits;
+    long long searched = 0;
+    long long unreadable = 0;
+    bool cancelled = false;
+    bool operator==(const ScanLog&) const = default;
+};
+
+ScanLog Scan(CJournalDoc& doc, const LocateCriteria& criteria, int workers, long long cancelAt)
+{
+    ScanLog log;
+    CJournalStore& store = doc.Store();
+    EXPECT_TRUE(store.OpenEntriesTable());
+    const LocateScanCounts counts = ScanEntries(
+        *store.Entries(), LocateMatcher(criteria), RangeOf(criteria),
+        [&](long long count) { return count != cancelAt; },
+        [&](const QString& key, const QString& text) {
+            log.hits << key + QLatin1Char('|') + text;
+            return true;
+        },
+        workers);
+    (void)store.CloseEntriesTable();
+    log.searched = counts.searched;
+    log.unreadable = counts.unreadable;
+    log.cancelled = counts.cancelled;
+    return log;
+}
+
+TEST_F(LocateSearchTest, WorkersFindWhatOneThreadFindsInTheSameOrder)
+{
+    std::vector<std::pair<QString, QString>> entries;
+    const JournalDate first(1990, 1, 1);
+    for (int i = 0; i < 700; ++i)
+        entries.emplace_back(FormatDateKey(first + i),
+                             i % 7 == 0 ? QStringLiteral("Rain %1").arg(i) : QStringLiteral("Dry %1\nrain? no").arg(i));
+    ASSERT_TRUE(journal.Write(entries));
+    LocateCriteria rain;
+    rain.allWords = QStringLiteral("Rain");
+    rain.matchCase = true;
+    LocateCriteria range = LocateCriteria{};
+    range.range = 1;
+    range.startDate = first + 100;
+    range.endDate = first + 450;
+    for (const LocateCriteria& c : {rain, range}) {
+        for (long long cancelAt : {0LL, 40LL, 257LL, 600LL}) {
+            const ScanLog one = Scan(doc, c, 1, cancelAt);
+            EXPECT_EQ(Scan(doc, c, 4, cancelAt), one) << cancelAt;
+            EXPECT_EQ(one.cancelled, cancelAt > 0 && cancelAt <= one.searched);
+        }
+    }
+    EXPECT_EQ(Scan(doc, rain, 1, 0).hits.size(), 100);
+}
+
+} // namespace
