@@ -185,6 +185,17 @@ private:
             m_overflow = true;
         m_content = true;
     }
+    // A character given by its number, as the reader takes it: control characters other than the tab and those a
+    // document gives a meaning of its own are no text; a line separator is a line end.
+    void AppendEscaped(char16_t u)
+    {
+        if ((u < 0x20 && u != u'\t') || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC)
+            return;
+        if (u == 0x2028)
+            AppendLineEnd();
+        else
+            Append(u);
+    }
     void AppendLineEnd()
     {
         Append(u'\r');
@@ -526,7 +537,7 @@ bool QuickScan::Control()
             Append(QChar::highSurrogate(u));
             Append(QChar::lowSurrogate(u));
         } else {
-            Append(char16_t(u));
+            AppendEscaped(char16_t(u));
         }
         // The usual stand-in, plain characters such as "?", is passed over here at once.
         while (m_fallback > 0 && m_p < m_end && static_cast<unsigned char>(*m_p) >= 0x20 && *m_p != '{' &&

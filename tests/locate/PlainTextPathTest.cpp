@@ -104,6 +104,7 @@ TEST(PlainTextPathTest, HandWrittenCasesEitherWay)
         {"{\\rtf1\\ansi a\\\r\nb}", true},
         {"{\\rtf1\\ansi text} after the end", true},
         {"{\\rtf1\\ansi a\\pict rest of the document}", true},
+        {"{\\rtf1\\ansi a\\u26?b\\u8232?c\\u8233?d\\u65532?e\\u9?f}", true},
         // Parameters the reader refuses, also where the scan would skip them.
         {"{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel{\\leveltext\\u-39132?;}}}}x}", false},
         {"{\\rtf1\\ansi a\\fs99999 b\\li-70000 c}", false},
