@@ -215,7 +215,7 @@ private:
         if (m_anyParagraph && !m_content)
             m_n -= 2;
         m_out.resize(m_n);
-        return !m_overflow;
+        return !m_overflow && !m_pendingHigh;
     }
 
     const char* m_p;
@@ -626,6 +626,8 @@ bool QuickScan::Run()
         }
         case '}':
             ++m_p;
+            if (m_pendingHigh)
+                return false; // the reader ends a lone half with a replacement character
             m_groups.pop_back();
             m_fallback = 0;
             if (m_groups.empty())

@@ -83,6 +83,7 @@ TEST(PlainTextPathTest, HandWrittenCasesEitherWay)
         {"{\\rtf1\\ansi\\uc0 \\u1055\\u1088 x{\\uc2 \\u1055??y}\\u1088?z}", true},
         {"{\\rtf1\\ansi \\u128512?\\u-10179?\\u-8704?}", true},
         {"{\\rtf1\\ansi \\u-10179? alone}", false},
+        {"{\\rtf1\\ansi \\u-10179}", false},
         {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset2{\\*\\panose 0}Symbol;}}\\f1\\'b7\\'80 "
          "{\\f0\\'80}\\plain\\'80}",
          true},
