@@ -184,6 +184,21 @@ long PeakMemoryOfPrinting(const QString& journal)
     return usage.ru_maxrss;
 }
 
+// The console's report, keeping each benchmark's time per entry for the ratio printed at the end.
+class PerEntryReporter : public benchmark::ConsoleReporter
+{
+public:
+    PerEntryReporter() : ConsoleReporter(OO_Tabular) {}
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& run : runs)
+            if (const auto it = run.counters.find("per_entry"); it != run.counters.end())
+                perEntry[run.benchmark_name()] = it->second.value;
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> perEntry;
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -195,8 +210,13 @@ int main(int argc, char** argv)
     }
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    PerEntryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    const auto engine = reporter.perEntry.find("BM_PrintEngine/365");
+    const auto floor = reporter.perEntry.find("BM_ToolkitFloor/365");
+    if (engine != reporter.perEntry.end() && floor != reporter.perEntry.end() && floor->second > 0)
+        std::printf("time per entry: engine / toolkit floor %.3f (limit 1.5)\n", engine->second / floor->second);
 
     long peaks[2] = {};
     const int sizes[2] = {kYear, kCentury};

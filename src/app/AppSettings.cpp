@@ -56,6 +56,7 @@ StartupSettings ReadStartupSettings(QSettings& settings)
     s.maximized = ReadInt(settings, QStringLiteral("Startup/Maximized"), 1);
     s.fileOpenTiling = ReadInt(settings, QStringLiteral("Startup/FileOpenTiling"), 0);
     s.openLastJournals = ReadInt(settings, QStringLiteral("Startup/OpenLastJournals"), 1);
+    s.checkSpellingAsYouType = ReadInt(settings, QStringLiteral("Spelling/CheckAsYouType"), 1);
     return s;
 }
 
@@ -64,6 +65,7 @@ void WriteStartupSettings(QSettings& settings, const StartupSettings& values)
     settings.setValue(QStringLiteral("Startup/Maximized"), values.maximized);
     settings.setValue(QStringLiteral("Startup/FileOpenTiling"), values.fileOpenTiling);
     settings.setValue(QStringLiteral("Startup/OpenLastJournals"), values.openLastJournals);
+    settings.setValue(QStringLiteral("Spelling/CheckAsYouType"), values.checkSpellingAsYouType);
 }
 
 bool ShouldStartMaximized(const StartupSettings& values)

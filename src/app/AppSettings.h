@@ -9,9 +9,10 @@
 // The program's preferences in section "Startup".
 struct StartupSettings
 {
-    int maximized = 1;        // "Maximized": only exactly 1 maximizes the main window at start
-    int fileOpenTiling = 0;   // "FileOpenTiling": 0 tile vertically, 1 tile horizontally, 2 cascade, else none
-    int openLastJournals = 1; // "OpenLastJournals": nonzero reopens "File1" to "File9"
+    int maximized = 1;              // "Maximized": only exactly 1 maximizes the main window at start
+    int fileOpenTiling = 0;         // "FileOpenTiling": 0 tile vertically, 1 tile horizontally, 2 cascade, else none
+    int openLastJournals = 1;       // "OpenLastJournals": nonzero reopens "File1" to "File9"
+    int checkSpellingAsYouType = 1; // "Spelling"\"CheckAsYouType": nonzero marks misspelled words as you type
 };
 
 constexpr int kRecordedJournalCount = 9;
@@ -21,7 +22,7 @@ constexpr int kRecordedJournalCount = 9;
 std::unique_ptr<QSettings> OpenAppSettings(const QString& path = QString());
 
 StartupSettings ReadStartupSettings(QSettings& settings);
-// Writes the three values the Options dialog edits.
+// Writes the values the Options dialog edits.
 void WriteStartupSettings(QSettings& settings, const StartupSettings& values);
 bool ShouldStartMaximized(const StartupSettings& values);
 

@@ -2,6 +2,7 @@
 
 #include "app/CAboutBoxDlg.h"
 #include "app/CChildFrame.h"
+#include "app/CHelpWnd.h"
 #include "app/CMainFrame.h"
 #include "app/COptionsDlg.h"
 #include "app/CSplashScreenWnd.h"
@@ -15,11 +16,11 @@
 #include "print/QtPrintDialogs.h"
 #include "transfer/BackupCommands.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimer>
 
@@ -37,8 +38,11 @@ QString SameFileKey(const QString& path)
 } // namespace
 
 CJournalApp::CJournalApp(std::unique_ptr<CJournalWindowFactory> factory, CUserPrompts& prompts, QObject* parent)
-    : QObject(parent), m_factory(std::move(factory)), m_prompts(prompts),
-      m_helpOpener([](const QUrl& url) { return QDesktopServices::openUrl(url); }),
+    : QObject(parent), m_factory(std::move(factory)), m_prompts(prompts), m_helpOpener([this](const QUrl& url) {
+          if (!m_helpWindow)
+              m_helpWindow = new CHelpWnd(m_frame.get());
+          return m_helpWindow->ShowTopic(url);
+      }),
       m_printerNames([] { return QPrinterInfo::availablePrinterNames(); })
 {}
 
@@ -111,11 +115,24 @@ CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
             OpenJournal(p);
     });
     connect(m_frame.get(), &CMainFrame::helpRequested, this, &CJournalApp::ShowHelp);
+    connect(m_frame.get(), &CMainFrame::journalWindowClosed, this, [this](const QString& headerPath) {
+        // A deleted journal leaves the recent list; the windows left are arranged as Options says.
+        if (!QFileInfo::exists(headerPath) && m_recent.Paths().contains(headerPath)) {
+            m_recent.Remove(static_cast<int>(m_recent.Paths().indexOf(headerPath)));
+            m_recent.Save(*m_settings);
+            m_frame->SetRecentFiles(m_recent.Paths());
+        }
+        ArrangeJournalWindows();
+    });
     CSplashScreenWnd::ShowSplashScreen(m_frame.get());
 
-    if (ShouldStartMaximized(startup))
+    if (ShouldStartMaximized(startup)) {
+        // Given its full size at once: a window manager maximizes later, and a dialog that comes up before then
+        // (a journal's password) would be centred over the window's first, smaller place.
+        if (QScreen* screen = m_frame->screen())
+            m_frame->setGeometry(screen->availableGeometry());
         m_frame->showMaximized();
-    else
+    } else
         m_frame->show();
     m_frame->repaint();
 
@@ -214,8 +231,9 @@ void CJournalApp::OpenRecentFile(int index)
     if (index < 0 || index >= m_recent.Paths().size())
         return;
     const QString path = m_recent.Paths()[index];
-    if (!OpenJournal(path)) {
-        // A journal that is gone leaves the list.
+    // Only a journal that is gone leaves the list: a wrong password, a newer version or a refused conversion
+    // keep it there for another try.
+    if (!OpenJournal(path) && !QFileInfo::exists(JournalHeaderPathFor(path))) {
         m_recent.Remove(static_cast<int>(m_recent.Paths().indexOf(path)));
         m_recent.Save(*m_settings);
         m_frame->SetRecentFiles(m_recent.Paths());
@@ -253,6 +271,8 @@ void CJournalApp::ShowOptions()
     const StartupSettings values = dialog.Values();
     WriteStartupSettings(*m_settings, values);
     m_arrangement = values.fileOpenTiling;
+    for (CChildFrame* w : m_frame->JournalWindows())
+        w->Content()->OnSettingsChanged();
 }
 
 void CJournalApp::ShowStartupTip()

@@ -6,6 +6,7 @@
 #include "doc/CommandIds.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QSettings>
 #include <QStringList>
 #include <QUrl>
@@ -15,6 +16,7 @@
 #include <memory>
 #include <optional>
 
+class CHelpWnd;
 class CInstanceGuard;
 class CMainFrame;
 class CUserPrompts;
@@ -72,7 +74,8 @@ public:
     void CloseAll();
     // Opens the help file at topic (an anchor of the contents page; empty for its top).
     void ShowHelp(const QString& topic);
-    // Replaces how the help file is opened (the user's browser by default); returns false when it could not be.
+    // Replaces how the help file is opened (the program's help window by default); returns false when it could
+    // not be.
     void SetHelpOpener(std::function<bool(const QUrl&)> opener) { m_helpOpener = std::move(opener); }
     QString HelpFilePath() const;
     QString TipsFilePath() const;
@@ -106,6 +109,7 @@ private:
     QString m_lastDir;
     int m_arrangement = 0;
     std::function<bool(const QUrl&)> m_helpOpener;
+    QPointer<CHelpWnd> m_helpWindow;
     std::function<QStringList()> m_printerNames;
     std::future<void> m_fontsRead; // its thread ends with the app object at the latest
 };

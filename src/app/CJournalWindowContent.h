@@ -38,6 +38,8 @@ public:
         return std::nullopt;
     }
     virtual void ExecuteCommand(int id) = 0;
+    // The program's settings changed (the Options dialog was accepted).
+    virtual void OnSettingsChanged() {}
     // Brings a menu item or button of a command it handles up to date itself, for a state the check mark cannot
     // show (Mixed); false leaves it to IsCommandEnabled and IsCommandChecked.
     virtual bool UpdateAction(QAction& action, int id) const

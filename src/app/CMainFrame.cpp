@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -328,8 +329,11 @@ CChildFrame* CMainFrame::AddJournalWindow(std::unique_ptr<CJournalWindowContent>
 
 void CMainFrame::ForgetJournalWindow(CChildFrame* window)
 {
-    if (std::erase(m_windows, window) > 0)
+    if (std::erase(m_windows, window) > 0) {
         OnWindowsChanged();
+        if (!m_destroying)
+            emit journalWindowClosed(window->HeaderPath());
+    }
 }
 
 CChildFrame* CMainFrame::ActiveJournalWindow() const
@@ -448,7 +452,23 @@ void CMainFrame::Arrange(Arrangement how)
         for (CChildFrame* w : m_windows)
             if (w->isMaximized())
                 w->showNormal();
-        m_mdi->cascadeSubWindows();
+        // Each window two thirds of the client area, each one a title bar's height further down and right,
+        // starting again at the top once the next would not fit.
+        const QSize area = m_mdi->viewport()->size();
+        const QSize size(std::max(200, area.width() * 2 / 3), std::max(150, area.height() * 2 / 3));
+        const int step = std::max(16, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 4);
+        QPoint at(0, 0);
+        for (CChildFrame* w : m_windows) {
+            if (w->isMinimized())
+                continue;
+            if (at.x() + size.width() > area.width() || at.y() + size.height() > area.height())
+                at = QPoint(0, 0);
+            w->setGeometry(QRect(at, size));
+            w->raise();
+            at += QPoint(step, step);
+        }
+        if (CChildFrame* active = ActiveJournalWindow())
+            active->raise();
         return;
     }
     std::vector<CChildFrame*> tiled;

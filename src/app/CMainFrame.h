@@ -96,6 +96,8 @@ signals:
     void filesDropped(const QStringList& paths);
     void windowsArranged();
     void journalWindowsChanged();
+    // A journal window has closed; headerPath is its journal's header file.
+    void journalWindowClosed(const QString& headerPath);
     void helpRequested(const QString& topic);
 
 protected:

@@ -24,9 +24,11 @@ public:
     QCheckBox* OpenLastBox() const { return m_openLast; }
     QCheckBox* MaximizeBox() const { return m_maximize; }
     QButtonGroup* TilingGroup() const { return m_tiling; }
+    QCheckBox* SpellingBox() const { return m_spelling; }
 
 private:
     QCheckBox* m_openLast;
     QCheckBox* m_maximize;
     QButtonGroup* m_tiling;
+    QCheckBox* m_spelling;
 };

@@ -3,6 +3,7 @@
 #include "app/ProgramDirectory.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -21,7 +22,19 @@ QPointer<CSplashScreenWnd> g_current;
 class SplashFilter : public QObject
 {
 public:
-    bool eventFilter(QObject*, QEvent* event) override { return CSplashScreenWnd::PreTranslateAppEvent(event); }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        // The first dialog (a password, the tip of the day, a message) takes the splash screen's place: it must
+        // not stay above it.
+        if (event->type() == QEvent::Show && g_current) {
+            auto* dialog = qobject_cast<QDialog*>(watched);
+            if (dialog && dialog->isWindow()) {
+                g_current->HideSplashScreen();
+                return false;
+            }
+        }
+        return CSplashScreenWnd::PreTranslateAppEvent(event);
+    }
 };
 
 SplashFilter* g_filter = nullptr;

@@ -1,6 +1,7 @@
 #include "app/JournalWindow.h"
 
 #include "app/ProgramDirectory.h"
+#include "base/CUserPrompts.h"
 
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
@@ -8,6 +9,10 @@
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
 #include "print/PageSetup.h"
+#include "spell/CSpellCheckDlg.h"
+#include "spell/SpellChecker.h"
+#include "spell/SpellDictionaries.h"
+#include "spell/SpellHighlighter.h"
 #include "store/CJournalStore.h"
 #include "thought/CThoughtDlg.h"
 #include "thought/ThoughtOfTheDay.h"
@@ -19,6 +24,7 @@
 
 #include <QFileInfo>
 #include <QMdiSubWindow>
+#include <QMenu>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -44,7 +50,21 @@ public:
                          [this] { NotifyCommandStatesChanged(); });
         QObject::connect(m_view, &CJournalView::CommandRequested, &m_context, [this](int id) { RequestCommand(id); });
         m_view->SetCommandStates([this](int id) { return HandlesCommand(id) && IsCommandEnabled(id); });
+        // Words ignored from the context menu are ignored until the day changes.
+        QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] {
+            if (m_highlighter)
+                m_highlighter->ClearIgnoredWords();
+        });
+        m_view->SetContextMenuExtension([this](QMenu& menu, const QPoint& pos) { AddSpellingItems(menu, pos); });
     }
+
+    // Whether misspelled words are marked as the user types; asked again when the settings change.
+    void SetSpellingAsYouType(std::function<bool()> enabled)
+    {
+        m_spellingAsYouType = std::move(enabled);
+        ApplySpellingSetting();
+    }
+    void OnSettingsChanged() override { ApplySpellingSetting(); }
     ~CJournalDocWindow() override
     {
         // Until placed in a window, the content owns its view.
@@ -155,6 +175,12 @@ public:
         case cmd::ThoughtOfTheDay:
             ShowThought();
             break;
+        case cmd::SpellCheck:
+            RunSpellCheck(*m_view, SpellChecker::Shared(ProgramDirectory()), UserDictionaryPath(), m_prompts);
+            if (m_highlighter)
+                m_highlighter->rehighlight(); // words added in the check are known now
+            m_view->setFocus();
+            break;
         case cmd::Locate:
             LocateEntries(*m_doc, m_locateDialogs, m_prompts);
             break;
@@ -194,6 +220,7 @@ private:
         case cmd::TopicList:
         case cmd::Bookmarks:
         case cmd::ThoughtOfTheDay:
+        case cmd::SpellCheck:
         case cmd::Locate:
         case cmd::RepeatLocate:
         case cmd::ImportBatch:
@@ -214,6 +241,56 @@ private:
     static bool IsPrintCommand(int id)
     {
         return id == cmd::PageSetup || id == cmd::FilePrint || id == cmd::FilePrintPreview;
+    }
+
+    void ApplySpellingSetting()
+    {
+        SpellChecker* checker =
+            m_spellingAsYouType && m_spellingAsYouType() ? SpellChecker::Shared(ProgramDirectory()) : nullptr;
+        if (!checker || !m_doc) {
+            delete m_highlighter;
+            return;
+        }
+        if (!m_highlighter)
+            m_highlighter = new SpellHighlighter(m_doc->Editor(), *checker);
+    }
+
+    // Over a marked word: its suggestions, Add to dictionary and Ignore, above the menu's own items.
+    void AddSpellingItems(QMenu& menu, const QPoint& pos)
+    {
+        QString word;
+        int start = 0;
+        if (!m_highlighter || !m_view ||
+            !m_highlighter->IsMisspelledAt(m_view->cursorForPosition(pos).position(), &word, &start))
+            return;
+        QAction* first = menu.actions().isEmpty() ? nullptr : menu.actions().first();
+        const bool editable = !m_view->isReadOnly();
+        const QStringList suggestions = m_highlighter->Checker().Suggestions(word).mid(0, 5);
+        for (const QString& suggestion : suggestions) {
+            auto* item = new QAction(suggestion, &menu);
+            item->setEnabled(editable);
+            QObject::connect(item, &QAction::triggered, m_view, [this, start, word, suggestion] {
+                QTextCursor cursor(m_view->document());
+                cursor.setPosition(start + 1);
+                const QTextCharFormat format = cursor.charFormat();
+                cursor.setPosition(start);
+                cursor.setPosition(start + int(word.size()), QTextCursor::KeepAnchor);
+                cursor.insertText(suggestion, format);
+            });
+            menu.insertAction(first, item);
+        }
+        auto* add = new QAction(QStringLiteral("Add to dictionary"), &menu);
+        QObject::connect(add, &QAction::triggered, m_view, [this, word] {
+            m_highlighter->Checker().AddWord(word);
+            if (!AddToWordList(UserDictionaryPath(), word))
+                m_prompts.ShowMessage(QStringLiteral("The word could not be added to your dictionary."));
+            m_highlighter->rehighlight();
+        });
+        auto* ignore = new QAction(QStringLiteral("Ignore"), &menu);
+        QObject::connect(ignore, &QAction::triggered, m_view, [this, word] { m_highlighter->IgnoreWord(word); });
+        menu.insertAction(first, add);
+        menu.insertAction(first, ignore);
+        menu.insertSeparator(first);
     }
 
     void ShowThought()
@@ -250,6 +327,8 @@ private:
     CBackupDialogs* m_backupDialogs;
     QString m_path;
     QPointer<CJournalView> m_view;
+    std::function<bool()> m_spellingAsYouType;
+    QPointer<SpellHighlighter> m_highlighter;
     QtLocateDialogs m_locateDialogs;
     QtTransferDialogs m_transferDialogs;
     bool m_closing = false;
@@ -279,8 +358,10 @@ std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::WindowFor(CJour
 {
     if (!doc)
         return nullptr;
-    return std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs, m_printDialogs, m_printTopics,
-                                               m_backupDialogs);
+    auto window =
+        std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs, m_printDialogs, m_printTopics, m_backupDialogs);
+    window->SetSpellingAsYouType(m_spellingAsYouType);
+    return window;
 }
 
 CJournalView* JournalViewOf(CJournalWindowContent* content)

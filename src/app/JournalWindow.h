@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "app/CJournalWindowContent.h"
 #include "doc/CJournalDocManager.h"
 #include "print/PrintJournal.h"
@@ -27,6 +29,9 @@ public:
 
     CJournalDocManager& Manager() { return m_manager; }
     // Page setup, Print and Print Preview work in the windows made after this; dialogs must outlive them.
+    // Whether the windows made after this mark misspelled words as the user types (asked again when the
+    // settings change); without it they do not.
+    void SetSpellingAsYouType(std::function<bool()> enabled) { m_spellingAsYouType = std::move(enabled); }
     void SetPrinting(CPrintDialogs* dialogs, PrintTopics topics)
     {
         m_printDialogs = dialogs;
@@ -44,6 +49,7 @@ private:
     CJournalDocManager m_manager;
     CPrintDialogs* m_printDialogs = nullptr;
     PrintTopics m_printTopics;
+    std::function<bool()> m_spellingAsYouType;
 };
 
 // The view of a journal window's content, for tests and pictures; null for another kind of content.

@@ -2,8 +2,10 @@
 
 #include "base/CUserPrompts.h"
 
+#include <QGroupBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QSpinBox>
 
 void ConfigurePrintSetupDialog(QPrintDialog& dialog)
 {
@@ -15,6 +17,14 @@ void ConfigurePrintSetupDialog(QPrintDialog& dialog)
     dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
     dialog.setOption(QAbstractPrintDialog::PrintCollateCopies, false);
     dialog.setOption(QAbstractPrintDialog::PrintShowPageSize, true);
+    // Qt has no option for the number of copies: its box (with collate and reverse order) goes, found by the
+    // name Qt's own dialog gives it; a dialog of another make keeps what it has.
+    if (auto* copies = dialog.findChild<QSpinBox*>(QStringLiteral("copies"))) {
+        if (auto* box = qobject_cast<QGroupBox*>(copies->parentWidget()))
+            box->hide();
+        else
+            copies->setEnabled(false);
+    }
 }
 
 bool RunPrintSetup(QPrinter& printer, const QStringList& printerNames, CUserPrompts& prompts, QWidget* parent)

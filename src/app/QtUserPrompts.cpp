@@ -99,6 +99,12 @@ std::optional<QString> QtUserPrompts::PromptText(const QString& caption, int max
     return CEnterTextDlg::Ask(Owner(), caption, maxLength, initialText);
 }
 
+std::optional<QString> QtUserPrompts::PromptTextWithHint(const QString& caption, int maxLength,
+                                                         const QString& initialText, const QString& hint)
+{
+    return CEnterTextDlg::Ask(Owner(), caption, maxLength, initialText, hint);
+}
+
 std::optional<QString> QtUserPrompts::PromptPassword(const QString& caption)
 {
     return CPasswordDlg::Ask(caption, Owner());

@@ -15,6 +15,8 @@ public:
 
     Answer Message(const QString& text, Icon icon, Buttons buttons, Answer defaultAnswer) override;
     std::optional<QString> PromptText(const QString& caption, int maxLength, const QString& initialText) override;
+    std::optional<QString> PromptTextWithHint(const QString& caption, int maxLength, const QString& initialText,
+                                              const QString& hint) override;
     std::optional<QString> PromptPassword(const QString& caption) override;
     QString OpenFileName(const QString& caption, const QString& directory, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& directory, const QString& filter) override;

@@ -1,3 +1,4 @@
+#include "app/AppSettings.h"
 #include "app/CApplicationStyle.h"
 #include "app/CJournalApp.h"
 #include "app/CMainFrame.h"
@@ -55,7 +56,11 @@ int main(int argc, char** argv)
     };
     factory->SetPrinting(&printDialogs, printTopics);
     factory->SetBackupDialogs(&backupDialogs);
+    CJournalApp* running = nullptr;
+    factory->SetSpellingAsYouType(
+        [&running] { return running && ReadStartupSettings(running->Settings()).checkSpellingAsYouType != 0; });
     CJournalApp journalApp(std::move(factory), prompts);
+    running = &journalApp;
     printDialogs.SetHelp([&journalApp](const QString& topic) { journalApp.ShowHelp(topic); });
     backupDialogs.SetSettings([&journalApp] { return &journalApp.Settings(); });
     QObject::connect(&journalApp, &CJournalApp::mainFrameCreated, [&](QWidget* frame) {

@@ -75,8 +75,19 @@ public:
 
     // One-line text prompt (CEnterTextDlg). Empty optional when cancelled.
     virtual std::optional<QString> PromptText(const QString& caption, int maxLength, const QString& initialText) = 0;
+    // The same with a line under the field that tells what may be typed (a prompt without room for it asks
+    // without).
+    virtual std::optional<QString> PromptTextWithHint(const QString& caption, int maxLength, const QString& initialText,
+                                                      const QString& hint)
+    {
+        (void)hint;
+        return PromptText(caption, maxLength, initialText);
+    }
     // Password prompt (CPasswordDlg); caption empty keeps the dialog's own caption.
     virtual std::optional<QString> PromptPassword(const QString& caption) = 0;
+    // How often a journal's password is asked for before opening it is given up. A channel that cannot ask
+    // again (a password read once from standard input) says 1.
+    virtual int PasswordTries() const { return 3; }
 
     // File dialogs; an empty result means the user cancelled.
     virtual QString OpenFileName(const QString& caption, const QString& directory, const QString& filter) = 0;

@@ -2,7 +2,9 @@
 
 #include "cli/CliCommand.h"
 #include "cli/Commands.h"
+#include "cli/ThoughtSpellCommands.h"
 #include "cli/TopicsCommands.h"
+#include "cli/TransferCommands.h"
 
 std::vector<std::unique_ptr<CliCommand>> MakeCommands()
 {
@@ -15,8 +17,13 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands()
     commands.push_back(std::make_unique<RebuildCommand>());
     commands.push_back(std::make_unique<TopicsCommand>());
     commands.push_back(std::make_unique<BookmarksCommand>());
+    commands.push_back(std::make_unique<ExportCommand>());
+    commands.push_back(std::make_unique<ImportCommand>());
     commands.push_back(std::make_unique<PrintCommand>());
     commands.push_back(std::make_unique<BackupCommand>());
+    commands.push_back(std::make_unique<ThemesCommand>());
+    commands.push_back(std::make_unique<ThoughtCommand>());
+    commands.push_back(std::make_unique<SpellCommand>());
     commands.push_back(std::make_unique<RestoreCommand>());
     commands.push_back(std::make_unique<LocateCommand>());
     return commands;

@@ -22,6 +22,8 @@ public:
     Answer Message(const QString& text, Icon icon, Buttons buttons, Answer defaultAnswer) override;
     std::optional<QString> PromptText(const QString& caption, int maxLength, const QString& initialText) override;
     std::optional<QString> PromptPassword(const QString& caption) override;
+    // The password is read once; asking again would only repeat it.
+    int PasswordTries() const override { return 1; }
     QString OpenFileName(const QString& caption, const QString& directory, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& directory, const QString& filter) override;
     QString ChooseFolder(const QString& caption, const QString& directory) override;

@@ -5,6 +5,7 @@
 
 #include <QDialogButtonBox>
 #include <QFontMetrics>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -34,8 +35,14 @@ CEnterTextDlg::CEnterTextDlg(QWidget* owner) : QDialog(owner)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
+    m_hint = new QLabel(this);
+    m_hint->setObjectName(QStringLiteral("hint"));
+    m_hint->setWordWrap(true);
+    m_hint->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_edit);
+    layout->addWidget(m_hint);
     layout->addStretch();
     layout->addWidget(buttons, 0, Qt::AlignRight);
 
@@ -66,10 +73,19 @@ void CEnterTextDlg::SetInitialText(const QString& text)
     m_edit->setText(m_maxChars > 0 ? LeftCharacters(text, m_maxChars) : text);
 }
 
+void CEnterTextDlg::SetHint(const QString& hint)
+{
+    m_hint->setText(hint);
+    m_hint->setVisible(!hint.isEmpty());
+    if (!hint.isEmpty())
+        resize(std::max(width(), m_hint->sizeHint().width() + 24), std::max(height(), sizeHint().height()));
+}
+
 std::optional<QString> CEnterTextDlg::Ask(QWidget* owner, const QString& caption, int maxLength,
-                                          const QString& initialText)
+                                          const QString& initialText, const QString& hint)
 {
     CEnterTextDlg dialog(owner);
+    dialog.SetHint(hint);
     dialog.SetCaption(caption);
     dialog.SetMaxLength(maxLength);
     dialog.SetInitialText(initialText);

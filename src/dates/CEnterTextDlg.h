@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -23,13 +24,16 @@ public:
     void SetCaption(const QString& caption);
     void SetMaxLength(int maxLength);
     void SetInitialText(const QString& text);
+    // A line under the edit line that tells what may be typed; empty shows none.
+    void SetHint(const QString& hint);
+    QLabel* HintLabel() const { return m_hint; }
 
     // The text stored by OK; nothing before OK or after Cancel.
     const std::optional<QString>& EnteredText() const { return m_entered; }
 
     // Shows the dialog modally and returns the text on OK, nothing on Cancel.
     static std::optional<QString> Ask(QWidget* owner, const QString& caption, int maxLength,
-                                      const QString& initialText = QString());
+                                      const QString& initialText = QString(), const QString& hint = QString());
 
     QLineEdit* Edit() const { return m_edit; }
     QPushButton* OkButton() const { return m_ok; }
@@ -43,6 +47,7 @@ protected:
 
 private:
     QLineEdit* m_edit = nullptr;
+    QLabel* m_hint = nullptr;
     QPushButton* m_ok = nullptr;
     QPushButton* m_cancel = nullptr;
     std::optional<QString> m_entered;

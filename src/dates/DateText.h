@@ -63,3 +63,6 @@ QString& FormatTodayForDisplay(QString& output, int index);
 std::optional<JournalDate> ParseUserDate(const QString& text, const QLocale& locale);
 // The same in the user's locale (QLocale()).
 std::optional<JournalDate> ParseUserDate(const QString& text);
+// A line that shows the forms ParseUserDate reads: the day written in the locale's short and long forms and in
+// ISO form.
+QString UserDateFormsHint(const QDate& day, const QLocale& locale);

@@ -350,3 +350,13 @@ std::optional<JournalDate> ParseUserDate(const QString& text)
 {
     return ParseUserDate(text, QLocale());
 }
+
+QString UserDateFormsHint(const QDate& day, const QLocale& locale)
+{
+    // The short form with a four-digit year: a two-digit one reads too, but the full year is what it means.
+    QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    if (!shortFormat.contains(QLatin1String("yyyy")))
+        shortFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    return QStringLiteral("For example: %1, %2 or %3")
+        .arg(locale.toString(day, shortFormat), locale.toString(day, QLocale::LongFormat), day.toString(Qt::ISODate));
+}

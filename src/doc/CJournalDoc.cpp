@@ -446,7 +446,12 @@ void CJournalDoc::OnNameAndPassword(CUserPrompts& prompts, CDocDialogs& dialogs)
 
 void CJournalDoc::OnDeleteJournal(CUserPrompts& prompts)
 {
-    if (!prompts.ConfirmYesNo(QStringLiteral("Delete the current journal from the disk?")))
+    // With several journals open, the question says which one.
+    QString name = m_store->Header().Name();
+    if (name.isEmpty())
+        name = QFileInfo(m_store->BasePath()).fileName();
+    const QString which = QStringLiteral("%1 (%2)").arg(name, QDir::toNativeSeparators(m_store->HeaderFilePath()));
+    if (!prompts.ConfirmYesNo(QStringLiteral("Delete the current journal from the disk?\n") + which))
         return;
     m_store->DeleteJournalFiles();
     OnCloseDocument(prompts);

@@ -636,6 +636,8 @@ QMenu* CJournalView::CreateContextMenu(QWidget* parent)
 void CJournalView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = CreateContextMenu(this);
+    if (m_contextMenuExtension)
+        m_contextMenuExtension(*menu, viewport()->mapFromGlobal(event->globalPos()));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

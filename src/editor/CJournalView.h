@@ -60,6 +60,12 @@ public:
     // frame's); without them only the view's own commands can be enabled.
     QMenu* CreateContextMenu(QWidget* parent);
     void SetCommandStates(std::function<bool(int id)> enabled) { m_commandStates = std::move(enabled); }
+    // Adds items of its own at the top of the context menu opened at pos (viewport coordinates), such as the
+    // spelling suggestions for the word there.
+    void SetContextMenuExtension(std::function<void(QMenu& menu, const QPoint& pos)> extend)
+    {
+        m_contextMenuExtension = std::move(extend);
+    }
 
     // The font dialog; by default the program's own.
     void SetFontChooser(std::shared_ptr<CFontChooser> chooser) { m_fontChooser = std::move(chooser); }
@@ -116,6 +122,7 @@ private:
     std::function<std::optional<QSizeF>(const QSizeF&, const QSizeF&)> m_pictureSizer;
     std::function<std::optional<PasteKind>(const QList<PasteKind>&)> m_pasteKindChooser;
     std::function<bool(int)> m_commandStates;
+    std::function<void(QMenu&, const QPoint&)> m_contextMenuExtension;
     FindOptions m_lastFind;
     // Where the search under way started, and the match it selected last: a caret moved elsewhere or other
     // options start a new search.

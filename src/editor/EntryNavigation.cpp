@@ -98,8 +98,10 @@ bool StepDay(CJournalDoc& doc, int delta, CUserPrompts& prompts)
 
 bool JumpToTypedDate(CJournalDoc& doc, CUserPrompts& prompts)
 {
+    // What cannot be read goes nowhere without a word, so the dialog shows what can.
     const std::optional<QString> text =
-        prompts.PromptText(QString::fromLatin1(kJumpCaption), kJumpMaxLength, QString());
+        prompts.PromptTextWithHint(QString::fromLatin1(kJumpCaption), kJumpMaxLength, QString(),
+                                   UserDateFormsHint(QDate::currentDate(), QLocale()));
     if (!text)
         return false;
     const std::optional<JournalDate> day = ParseUserDate(*text);

@@ -6,6 +6,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QTextFormat>
 
 namespace rtfobj {
 
@@ -13,6 +14,16 @@ inline constexpr char kScheme[] = "quillora-rtf";
 // In a list paragraph the list mark hangs by a quarter inch (in pixels at 96 per inch): that much of RTF's
 // first-line indent is the mark's place, not the paragraph's own.
 inline constexpr double kListMarkPixels = 24;
+// What Qt has no property for, kept on the format to be written back: a character's \outl \shad \embo \impr
+// (bits 1, 2, 4, 8) and a paragraph's tab leaders (one letter a tab: - none, d dots, h hyphens, u underline,
+// t thick line, e equal signs).
+inline constexpr int kCharEffectsProperty = QTextFormat::UserProperty + 0x7150;
+inline constexpr int kTabLeadersProperty = QTextFormat::UserProperty + 0x7151;
+inline constexpr char kTabLeaderLetters[] = "-dhute";
+// Hidden text as RTF of its own, {\v ...}: kept out of sight, search, print and plain text, written back.
+QByteArray HiddenTextGroup(const QString& text);
+// The transparent pixel that stands for hidden text in the editor.
+QImage HiddenTextMark();
 
 // Png or Jpeg by the file signature, else None.
 EntryObjectKind SniffPicture(const QByteArray& bytes);

@@ -44,6 +44,38 @@ QTextImageFormat AddObject(QTextDocument& document, EntryObjectKind kind, const 
     return format;
 }
 
+QByteArray HiddenTextGroup(const QString& text)
+{
+    QByteArray out = "{\\v ";
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\\' || u == '{' || u == '}') {
+            out += '\\';
+            out += char(u);
+        } else if (u == '\t') {
+            out += "\\tab ";
+        } else if (u == 0x2028) {
+            out += "\\line ";
+        } else if (u >= 0x20 && u < 0x7F) {
+            out += char(u);
+        } else {
+            out += "\\u" + QByteArray::number(int(qint16(u))) + '?';
+        }
+    }
+    out += '}';
+    return out;
+}
+
+QImage HiddenTextMark()
+{
+    static const QImage image = [] {
+        QImage mark(1, 1, QImage::Format_ARGB32);
+        mark.fill(Qt::transparent);
+        return mark;
+    }();
+    return image;
+}
+
 QImage Placeholder()
 {
     static const QImage image = [] {

@@ -33,9 +33,11 @@ enum Kw : int
     // character
     K_plain, K_b, K_i, K_underline, K_ulnone, K_strike,
     K_striked, K_fs, K_cf, K_cb, K_highlight, K_chcbpat, K_super, K_sub, K_nosupersub, K_up, K_dn, K_v,
+    K_caps, K_scaps, K_effect, K_expnd, K_expndtw,
     // paragraph
     K_pard, K_ql, K_qr, K_qc, K_qj, K_qd, K_li, K_lin, K_ri, K_rin, K_fi, K_sb, K_sa, K_sl, K_slmult, K_par,
     K_line, K_sect, K_page, K_column, K_cell, K_nestcell, K_row, K_nestrow, K_ls, K_ilvl,
+    K_tx, K_tabkind, K_tableader,
     // numbering
     K_pnlvlblt, K_pnlvlbody, K_pnlvlcont, K_pnlvl, K_pnstyle, K_pnf,
     // list table
@@ -104,6 +106,10 @@ constexpr KwName kKeywords[] = {
     {"strike", K_strike}, {"striked", K_striked},
     {"fs", K_fs}, {"cf", K_cf}, {"cb", K_cb}, {"highlight", K_highlight}, {"chcbpat", K_chcbpat},
     {"super", K_super}, {"sub", K_sub}, {"nosupersub", K_nosupersub}, {"up", K_up}, {"dn", K_dn}, {"v", K_v},
+    {"caps", K_caps}, {"scaps", K_scaps}, {"outl", K_effect, 1}, {"shad", K_effect, 2}, {"embo", K_effect, 4},
+    {"impr", K_effect, 8}, {"expnd", K_expnd}, {"expndtw", K_expndtw},
+    {"tx", K_tx}, {"tqr", K_tabkind, 1}, {"tqc", K_tabkind, 2}, {"tqdec", K_tabkind, 3}, {"tldot", K_tableader, 1},
+    {"tlhyph", K_tableader, 2}, {"tlul", K_tableader, 3}, {"tlth", K_tableader, 4}, {"tleq", K_tableader, 5},
     {"pard", K_pard}, {"ql", K_ql}, {"qr", K_qr}, {"qc", K_qc}, {"qj", K_qj}, {"qd", K_qd}, {"li", K_li},
     {"lin", K_lin}, {"ri", K_ri}, {"rin", K_rin}, {"fi", K_fi}, {"sb", K_sb}, {"sa", K_sa}, {"sl", K_sl},
     {"slmult", K_slmult}, {"par", K_par}, {"line", K_line}, {"sect", K_sect},
@@ -245,8 +251,9 @@ QTextListFormat::Style StyleOfBullet(QChar c)
 
 size_t qHash(const CharState& c, size_t seed)
 {
-    return qHashMulti(seed, c.font, c.halfPoints, c.fg, c.bg, c.underline, c.vertical,
-                      (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.strike ? 4 : 0) | (c.hidden ? 8 : 0));
+    return qHashMulti(seed, c.font, c.halfPoints, c.fg, c.bg, c.underline, c.vertical, c.expandTwips,
+                      (c.bold ? 1 : 0) | (c.italic ? 2 : 0) | (c.strike ? 4 : 0) | (c.hidden ? 8 : 0) | (c.caps << 4) |
+                          (c.effects << 6));
 }
 
 Parser::Parser(Sink& sink, const RtfLimits& limits)
@@ -982,6 +989,24 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
     case K_v:
         ch.hidden = on;
         return;
+    case K_caps:
+        ch.caps = on ? 1 : (ch.caps == 1 ? 0 : ch.caps);
+        return;
+    case K_scaps:
+        ch.caps = on ? 2 : (ch.caps == 2 ? 0 : ch.caps);
+        return;
+    case K_effect:
+        ch.effects = on ? quint8(ch.effects | found.value) : quint8(ch.effects & ~found.value);
+        return;
+    case K_expnd:
+        // Quarter points; \expndtw, written after it by most writers, says the same in twips.
+        if (Range(v, -kMaxTwips, kMaxTwips, "expnd"))
+            ch.expandTwips = p * 5;
+        return;
+    case K_expndtw:
+        if (Range(v, -kMaxTwips, kMaxTwips, "expndtw"))
+            ch.expandTwips = p;
+        return;
     case K_underline:
         ch.underline = on ? quint8(found.value) : quint8(QTextCharFormat::NoUnderline);
         return;
@@ -1061,6 +1086,19 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
         return;
     case K_ilvl:
         para.ilvl = std::clamp(p, 0, 8);
+        return;
+    case K_tabkind:
+        para.nextTab.kind = quint8(found.value);
+        return;
+    case K_tableader:
+        para.nextTab.leader = quint8(found.value);
+        return;
+    case K_tx:
+        if (Range(v, 0, kMaxTwips, "tx") && para.tabs.size() < 64) {
+            para.nextTab.twips = p;
+            para.tabs.push_back(para.nextTab);
+        }
+        para.nextTab = TabStop{};
         return;
     case K_par:
         EndParagraph();
@@ -1151,8 +1189,6 @@ void Parser::TextBytes(const char* p, qsizetype n)
     }
     switch (g.dest) {
     case Dest::Normal: {
-        if (g.ch.hidden)
-            return;
         const int cp = g.codePage;
         const char16_t* high = rtfcp::HighHalf(cp);
         if (rtfcp::IsDoubleByte(cp) || m_dbcsLead >= 0 || m_highSurrogate) {
@@ -1301,8 +1337,6 @@ void Parser::AppendUnit(char16_t u)
             target->append(QChar(u));
         return;
     }
-    if (g.ch.hidden)
-        return;
     PrepareRun(g.ch);
     if (QChar::isLowSurrogate(u)) {
         if (m_highSurrogate) {
@@ -1338,7 +1372,7 @@ void Parser::EndHighSurrogate()
     if (m_stack.empty())
         return;
     const Group& g = m_stack.back();
-    if (g.dest == Dest::Normal && !g.ch.hidden) {
+    if (g.dest == Dest::Normal) {
         PrepareRun(g.ch);
         m_run.append(QChar(0xFFFD));
     }

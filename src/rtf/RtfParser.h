@@ -30,7 +30,20 @@ struct CharState
     bool italic = false;
     bool strike = false;
     bool hidden = false;
+    quint8 caps = 0;     // 0 none, 1 \caps, 2 \scaps
+    quint8 effects = 0;  // kept and written back: 1 \outl, 2 \shad, 4 \embo, 8 \impr
+    int expandTwips = 0; // \expndtw (or \expnd in quarter points): letter spacing
     bool operator==(const CharState&) const = default;
+};
+
+// A tab stop of a paragraph: position in twips, kind (0 left, 1 right, 2 centre, 3 decimal) and leader (0 none,
+// 1 dots, 2 hyphens, 3 underline, 4 thick line, 5 equal signs).
+struct TabStop
+{
+    int twips = 0;
+    quint8 kind = 0;
+    quint8 leader = 0;
+    bool operator==(const TabStop&) const = default;
 };
 
 size_t qHash(const CharState& c, size_t seed = 0);
@@ -51,6 +64,8 @@ struct ParaState
     // Word-style numbering (\ls, \ilvl); ls 0 is none.
     int ls = 0;
     int ilvl = 0;
+    std::vector<TabStop> tabs;
+    TabStop nextTab; // kind and leader given before the \tx that places it
 };
 
 struct Font

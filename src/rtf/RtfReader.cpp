@@ -42,7 +42,16 @@ public:
 
     bool WantsPictures() const override { return true; }
 
-    void Text(const QString& text, const CharState& state) override { m_cursor.insertText(text, CharFormat(state)); }
+    void Text(const QString& text, const CharState& state) override
+    {
+        if (state.hidden) {
+            // Kept as it stood, out of sight: an object the writer puts back.
+            Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, rtfobj::HiddenTextGroup(text),
+                                     rtfobj::HiddenTextMark(), 1, 1));
+            return;
+        }
+        m_cursor.insertText(text, CharFormat(state));
+    }
 
     void ParagraphEnd(const ParaState& para, const CharState& mark) override
     {
@@ -138,6 +147,14 @@ private:
             f.setUnderlineStyle(QTextCharFormat::UnderlineStyle(s.underline));
         if (s.strike)
             f.setFontStrikeOut(true);
+        if (s.caps)
+            f.setFontCapitalization(s.caps == 1 ? QFont::AllUppercase : QFont::SmallCaps);
+        if (s.expandTwips) {
+            f.setFontLetterSpacingType(QFont::AbsoluteSpacing);
+            f.setFontLetterSpacing(s.expandTwips / 15.0);
+        }
+        if (s.effects)
+            f.setProperty(rtfobj::kCharEffectsProperty, int(s.effects));
         if (const QColor fg = m_parser->ColorAt(s.fg); fg.isValid())
             f.setForeground(fg);
         if (const QColor bg = m_parser->ColorAt(s.bg); bg.isValid())
@@ -180,6 +197,19 @@ private:
                 b.setLineHeight(-p.sl / 15.0, QTextBlockFormat::FixedHeight);
             else if (!p.slMult)
                 b.setLineHeight(p.sl / 15.0, QTextBlockFormat::MinimumHeight);
+        }
+        if (!p.tabs.empty()) {
+            QList<QTextOption::Tab> tabs;
+            QString leaders;
+            static constexpr QTextOption::TabType kKinds[] = {QTextOption::LeftTab, QTextOption::RightTab,
+                                                              QTextOption::CenterTab, QTextOption::DelimiterTab};
+            for (const rtfparse::TabStop& t : p.tabs) {
+                tabs << QTextOption::Tab(t.twips / 15.0, kKinds[t.kind & 3], t.kind == 3 ? QChar(u'.') : QChar());
+                leaders += QLatin1Char(rtfobj::kTabLeaderLetters[std::min<int>(t.leader, 5)]);
+            }
+            b.setTabPositions(tabs);
+            if (leaders.count(u'-') != leaders.size())
+                b.setProperty(rtfobj::kTabLeadersProperty, leaders);
         }
         m_cursor.setBlockFormat(b);
         m_cursor.setBlockCharFormat(CharFormat(mark));
@@ -246,8 +276,10 @@ public:
     QString text;
 
     bool WantsPictures() const override { return false; }
-    void Text(const QString& run, const CharState&) override
+    void Text(const QString& run, const CharState& state) override
     {
+        if (state.hidden)
+            return;
         qsizetype from = 0;
         for (qsizetype i = run.indexOf(QChar::LineSeparator); i >= 0; i = run.indexOf(QChar::LineSeparator, from)) {
             text.append(QStringView(run).sliced(from, i - from));

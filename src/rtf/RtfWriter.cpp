@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -27,7 +28,18 @@ struct RunProps
     bool bold = false;
     bool italic = false;
     bool strike = false;
+    int caps = 0;    // 1 \caps, 2 \scaps
+    int expand = 0;  // letter spacing in twips
+    int effects = 0; // kept \outl \shad \embo \impr bits
     bool operator==(const RunProps&) const = default;
+};
+
+struct TabProps
+{
+    int twips = 0;
+    int kind = 0;   // 0 left, 1 right, 2 centre, 3 decimal
+    int leader = 0; // index into kTabLeaderLetters
+    bool operator==(const TabProps&) const = default;
 };
 
 struct ParaProps
@@ -37,6 +49,7 @@ struct ParaProps
     bool slMult = false;
     int list = 0; // 1-based list number, 0 for none
     int level = 0;
+    std::vector<TabProps> tabs;
     bool operator==(const ParaProps&) const = default;
 };
 
@@ -264,6 +277,13 @@ private:
             r.vertical = 1;
         else if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
             r.vertical = 2;
+        if (f.hasProperty(QTextFormat::FontCapitalization)) {
+            const QFont::Capitalization c = f.fontCapitalization();
+            r.caps = c == QFont::AllUppercase ? 1 : c == QFont::SmallCaps ? 2 : 0;
+        }
+        if (f.hasProperty(QTextFormat::FontLetterSpacing) && f.fontLetterSpacingType() == QFont::AbsoluteSpacing)
+            r.expand = std::clamp(Twips(f.fontLetterSpacing()), -31680, 31680);
+        r.effects = f.intProperty(rtfobj::kCharEffectsProperty) & 15;
         m_propsCache.insert(formatIndex, r);
         return r;
     }
@@ -312,6 +332,24 @@ private:
             Word("highlight", n.bg);
         if (n.vertical != c.vertical)
             Word(n.vertical == 1 ? "super" : n.vertical == 2 ? "sub" : "nosupersub");
+        if (n.caps != c.caps) {
+            if (c.caps)
+                Word(c.caps == 1 ? "caps0" : "scaps0");
+            if (n.caps)
+                Word(n.caps == 1 ? "caps" : "scaps");
+        }
+        if (n.expand != c.expand) {
+            // Quarter points for the readers that know only \expnd, then the twips.
+            Word("expnd", n.expand / 5);
+            Word("expndtw", n.expand);
+        }
+        if (n.effects != c.effects) {
+            static const char* const kOn[] = {"outl", "shad", "embo", "impr"};
+            static const char* const kOff[] = {"outl0", "shad0", "embo0", "impr0"};
+            for (int bit = 0; bit < 4; ++bit)
+                if (((n.effects ^ c.effects) >> bit) & 1)
+                    Word((n.effects >> bit) & 1 ? kOn[bit] : kOff[bit]);
+        }
         c = n;
     }
 
@@ -439,6 +477,20 @@ private:
         p.fi = std::clamp(p.fi, -63360, 63360);
         p.sb = std::min(p.sb, 63360);
         p.sa = std::min(p.sa, 63360);
+        const QString leaders = b.stringProperty(rtfobj::kTabLeadersProperty);
+        const QList<QTextOption::Tab> tabs = b.tabPositions();
+        for (qsizetype i = 0; i < tabs.size() && i < 64; ++i) {
+            TabProps t;
+            t.twips = std::clamp(Twips(tabs[i].position), 0, 63360);
+            t.kind = tabs[i].type == QTextOption::RightTab       ? 1
+                     : tabs[i].type == QTextOption::CenterTab    ? 2
+                     : tabs[i].type == QTextOption::DelimiterTab ? 3
+                                                                 : 0;
+            const char* letter =
+                i < leaders.size() ? std::strchr(rtfobj::kTabLeaderLetters, leaders[i].toLatin1()) : nullptr;
+            t.leader = letter && *letter ? int(letter - rtfobj::kTabLeaderLetters) : 0;
+            p.tabs.push_back(t);
+        }
         return p;
     }
 
@@ -468,6 +520,15 @@ private:
         if (p.sl) {
             Word("sl", p.sl);
             Word("slmult", p.slMult ? 1 : 0);
+        }
+        static const char* const kKinds[] = {nullptr, "tqr", "tqc", "tqdec"};
+        static const char* const kLeaders[] = {nullptr, "tldot", "tlhyph", "tlul", "tlth", "tleq"};
+        for (const TabProps& t : p.tabs) {
+            if (kKinds[t.kind])
+                Word(kKinds[t.kind]);
+            if (kLeaders[t.leader])
+                Word(kLeaders[t.leader]);
+            Word("tx", t.twips);
         }
     }
 
@@ -611,6 +672,23 @@ private:
             if (blip == EntryObjectKind::None) {
                 image.loadFromData(bytes);
                 bytes.clear();
+            }
+        }
+        if (bytes.isEmpty() && image.isNull()) {
+            // A picture shown without bytes of ours (an image of pasted HTML): a data URL holds its bytes, and
+            // whatever else it is, it is written as a PNG rather than lost.
+            const QString name = format.name();
+            if (name.startsWith(QLatin1String("data:"))) {
+                const qsizetype comma = name.indexOf(u',');
+                if (comma > 0 && name.left(comma).endsWith(QLatin1String(";base64")))
+                    image.loadFromData(QByteArray::fromBase64(name.mid(comma + 1).toLatin1()));
+            }
+            if (image.isNull()) {
+                const qreal fw = format.hasProperty(QTextFormat::ImageWidth) ? format.width() : 0;
+                const qreal fh = format.hasProperty(QTextFormat::ImageHeight) ? format.height() : 0;
+                image = rtfobj::Placeholder();
+                if (fw > 0 && fh > 0)
+                    image = image.scaled(QSize(int(std::ceil(fw)), int(std::ceil(fh))));
             }
         }
         if (bytes.isEmpty()) {

@@ -155,15 +155,21 @@ CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
     if (HasPassword()) {
         const QString caption =
             QStringLiteral("Enter password for ") + FileNamePart(m_basePath) + QLatin1String(kHeaderExtension);
-        const std::optional<QString> typed = m_prompts.PromptPassword(caption);
-        if (!typed) {
-            Restore(std::move(saved));
-            return OpenResult::Refused;
-        }
-        if (!VerifyTypedPassword(*typed)) {
-            Restore(std::move(saved));
+        // A mistyped password is asked for again, three tries in all.
+        const int tries = std::max(1, m_prompts.PasswordTries());
+        for (int attempt = 1;; ++attempt) {
+            const std::optional<QString> typed = m_prompts.PromptPassword(caption);
+            if (!typed) {
+                Restore(std::move(saved));
+                return OpenResult::Refused;
+            }
+            if (VerifyTypedPassword(*typed))
+                break;
             m_prompts.ShowMessage(QStringLiteral("Invalid Password!"), CUserPrompts::Icon::Exclamation);
-            return OpenResult::Refused;
+            if (attempt >= tries) {
+                Restore(std::move(saved));
+                return OpenResult::Refused;
+            }
         }
     }
 

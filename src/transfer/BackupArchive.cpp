@@ -1,5 +1,7 @@
 #include "transfer/BackupArchive.h"
 
+#include "store/CJournalStore.h"
+#include "store/JournalLock.h"
 #include "transfer/SplitZip.h"
 #include "transfer/SplitZipFiles.h"
 
@@ -309,8 +311,11 @@ QStringList JournalFilesForBackup(const QString& basePath, const QString& archiv
         if (!name.startsWith(prefix) || name.size() == prefix.size())
             continue;
         const QString ext = name.mid(prefix.size());
-        if (ext.compare(QLatin1String("LCK"), Qt::CaseInsensitive) == 0 || IsArchiveExtension(ext) ||
-            excluded.contains(info.absoluteFilePath()))
+        // The lock and a stopped conversion's marker belong to this copy of the journal, not to its backup.
+        const QString dotted = QLatin1Char('.') + ext;
+        if (dotted.compare(QLatin1String(JournalLock::kExtension), Qt::CaseInsensitive) == 0 ||
+            dotted.compare(QLatin1String(CJournalStore::kConvertedExtension), Qt::CaseInsensitive) == 0 ||
+            IsArchiveExtension(ext) || excluded.contains(info.absoluteFilePath()))
             continue;
         out << info.absoluteFilePath();
     }

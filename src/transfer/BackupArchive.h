@@ -10,8 +10,8 @@
 // for through the request.
 
 // The files of the journal of basePath that a backup holds: every file of its folder named BASE.EXT (EXT in any
-// case) except the journal's lock file, backup archives of that base name and their parts (BASE.zip, BASE.zNN in any
-// case), and the files of archivePath's set. Sorted by name.
+// case) except the journal's lock file, a conversion's marker BASE.CNV, backup archives of that base name and their
+// parts (BASE.zip, BASE.zNN in any case), and the files of archivePath's set. Sorted by name.
 QStringList JournalFilesForBackup(const QString& basePath, const QString& archivePath = {});
 
 // The name a backup is written under: path with its extension made "zip" (added when it has none).

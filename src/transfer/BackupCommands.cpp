@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 namespace {
 
@@ -30,6 +31,28 @@ QString RefusedText(const QString& name)
     return QStringLiteral("The backup contains files that Quillora will not restore (%1); nothing was restored.")
         .arg(name);
 }
+
+// The repair's steps (pack, memos, copy) shown as the two steps of packing.
+class TwoStepProgress : public CProgressWindow
+{
+public:
+    explicit TwoStepProgress(CProgressWindow* window) : m_window(window) {}
+    void SetCaption(const QString& caption) override
+    {
+        if (m_window)
+            m_window->SetCaption(caption);
+    }
+    void SetProgressRange(long long total) override { m_total = total > 0 ? total : 1; }
+    void SetProgressPos(long long position) override
+    {
+        if (m_window)
+            m_window->SetProgressPos(std::min<long long>(2, position * 2 / m_total));
+    }
+
+private:
+    CProgressWindow* m_window;
+    long long m_total = 2;
+};
 
 // Why packing failed, in the user's words.
 QString PackFailureReason(const xbase::Status& status)
@@ -189,6 +212,13 @@ void RebuildIndex(CJournalDoc& doc, CUserPrompts& prompts, CBackupDialogs& dialo
             prompts.OpenProgress(QStringLiteral("Packing Journal Files..."));
         if (progress)
             progress->SetProgressRange(2);
+        // A journal found damaged when it was opened, and not repaired then, is packed by the store's repair,
+        // which also takes back its writes; it tells of what it did itself.
+        if (store.WritesRefused()) {
+            TwoStepProgress steps(progress.get());
+            (void)store.RepairJournal(&steps);
+            return;
+        }
         if (!store.OpenEntriesTable()) {
             packed = store.LastTableStatus();
         } else {

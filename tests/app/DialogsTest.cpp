@@ -82,6 +82,20 @@ TEST_F(DialogsTest, UncheckedBoxAndCloseStopsTheTipAtTheNextStart)
               QByteArray("; tips for the test\r\nFirst tip\r\nSecond tip\r\n").size());
 }
 
+TEST_F(DialogsTest, TheFirstDialogTakesTheSplashScreensPlaceCentredOverTheWindow)
+{
+    bool splashUp = true;
+    QPoint dialogCentre;
+    WhenModal([&](QWidget* w) {
+        splashUp = CSplashScreenWnd::Current() && CSplashScreenWnd::Current()->isVisible();
+        dialogCentre = w->frameGeometry().center();
+        w->close();
+    });
+    ASSERT_EQ(Start(WithSplash()), CJournalApp::StartResult::Running);
+    EXPECT_FALSE(splashUp);
+    EXPECT_LE((dialogCentre - app->MainFrame()->frameGeometry().center()).manhattanLength(), 40);
+}
+
 TEST_F(DialogsTest, EscapeLeavesStartUpAlone)
 {
     WhenModal([](QWidget* w) {

@@ -1,6 +1,7 @@
 #include "AppTestSupport.h"
 
 #include "app/CChildFrame.h"
+#include "app/CHelpWnd.h"
 #include "app/CMainFrame.h"
 #include "app/COptionsDlg.h"
 #include "app/PrintSetup.h"
@@ -15,6 +16,8 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QSpinBox>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
 
@@ -94,6 +97,39 @@ TEST_F(JournalAppTest, TilesHorizontallyAndNoneLeavesWindowsAlone)
     QCoreApplication::processEvents();
     EXPECT_TRUE(arranged.isEmpty());
     EXPECT_EQ(Geometries().mid(0, 2), g);
+}
+
+TEST_F(JournalAppTest, CascadedWindowsAreTwoThirdsOfTheAreaAndClosingOneArrangesTheRest)
+{
+    Settings()->setValue(QStringLiteral("Startup/FileOpenTiling"), 2); // cascade
+    ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
+    for (const char* name : {"a", "b", "c"})
+        ASSERT_TRUE(app->OpenJournal(MakeJournal(QString::fromLatin1(name))));
+    WaitForArrangement();
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::WindowCascade));
+    const QRect area = Frame()->MdiArea()->viewport()->rect();
+    QList<QRect> g = Geometries();
+    ASSERT_EQ(g.size(), 3);
+    for (const QRect& r : g) {
+        EXPECT_EQ(r.width(), area.width() * 2 / 3);
+        EXPECT_EQ(r.height(), area.height() * 2 / 3);
+    }
+    EXPECT_EQ(g[0].topLeft(), area.topLeft());
+    EXPECT_GT(g[1].left(), g[0].left());
+    EXPECT_GT(g[1].top(), g[0].top());
+
+    // Tiled vertically: after one closes, the two left share the area.
+    Settings()->setValue(QStringLiteral("Startup/FileOpenTiling"), 0);
+    app.reset();
+    ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
+    for (const char* name : {"d", "e", "f"})
+        ASSERT_TRUE(app->OpenJournal(MakeJournal(QString::fromLatin1(name))));
+    WaitForArrangement();
+    ASSERT_TRUE(Frame()->JournalWindows().back()->close());
+    WaitForArrangement();
+    g = Geometries();
+    ASSERT_EQ(g.size(), 2);
+    EXPECT_EQ(g[0].width() + g[1].width(), area.width());
 }
 
 TEST_F(JournalAppTest, ExitRecordsTheFirstNineBeforeAnyJournalCloses)
@@ -270,10 +306,14 @@ TEST_F(JournalAppTest, PrintSetupChoosesAPrinterOrSaysThereIsNone)
     app->SetPrinterNames([] { return QStringList{QStringLiteral("Office")}; });
     QPrintDialog* shown = nullptr;
     QAbstractPrintDialog::PrintDialogOptions options;
+    bool copiesShown = false;
     QTimer::singleShot(0, [&] {
         shown = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
         if (shown) {
             options = shown->options();
+            if (auto* copies = shown->findChild<QSpinBox*>(QStringLiteral("copies"))) {
+                copiesShown = !copies->parentWidget()->isHidden() && copies->isEnabled();
+            }
             shown->reject();
         }
     });
@@ -283,9 +323,26 @@ TEST_F(JournalAppTest, PrintSetupChoosesAPrinterOrSaysThereIsNone)
          {QAbstractPrintDialog::PrintToFile, QAbstractPrintDialog::PrintSelection, QAbstractPrintDialog::PrintPageRange,
           QAbstractPrintDialog::PrintCurrentPage, QAbstractPrintDialog::PrintCollateCopies})
         EXPECT_FALSE(options.testFlag(o)) << o;
+    EXPECT_FALSE(copiesShown);
     EXPECT_EQ(prompts.MessageTexts().size(), 1);
     // The printer is the one every print uses, kept between commands.
     EXPECT_EQ(app->Printer(), app->Printer());
+}
+
+TEST_F(JournalAppTest, HelpOpensInAWindowOfItsOwnAtTheTopic)
+{
+    ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
+    ASSERT_TRUE(app->OpenJournal(MakeJournal(QStringLiteral("a"))));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::Help));
+    auto* help = Frame()->findChild<CHelpWnd*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+    EXPECT_EQ(help->Browser()->source().toLocalFile(), app->HelpFilePath());
+    EXPECT_FALSE(help->Browser()->document()->isEmpty());
+    // The same window goes to the next topic.
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::HelpTopics));
+    EXPECT_EQ(Frame()->findChildren<CHelpWnd*>().size(), 1);
 }
 
 TEST_F(JournalAppTest, SecondStartRaisesTheFirstCopyAndOpensItsFiles)

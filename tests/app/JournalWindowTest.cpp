@@ -11,6 +11,8 @@
 #include "print/QtPrintDialogs.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
+#include "spell/SpellChecker.h"
+#include "spell/SpellDictionaries.h"
 #include "store/EntriesTable.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -24,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
 #include <QListWidget>
@@ -95,6 +98,7 @@ protected:
         auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
         factory->SetPrinting(&printDialogs, PrintTopics{}); // as the program has them
         factory->SetBackupDialogs(&backupDialogs);
+        factory->SetSpellingAsYouType([this] { return spellingAsYouType; });
         app = std::make_unique<CJournalApp>(std::move(factory), prompts);
         StartOptions o;
         o.settingsPath = SettingsPath();
@@ -135,6 +139,7 @@ protected:
     ScriptedPrompts prompts;
     QtPrintDialogs printDialogs{prompts, nullptr};
     ScriptedBackupChoice backupDialogs;
+    bool spellingAsYouType = false;
     ScriptedDocDialogs dialogs;
     std::unique_ptr<CJournalApp> app;
 };
@@ -191,6 +196,29 @@ TEST_F(JournalWindowTest, ReopensWithThePasswordAndOnlyOnce)
     EXPECT_EQ(prompts.PasswordCaptions().size(), 1u);
 }
 
+TEST_F(JournalWindowTest, OnlyAJournalThatIsGoneLeavesTheRecentList)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Private"), QStringLiteral("private.qlb"), QStringLiteral("tulip"));
+    ASSERT_NE(window, nullptr);
+    window->close();
+    const QStringList recent = app->RecentFiles().Paths();
+    ASSERT_EQ(recent.size(), 1);
+    // Three wrong passwords, then a cancelled prompt: the journal stays in the list.
+    for (const char* typed : {"one", "two", "three"})
+        prompts.PlanPassword(QString::fromLatin1(typed));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RecentFile1));
+    EXPECT_TRUE(Frame()->JournalWindows().empty());
+    prompts.PlanPassword(std::nullopt);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RecentFile1));
+    EXPECT_EQ(app->RecentFiles().Paths(), recent);
+    EXPECT_EQ(prompts.PasswordCaptions().size(), 4u);
+    // Gone from the disk, it leaves.
+    ASSERT_TRUE(QFile::remove(recent[0]));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::RecentFile1));
+    EXPECT_TRUE(app->RecentFiles().Paths().isEmpty());
+}
+
 TEST_F(JournalWindowTest, MissingJournalOpensNoWindow)
 {
     Start();
@@ -235,6 +263,7 @@ TEST_F(JournalWindowTest, DeleteJournalClosesItsWindowWithoutSaving)
     prompts.PlanAnswer(CUserPrompts::Answer::Yes);
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::DeleteJournal));
     EXPECT_TRUE(Frame()->JournalWindows().empty());
+    EXPECT_TRUE(app->RecentFiles().Paths().isEmpty());
     EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral("scrap.*")}, QDir::Files).isEmpty());
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
@@ -445,6 +474,74 @@ TEST_F(JournalWindowTest, BackupRestoreAndRebuildRunFromTheFileMenu)
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::RebuildIndex));
     ASSERT_EQ(prompts.Progress().size(), 1u);
     EXPECT_EQ(prompts.Progress()[0]->caption, QStringLiteral("Packing Journal Files..."));
+}
+
+// Spelling with a small dictionary of our own standing in for the system's.
+class SpellingWindowTest : public JournalWindowTest
+{
+protected:
+    void SetUp() override
+    {
+        JournalWindowTest::SetUp();
+        const QString data = QStringLiteral(QUILLORA_TEST_DATA_DIR "/spell/test");
+        ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("dict")));
+        ASSERT_TRUE(QFile::copy(data + ".aff", Path("dict/en_US.aff")));
+        ASSERT_TRUE(QFile::copy(data + ".dic", Path("dict/en_US.dic")));
+        SetDictionarySearchPathForTesting({Path("dict")});
+        SpellChecker::ResetSharedForTesting();
+    }
+    void TearDown() override
+    {
+        JournalWindowTest::TearDown();
+        SetDictionarySearchPathForTesting({});
+        SpellChecker::ResetSharedForTesting();
+    }
+};
+
+TEST_F(SpellingWindowTest, F7ChecksTheEntryAndTheContextMenuCorrectsAMarkedWord)
+{
+    spellingAsYouType = true;
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Notes"), QStringLiteral("notes.qlb"));
+    ASSERT_NE(window, nullptr);
+    CJournalView* view = View(window);
+    QTest::keyClicks(view, QStringLiteral("the catt sat"));
+
+    // The context menu over the marked word offers the dictionary's word first.
+    const QRect word = view->cursorRect([&] {
+        QTextCursor c(view->document());
+        c.setPosition(5);
+        return c;
+    }());
+    QContextMenuEvent event(QContextMenuEvent::Mouse, word.center(), view->viewport()->mapToGlobal(word.center()));
+    QApplication::sendEvent(view->viewport(), &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr);
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        texts << a->text();
+    ASSERT_GE(texts.size(), 3);
+    EXPECT_EQ(texts.first(), QStringLiteral("cat"));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Add to dictionary")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ignore")));
+    menu->actions().first()->trigger();
+    menu->close();
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("the cat sat"));
+
+    // F7: nothing left to ask, only the message.
+    EXPECT_TRUE(Frame()->IsCommandEnabled(cmd::SpellCheck));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::SpellCheck));
+    EXPECT_EQ(prompts.Messages().back().text,
+              QStringLiteral("Spell Check Complete\n\nWords in entry: 3\nWords changed: 0"));
+}
+
+TEST_F(SpellingWindowTest, WithoutADictionaryTheCommandSaysSo)
+{
+    SetDictionarySearchPathForTesting({Path("run")});
+    Start();
+    ASSERT_NE(NewJournal(QStringLiteral("Notes"), QStringLiteral("notes.qlb")), nullptr);
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::SpellCheck));
+    EXPECT_EQ(prompts.Messages().back().text, QStringLiteral("No spelling dictionary is installed."));
 }
 
 } // namespace

@@ -87,6 +87,9 @@ TEST(CliKill, AWriteKilledAtAnyOfItsWritesLosesNothing)
 {
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     ASSERT_FALSE(strace.isEmpty()) << "strace is needed (scripts/install-deps installs it)";
+    // A sanitizer build's leak check cannot run under ptrace: the traced program leaves it out.
+    QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
 
     QTemporaryDir baseDir, texts;
     const QString journal = baseDir.filePath(QStringLiteral("diary.qlb"));

@@ -166,3 +166,20 @@ TEST(ParseUserDate, WithoutALocaleUsesTheDefaultOne)
     EXPECT_EQ(*us, k19980304);
     EXPECT_FALSE(ParseUserDate(QString()).has_value());
 }
+
+TEST(ParseUserDate, TheHintShowsOnlyFormsThatAreRead)
+{
+    const QDate day(2026, 12, 15);
+    for (const char* name : {"en_US", "de_DE", "en_GB", "fr_FR", "ja_JP"}) {
+        const QLocale locale{QString::fromLatin1(name)};
+        QString hint = UserDateFormsHint(day, locale);
+        ASSERT_TRUE(hint.startsWith(QLatin1String("For example: "))) << name;
+        hint.remove(0, 13);
+        const qsizetype orAt = hint.lastIndexOf(QLatin1String(" or "));
+        const qsizetype commaAt = hint.indexOf(QLatin1String(", "));
+        ASSERT_GT(orAt, commaAt);
+        const QStringList forms = {hint.left(commaAt), hint.mid(commaAt + 2, orAt - commaAt - 2), hint.mid(orAt + 4)};
+        for (const QString& form : forms)
+            EXPECT_EQ(ParseUserDate(form, locale), JournalDate(2026, 12, 15)) << name << " " << form.toStdString();
+    }
+}

@@ -475,7 +475,8 @@ TEST_F(JournalDocTest, DeleteRemovesTheFilesWithoutSaving)
     prompts.PlanAnswer(CUserPrompts::Answer::No);
     doc->OnDeleteJournal(prompts);
     ASSERT_EQ(prompts.Messages().size(), 1u);
-    EXPECT_EQ(prompts.Messages()[0].text, "Delete the current journal from the disk?");
+    EXPECT_EQ(prompts.Messages()[0].text,
+              "Delete the current journal from the disk?\nFamily Notes (" + doc->Store().HeaderFilePath() + ")");
     EXPECT_EQ(prompts.Messages()[0].defaultAnswer, CUserPrompts::Answer::No);
     EXPECT_EQ(manager.Documents().size(), 1u);
 

@@ -194,6 +194,8 @@ TEST_F(JournalViewTest, JumpToADate)
         EXPECT_TRUE(doc->IsModified());
     }
     EXPECT_EQ(prompts.TextCaptions().back(), "Enter date to jump to");
+    // The dialog shows the forms it reads, since it says nothing of what it cannot.
+    EXPECT_EQ(prompts.TextHints().back(), UserDateFormsHint(QDate::currentDate(), QLocale()));
 
     prompts.PlanText(QString("1998-05-07"));
     view->ExecuteCommand(JumpToDate);

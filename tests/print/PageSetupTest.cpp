@@ -164,3 +164,55 @@ TEST(PrintOptionsCheck, StartingPageAndRange)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PrintFonts, ChosenFontIntoTheSpec)
+{
+    const struct
+    {
+        const char* face;
+        double points;
+        int weight;
+        bool italic;
+        bool underline;
+        std::int32_t size;
+        std::int32_t bold;
+    } cases[] = {
+        {"Arial", 12, 400, false, false, 12, 0},
+        {"Arial", 10.9, 600, true, false, 10, 0},
+        {"Arial", 14, 700, false, true, 14, 1},
+        {"Times New Roman", 8.5, 900, true, true, 8, 1},
+    };
+    for (const auto& c : cases) {
+        PrintFontSpec spec = JournalHeader::NewJournal().headerFont;
+        spec.reserved = 77;
+        QFont font(QString::fromUtf8(c.face));
+        font.setPointSizeF(c.points);
+        font.setWeight(static_cast<QFont::Weight>(c.weight));
+        font.setItalic(c.italic);
+        font.setUnderline(c.underline);
+        ASSERT_TRUE(StoreChosenFont(spec, font));
+        EXPECT_EQ(spec.Face(), QString::fromUtf8(c.face));
+        EXPECT_EQ(spec.size, c.size) << c.points;
+        EXPECT_EQ(spec.bold, c.bold) << c.weight;
+        EXPECT_EQ(spec.italic, c.italic ? 1 : 0);
+        EXPECT_EQ(spec.underline, c.underline ? 1 : 0);
+        EXPECT_EQ(spec.reserved, 77);                       // untouched
+        EXPECT_EQ(spec.pitchAndFamily & 0x03, 2) << c.face; // variable pitch
+        // And back: the font made from the spec is the one chosen, in whole points.
+        const QFont back = FontFromSpec(spec);
+        EXPECT_EQ(back.family(), QString::fromUtf8(c.face));
+        EXPECT_EQ(back.pointSize(), c.size);
+        EXPECT_EQ(back.bold(), c.bold == 1);
+    }
+    // The same face keeps its stored family; a face name too long for the field changes nothing.
+    PrintFontSpec arial = JournalHeader::NewJournal().headerFont;
+    ASSERT_TRUE(StoreChosenFont(arial, QFont(QStringLiteral("Arial"))));
+    EXPECT_EQ(arial.pitchAndFamily, 34);
+    const PrintFontSpec before = arial;
+    EXPECT_FALSE(StoreChosenFont(arial, QFont(QString(120, QLatin1Char('F')))));
+    EXPECT_EQ(arial, before);
+}
+
+} // namespace

@@ -318,6 +318,38 @@ TEST_F(PrintJournalTest, NothingToPrintMakesNoFile)
     EXPECT_TRUE(prompts.MessageTexts().isEmpty());
 }
 
+TEST_F(PrintJournalTest, CurrentEntryAndRange)
+{
+    AddEntry(kMar4, QStringLiteral("Snow."));
+    AddEntry(kMar5, QStringLiteral("Rain."));
+    AddEntry(kMar9, QStringLiteral("Sun."));
+    ASSERT_TRUE(doc->GoToDay(JournalDate(1998, 3, 5), prompts));
+    const auto printed = [&](const PrintOptions& options) {
+        const QString out = Path("what.TXT");
+        QFile::remove(out);
+        const std::unique_ptr<CPrintTarget> target = MakeTextFileTarget(out, PrintOptions::TextContinuous);
+        (void)PrintEntries(Source(), options, *target, prompts, topics);
+        QStringList days;
+        for (const char* word : {"Snow.", "Rain.", "Sun."})
+            if (testfiles::ReadAll(out).contains(word))
+                days << QString::fromLatin1(word);
+        return days;
+    };
+    PrintOptions options = Entire();
+    options.what = PrintOptions::CurrentEntry;
+    EXPECT_EQ(printed(options), QStringList{"Rain."});
+    options.what = PrintOptions::DateRange;
+    options.startDate = JournalDate(1998, 3, 5);
+    options.endDate = JournalDate(1998, 3, 31);
+    EXPECT_EQ(printed(options), QStringList({"Rain.", "Sun."}));
+    options.startDate = JournalDate(1998, 3, 6); // starts at the first entry after a day without one
+    options.endDate = JournalDate(1998, 3, 9);
+    EXPECT_EQ(printed(options), QStringList{"Sun."});
+    options.startDate = JournalDate(1998, 3, 9); // a start after the end prints nothing
+    options.endDate = JournalDate(1998, 3, 4);
+    EXPECT_EQ(printed(options), QStringList());
+}
+
 TEST_F(PrintJournalTest, TopicFilterModes)
 {
     AddEntry(kMar4, QStringLiteral("[Work]\nA meeting."));

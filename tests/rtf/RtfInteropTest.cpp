@@ -3,6 +3,7 @@
 
 #include "RtfTestUtil.h"
 
+#include "rtf/EntryPictures.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
@@ -37,11 +38,29 @@ struct Line
     bool listMark = false;
 };
 
+// Hidden text is kept as an object holding its RTF; other programs' plain text shows it where it stands.
+QString TextWithHidden(const QTextBlock& block)
+{
+    QString text;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment f = it.fragment();
+        if (!f.charFormat().isImageFormat()) {
+            text += f.text();
+            continue;
+        }
+        const QByteArray kept = EntryObjectBytes(*block.document(), f.charFormat().toImageFormat());
+        if (kept.startsWith("{\\v "))
+            text += RtfToPlainText("{\\rtf1{" + kept.mid(4));
+    }
+    return text;
+}
+
 std::vector<Line> LinesOf(const QTextDocument& doc)
 {
     std::vector<Line> lines;
     for (QTextBlock b = doc.begin(); b.isValid(); b = b.next()) {
-        const QStringList parts = b.text().remove(QChar::ObjectReplacementCharacter).split(QChar::LineSeparator);
+        const QStringList parts =
+            TextWithHidden(b).remove(QChar::ObjectReplacementCharacter).split(QChar::LineSeparator);
         for (qsizetype i = 0; i < parts.size(); ++i)
             lines.push_back({parts[i], i == 0 && b.textList() != nullptr});
     }

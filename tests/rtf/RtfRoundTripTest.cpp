@@ -5,8 +5,11 @@
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 
+#include <QImage>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -157,4 +160,68 @@ TEST(RtfRoundTrip, TrailingEmptyParagraphsSurvive)
     const auto back = Read(WriteRtf(doc));
     EXPECT_EQ(back->blockCount(), 3);
     EXPECT_EQ(EntryPlainText(*back), QStringLiteral("a\r\n\r\n"));
+}
+
+TEST(RtfRoundTrip, WhatIsNotModelledIsReadWhereQtCanAndWrittenBack)
+{
+    const QByteArray source = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 "
+                              "\\pard\\tx720\\tqr\\tldot\\tx5040\\tqc\\tx3000\\tqdec\\tx6000 a\\tab b\\tab c\\par "
+                              "\\pard Say {\\v secret\\'e9 \\{x\\}}hi. {\\caps loud} {\\scaps small} "
+                              "{\\outl\\shad o} {\\embo e}{\\impr i} {\\expnd4\\expndtw20 wide}\\par}";
+    const auto doc = Read(source);
+    // What Qt has a property for is in the document.
+    const QList<QTextOption::Tab> tabs = doc->firstBlock().blockFormat().tabPositions();
+    ASSERT_EQ(tabs.size(), 4);
+    EXPECT_EQ(tabs[0].position, 48);
+    EXPECT_EQ(tabs[0].type, QTextOption::LeftTab);
+    EXPECT_EQ(tabs[1].type, QTextOption::RightTab);
+    EXPECT_EQ(tabs[2].type, QTextOption::CenterTab);
+    EXPECT_EQ(tabs[3].type, QTextOption::DelimiterTab);
+    const QTextBlock second = doc->firstBlock().next();
+    const auto formatOf = [&](const QString& word) {
+        QTextCursor c(doc.get());
+        c.setPosition(second.position() + int(second.text().indexOf(word)) + 1);
+        return c.charFormat();
+    };
+    EXPECT_EQ(formatOf("loud").fontCapitalization(), QFont::AllUppercase);
+    EXPECT_EQ(formatOf("small").fontCapitalization(), QFont::SmallCaps);
+    EXPECT_EQ(formatOf("wide").fontLetterSpacing(), 20 / 15.0);
+
+    // Hidden text is out of sight and out of the plain text, found by no search.
+    EXPECT_EQ(Shown(EntryPlainText(*doc)), QStringLiteral("a\tb\tc|Say hi. loud small o ei wide"));
+    EXPECT_EQ(Shown(RtfToPlainText(source)), Shown(EntryPlainText(*doc)));
+    EXPECT_TRUE(doc->find(QStringLiteral("secret")).isNull());
+
+    // And all of it is written back where it stood.
+    const QByteArray rtf = WriteRtf(*doc);
+    for (const char* words :
+         {"\\tx720", "\\tqr\\tldot\\tx5040", "\\tqc\\tx3000", "\\tqdec\\tx6000", "Say {\\v secret\\u233? \\{x\\}}hi.",
+          "\\caps loud", "\\scaps small", "\\outl\\shad o", "\\embo e", "\\impr i", "\\expndtw20 wide"})
+        EXPECT_TRUE(rtf.contains(words)) << words << "\n" << rtf.constData();
+    const auto again = Read(rtf);
+    EXPECT_EQ(WriteRtf(*again), rtf);
+}
+
+TEST(RtfRoundTrip, APictureWithoutBytesIsWrittenAsAPng)
+{
+    // As pasted HTML leaves it: an image Qt shows from a name that has no bytes of ours.
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    cursor.insertText(QStringLiteral("before "));
+    QImage red(4, 3, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    doc.addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("pasted.png")), red);
+    QTextImageFormat shown;
+    shown.setName(QStringLiteral("pasted.png"));
+    cursor.insertImage(shown);
+    QTextImageFormat missing;
+    missing.setName(QStringLiteral("https://example.org/gone.png"));
+    missing.setWidth(20);
+    missing.setHeight(10);
+    cursor.insertImage(missing);
+    const QByteArray rtf = WriteRtf(doc);
+    EXPECT_EQ(rtf.count("\\pngblip"), 2) << rtf.constData();
+    const auto back = Read(rtf);
+    EXPECT_EQ(EntryPlainText(*back).count(QChar::ObjectReplacementCharacter), 0);
+    EXPECT_EQ(back->toPlainText().count(QChar::ObjectReplacementCharacter), 2);
 }

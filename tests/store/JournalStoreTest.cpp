@@ -148,12 +148,17 @@ TEST_F(JournalStoreTest, OpeningAsksThePasswordThenGatesTheVersion)
         prompts.Clear();
 
         prompts.PlanPassword(c.typed);
+        // A wrong password is asked for again: the second try is cancelled.
+        const bool wrong = c.messages.value(0) == "Invalid Password!";
+        if (wrong)
+            prompts.PlanPassword(std::nullopt);
         if (c.answer)
             prompts.PlanAnswer(*c.answer);
         EXPECT_EQ(store.OpenJournal(dir.filePath("FAMILY.qlb")), c.result);
         EXPECT_EQ(prompts.MessageTexts(), c.messages);
         if (*c.password)
-            EXPECT_EQ(prompts.PasswordCaptions(), std::vector<QString>{"Enter password for FAMILY.QLB"});
+            EXPECT_EQ(prompts.PasswordCaptions(),
+                      std::vector<QString>(wrong ? 2 : 1, QStringLiteral("Enter password for FAMILY.QLB")));
         else
             EXPECT_TRUE(prompts.PasswordCaptions().empty());
         if (!prompts.Messages().empty()) {
@@ -170,6 +175,22 @@ TEST_F(JournalStoreTest, OpeningAsksThePasswordThenGatesTheVersion)
             EXPECT_EQ(store.Header().Name(), "Family");
             EXPECT_EQ(store.Password(), QString::fromLatin1(c.password));
         }
+    }
+}
+
+TEST_F(JournalStoreTest, APasswordHasThreeTries)
+{
+    MakeJournal(Base(), 3, QStringLiteral("Secret"));
+    for (const bool thirdRight : {true, false}) {
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        prompts.PlanPassword(QStringLiteral("one"));
+        prompts.PlanPassword(QStringLiteral("two"));
+        prompts.PlanPassword(thirdRight ? QStringLiteral("Secret") : QStringLiteral("three"));
+        prompts.PlanPassword(QStringLiteral("Secret")); // never asked for
+        EXPECT_EQ(store.OpenJournal(Base()), thirdRight ? OpenResult::Opened : OpenResult::Refused);
+        EXPECT_EQ(prompts.PasswordCaptions().size(), 3u);
+        EXPECT_EQ(prompts.MessageTexts(), QStringList(thirdRight ? 2 : 3, QStringLiteral("Invalid Password!")));
     }
 }
 
@@ -531,7 +552,8 @@ TEST_F(JournalStoreTest, AHashCostPastTheCeilingIsADamagedHeader)
         prompts.PlanPassword(QStringLiteral("wrong"));
         CJournalStore store(prompts);
         EXPECT_EQ(store.OpenJournal(Base()), OpenResult::Refused);
-        EXPECT_EQ(prompts.PasswordCaptions().size(), c.tried ? 1u : 0u);
+        // A wrong password is asked for again; the second prompt is cancelled.
+        EXPECT_EQ(prompts.PasswordCaptions().size(), c.tried ? 2u : 0u);
         if (!c.tried) {
             EXPECT_EQ(prompts.MessageTexts(),
                       QStringList{QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")

@@ -71,6 +71,13 @@ public:
 
     Answer Message(const QString& text, Icon icon, Buttons buttons, Answer defaultAnswer) override;
     std::optional<QString> PromptText(const QString& caption, int maxLength, const QString& initialText) override;
+    std::optional<QString> PromptTextWithHint(const QString& caption, int maxLength, const QString& initialText,
+                                              const QString& hint) override
+    {
+        m_textHints.push_back(hint);
+        return PromptText(caption, maxLength, initialText);
+    }
+    const std::vector<QString>& TextHints() const { return m_textHints; }
     std::optional<QString> PromptPassword(const QString& caption) override;
     QString OpenFileName(const QString& caption, const QString& directory, const QString& filter) override;
     QString SaveFileName(const QString& caption, const QString& directory, const QString& filter) override;
@@ -95,6 +102,7 @@ private:
     int m_waitCancelAt = 0;
     std::vector<Shown> m_messages;
     std::vector<QString> m_textCaptions;
+    std::vector<QString> m_textHints;
     std::vector<QString> m_passwordCaptions;
     std::vector<QString> m_fileCaptions;
     std::vector<std::shared_ptr<ProgressLog>> m_progress;

@@ -10,8 +10,12 @@
 
 #include <QDir>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 using namespace backuptest;
 
@@ -106,15 +110,50 @@ TEST_F(RebuildIndexTest, PacksAfterTheBackupWhateverItsOutcome)
 
 TEST_F(RebuildIndexTest, AFailedPackSaysWhyAndLeavesTheJournal)
 {
-    // Another program holds the table: packing cannot start.
-    auto holder = EntriesTable::Open(m_base);
-    ASSERT_TRUE(holder.ok());
+    // A file size limit fails the pack's writes as a full disk does (EFBIG).
     const auto files = FolderContents(m_dir.path());
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    rlimit small = old;
+    small.rlim_cur = 2048;
+    ::setrlimit(RLIMIT_FSIZE, &small);
     m_prompts.PlanAnswer(CUserPrompts::Answer::No);
     RebuildIndex(*m_doc, m_prompts, m_dialogs);
-    EXPECT_EQ(m_prompts.MessageTexts().back(), "The journal could not be packed (the entries table is in use).");
-    (void)(*holder)->Close();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    EXPECT_EQ(m_prompts.MessageTexts().back(), "The journal could not be packed (the disk is full).");
     EXPECT_EQ(FolderContents(m_dir.path()), files);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RebuildIndexTest, ADamagedJournalLeftUnrepairedIsRepairedByTheRebuild)
+{
+    m_doc->OnCloseDocument(m_prompts);
+    // An index leaf without keys: the damage check finds it when the journal is opened, and the user says No.
+    QByteArray cdx = testfiles::ReadAll(m_base + ".CDX");
+    const qint64 root = qFromLittleEndian<quint32>(cdx.constData() + 1536);
+    cdx.replace(root + 2, 2, QByteArray(2, '\0'));
+    ASSERT_TRUE(testfiles::WriteAll(m_base + ".CDX", cdx));
+    m_prompts.Clear();
+    m_prompts.PlanAnswer(CUserPrompts::Answer::No);
+    m_doc = m_manager.OpenJournal(m_base + ".QLB");
+    ASSERT_NE(m_doc, nullptr);
+    ASSERT_TRUE(m_doc->Store().WritesRefused());
+
+    m_prompts.Clear();
+    m_prompts.PlanAnswer(CUserPrompts::Answer::No);
+    RebuildIndex(*m_doc, m_prompts, m_dialogs);
+    EXPECT_FALSE(m_doc->Store().WritesRefused());
+    EXPECT_EQ(m_prompts.MessageTexts().size(), 1); // the question only
+    const auto after = Entries();
+    EXPECT_EQ(after.first, 40u);
+    EXPECT_EQ(after.second, m_entries.second);
+    ASSERT_EQ(m_prompts.Progress().size(), 1u);
+    EXPECT_EQ(m_prompts.Progress()[0]->total, 2);
+    EXPECT_EQ(m_prompts.Progress()[0]->positions.back(), 2);
 }
 
 } // namespace

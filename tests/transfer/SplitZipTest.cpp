@@ -95,6 +95,22 @@ TEST_F(SplitZipTest, InfoZipJoinsASetOfTheSizeItsOwnSetsJoinAt)
     EXPECT_EQ(testfiles::Run("unzip", {"-tq", m_dir.filePath("whole.zip")}, &out), 0) << out.toStdString();
 }
 
+TEST_F(SplitZipTest, ASetInfoZipSplitRestoresToo)
+{
+    if (!HaveTool("zip"))
+        GTEST_SKIP() << "Info-ZIP is not installed";
+    QStringList args{"-q", "-j", "-s", "64k", Disk("Diary.zip")};
+    for (const QString& name : QDir(m_dir.filePath("notes")).entryList(QDir::Files))
+        args << QDir(m_dir.filePath("notes")).filePath(name);
+    ASSERT_EQ(testfiles::Run("zip", args), 0);
+    ASSERT_TRUE(QFileInfo::exists(Disk("Diary.z02")));
+    m_prompts.PlanFileName(Disk("Diary.zip"));
+    m_prompts.PlanFileName(m_dir.filePath("target"));
+    RestoreBackup(m_prompts, {});
+    EXPECT_EQ(m_prompts.MessageTexts(), QStringList{"Backup restored"});
+    EXPECT_EQ(FolderContents(m_dir.filePath("target")), FolderContents(m_dir.filePath("notes")));
+}
+
 TEST_F(SplitZipTest, AFullDiskAsksForAnotherDiskForTheNextPart)
 {
     const QString small = m_dir.filePath("small");
