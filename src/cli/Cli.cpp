@@ -21,10 +21,10 @@ std::vector<std::unique_ptr<CliCommand>> MakeCommands()
     commands.push_back(std::make_unique<ImportCommand>());
     commands.push_back(std::make_unique<PrintCommand>());
     commands.push_back(std::make_unique<BackupCommand>());
+    commands.push_back(std::make_unique<RestoreCommand>());
     commands.push_back(std::make_unique<ThemesCommand>());
     commands.push_back(std::make_unique<ThoughtCommand>());
     commands.push_back(std::make_unique<SpellCommand>());
-    commands.push_back(std::make_unique<RestoreCommand>());
     commands.push_back(std::make_unique<LocateCommand>());
     return commands;
 }

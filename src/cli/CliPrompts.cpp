@@ -70,6 +70,11 @@ std::optional<QString> CliPrompts::PromptPassword(const QString& caption)
     if (m_password)
         return m_password;
     std::optional<QString> password;
+    if (m_neverAsk) {
+        m_passwordMissing = true;
+        m_io.PrintError(QStringLiteral("The journal has a password, and --no-prompt asks for none."));
+        return std::nullopt;
+    }
     if (m_passwordFromStdin)
         password = ReadPasswordLine(m_io);
     else if (m_io.askPassword)

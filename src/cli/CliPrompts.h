@@ -16,6 +16,8 @@ public:
     bool DeclinedQuestion() const { return m_declined; }
     // While set, questions are answered Yes: the user asked for what they lead to (--convert).
     void SetAcceptQuestions(bool accept) { m_accept = accept; }
+    // While set, a password is never asked for: the prompt gets none (--no-prompt).
+    void SetNeverAsk(bool never) { m_neverAsk = never; }
     // True once the password prompt got no password at all.
     bool PasswordMissing() const { return m_passwordMissing; }
 
@@ -39,6 +41,7 @@ private:
     // A journal opened twice in one command (to convert it, then to use it) asks for its password once.
     std::optional<QString> m_password;
     bool m_passwordMissing = false;
+    bool m_neverAsk = false;
 };
 
 // Reads the first line of standard input as a password (without its line end); nullopt at end of input.

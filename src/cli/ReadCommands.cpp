@@ -75,7 +75,10 @@ std::vector<CliCommand::Option> ListCommand::Options() const
 {
     std::vector<Option> options = {
         {{QStringLiteral("from")}, QStringLiteral("First day to list."), QStringLiteral("DATE")},
-        {{QStringLiteral("to")}, QStringLiteral("Last day to list."), QStringLiteral("DATE")}};
+        {{QStringLiteral("to")}, QStringLiteral("Last day to list."), QStringLiteral("DATE")},
+        {{QStringLiteral("no-prompt")},
+         QStringLiteral("Never ask for a password: a journal that has one is refused."),
+         QString()}};
     for (Option& option : JournalOptions())
         options.push_back(std::move(option));
     return options;
@@ -94,6 +97,7 @@ int ListCommand::Execute(const QCommandLineParser& parser, CliIo& io)
         *key = *date;
     }
     CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
+    prompts.SetNeverAsk(parser.isSet(QStringLiteral("no-prompt")));
     CJournalStore store(prompts);
     auto table = OpenForReading(store, prompts, parser, io);
     if (!table)

@@ -20,6 +20,12 @@ QString ErrorText(int error)
 
 bool ReadTransferFile(const QString& path, QByteArray* bytes, QString* reason)
 {
+    // A pipe or a device would block or never end.
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile()) {
+        *reason = QStringLiteral("it is no regular file");
+        return false;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         *reason = file.errorString();

@@ -211,10 +211,13 @@ TEST_F(JournalAppTest, CancelInOptionsWritesNothingOkWritesAll)
         auto* dialog = qobject_cast<COptionsDlg*>(w);
         ASSERT_NE(dialog, nullptr);
         dialog->MaximizeBox()->click();
+        EXPECT_TRUE(dialog->SpellingBox()->isChecked()); // on by default
+        dialog->SpellingBox()->click();
         dialog->accept();
     });
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::Options));
     const StartupSettings written = ReadStartupSettings(*Settings());
+    EXPECT_EQ(Settings()->value(QStringLiteral("Spelling/CheckAsYouType")), QVariant(0));
     EXPECT_EQ(written.maximized, 0);
     EXPECT_EQ(written.openLastJournals, 1);
     EXPECT_EQ(written.fileOpenTiling, -1);

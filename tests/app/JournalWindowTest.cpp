@@ -528,6 +528,17 @@ TEST_F(SpellingWindowTest, F7ChecksTheEntryAndTheContextMenuCorrectsAMarkedWord)
     menu->close();
     EXPECT_EQ(view->toPlainText(), QStringLiteral("the cat sat"));
 
+    // A day with misspelled words loads as it was stored: unmodified, nothing to undo.
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::FileSave));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::NextDay));
+    QTest::keyClicks(view, QStringLiteral("teh catt"));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::PreviousDay));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::NextDay));
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("teh catt"));
+    EXPECT_FALSE(view->document()->isModified());
+    EXPECT_FALSE(view->document()->isUndoAvailable());
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::PreviousDay));
+
     // F7: nothing left to ask, only the message.
     EXPECT_TRUE(Frame()->IsCommandEnabled(cmd::SpellCheck));
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::SpellCheck));

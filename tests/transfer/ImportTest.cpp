@@ -124,20 +124,24 @@ TEST_F(ImportTest, UnreadableFilesLeaveTheirDaysAsTheyWere)
         PutEntry(*doc, DateFromKey(QString::fromLatin1(c.name).left(8)), before, prompts);
         files << File(QString::fromLatin1(c.name), c.bytes);
     }
-    // A file that cannot be opened (a folder of that name) and one larger than the limit.
+    // Files that cannot be read: a folder of that name, a pipe, and one larger than the limit.
     PutEntry(*doc, JournalDate(1998, 5, 6), before, prompts);
     QDir(in).mkdir("19980506.txt");
     files << in + "/19980506.txt";
+    PutEntry(*doc, JournalDate(1998, 5, 9), before, prompts);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(in + "/19980509.txt").constData(), 0600), 0);
+    files << in + "/19980509.txt";
     PutEntry(*doc, JournalDate(1998, 5, 8), before, prompts);
     const QString huge = File("19980508.txt", "x");
     ASSERT_TRUE(QFile::resize(huge, 64ll * 1024 * 1024 + 1));
     files << huge;
 
     Import(files, true);
-    for (const QString key : {"19980501", "19980502", "19980503", "19980504", "19980505", "19980506", "19980508"})
+    for (const QString key :
+         {"19980501", "19980502", "19980503", "19980504", "19980505", "19980506", "19980508", "19980509"})
         EXPECT_EQ(Stored(*doc, key), QString::fromUtf8(before)) << key.toStdString();
     ASSERT_EQ(prompts.MessageTexts().size(), 1);
-    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith("7 files could not be imported; the first: " + files[0] + " ("))
+    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith("8 files could not be imported; the first: " + files[0] + " ("))
         << prompts.MessageTexts()[0].toStdString();
 }
 
