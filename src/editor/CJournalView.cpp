@@ -152,6 +152,9 @@ CJournalView::~CJournalView()
 void CJournalView::Init()
 {
     setLineWrapMode(QTextEdit::WidgetWidth);
+    // Lines break between words only: breaking anywhere costs time in the square of a word's length, so an
+    // unbroken word of a megabyte would freeze the view. A word wider than the window runs past its edge.
+    setWordWrapMode(QTextOption::WordWrap);
     setAcceptRichText(true);
     m_fontChooser = std::make_shared<QtFontChooser>(this);
     m_dialogs = std::make_shared<QtEditorDialogs>(this);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,5 +87,53 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, xbase::Sta
     }
     // Make the rename itself durable.
     (void)xbase::SyncFolderOf(targetName.toStdString());
+    return true;
+}
+
+bool WriteNewFile(const QString& path, const QByteArray& data, xbase::Status* failure, bool* exists,
+                  const AtomicWriteHook& hook)
+{
+    if (exists)
+        *exists = false;
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray tempName = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + ".XXXXXX");
+    const int fd = ::mkstemp(tempName.data());
+    if (fd < 0) {
+        SetError(failure, QStringLiteral("cannot create a temporary file beside %1").arg(path));
+        return false;
+    }
+    bool ok = hook ? hook(fd, data) : WriteAllFd(fd, data);
+    if (!ok)
+        SetError(failure, QStringLiteral("cannot write %1").arg(path));
+    if (ok && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        SetError(failure, QStringLiteral("cannot set the permissions of %1").arg(path));
+        ok = false;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        SetError(failure, QStringLiteral("cannot flush %1").arg(path));
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        SetError(failure, QStringLiteral("cannot close %1").arg(path));
+        ok = false;
+    }
+    if (ok) {
+        int r = ::renameat2(AT_FDCWD, tempName.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE);
+        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: a hard link refuses an existing name just the same.
+            r = ::link(tempName.constData(), name.constData());
+        }
+        if (r != 0) {
+            if (errno == EEXIST && exists)
+                *exists = true;
+            SetError(failure, QStringLiteral("cannot create %1").arg(path));
+            ok = false;
+        }
+    }
+    ::unlink(tempName.constData()); // gone after the rename; after a link, the second name
+    if (!ok)
+        return false;
+    (void)xbase::SyncFolderOf(name.toStdString());
     return true;
 }

@@ -534,7 +534,7 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
         std::optional<std::string> p = FindWithExtension(base, ".fpt");
         if (!p)
             return Status::NotFound(base + ": memo file (.fpt) not found");
-        fptPath = *p;
+        fptPath = ResolvedPath(*p);
         Result<fpt::MemoFile> m = fpt::MemoFile::Open(fptPath, readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!m)
             return m.status();
@@ -546,7 +546,7 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
         std::optional<std::string> p = FindWithExtension(base, ".cdx");
         if (!p)
             return Status::NotFound(base + ": structural index (.cdx) not found");
-        cdxPath = *p;
+        cdxPath = ResolvedPath(*p);
         Result<File> f = File::Open(cdxPath, readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!f)
             return f.status();
@@ -882,6 +882,7 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
         std::optional<std::string> dbfPath = FindExistingFile(names.dbf);
         if (!dbfPath)
             return Status::NotFound(names.dbf + ": not found");
+        dbfPath = ResolvedPath(*dbfPath);
         impl->dbfPath = *dbfPath;
         Result<File> f = File::Open(*dbfPath, impl->readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!f)
@@ -901,7 +902,7 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
             return w.status();
         if (Status s = LockWaiting(*w, LockKind::Exclusive, options.lockWaitMilliseconds); !s)
             return s;
-        if (Status s = RollForward(*dbfPath); !s)
+        if (Status s = RollForward(*dbfPath, names.base); !s)
             return s;
     }
     if (!impl->readOnly) // leftovers of a rewrite that never finished

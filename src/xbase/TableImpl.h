@@ -149,7 +149,8 @@ struct Table::Impl
     bool HasRecord() const { return appending || recno != 0; }
 };
 
-// Finishes the renames of a rewrite whose new files were complete (the swap list exists); see Impl::Commit.
-Status RollForward(const std::string& dbfPath);
+// Finishes the renames of a rewrite whose new files were complete (the swap list exists); see Impl::Commit. base
+// names the table as opened (its files may be links to files elsewhere).
+Status RollForward(const std::string& dbfPath, const std::string& base);
 
 } // namespace xbase

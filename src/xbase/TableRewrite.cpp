@@ -72,7 +72,7 @@ private:
 } // namespace
 
 // Finishes the renames of a rewrite whose new files were complete (the swap list exists); see Commit.
-Status RollForward(const std::string& dbfPath)
+Status RollForward(const std::string& dbfPath, const std::string& base)
 {
     const std::string list = dbfPath + kSwapSuffix;
     if (!FileExists(list))
@@ -85,7 +85,10 @@ Status RollForward(const std::string& dbfPath)
     std::string text(static_cast<std::size_t>(f->size()), '\0');
     if (Status s = f->ReadExact(0, text.data(), text.size()); !s)
         return s;
-    const std::string_view base = StripExtension(dbfPath);
+    std::vector<std::string> files{dbfPath};
+    for (const char* ext : {".fpt", ".cdx"})
+        if (std::optional<std::string> found = FindWithExtension(base, ext))
+            files.push_back(ResolvedPath(*found));
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t nl = text.find('\n', at);
@@ -93,10 +96,8 @@ Status RollForward(const std::string& dbfPath)
             break;
         const std::string to = text.substr(at, nl - at);
         at = nl + 1;
-        // Only "<table>.<dbf|fpt|cdx>" of this table, from the ".new~" file beside it.
-        const std::string_view ext = ExtensionOf(to);
-        if (StripExtension(to) != base ||
-            !(EqualsIgnoreCase(ext, ".dbf") || EqualsIgnoreCase(ext, ".fpt") || EqualsIgnoreCase(ext, ".cdx")))
+        // Only the files of this table, each from the ".new~" file beside it.
+        if (std::find(files.begin(), files.end(), to) == files.end())
             return Status::Corrupt(list + ": names a file outside the table");
         const std::string from = to + kNewSuffix;
         if (FileExists(from))
