@@ -127,8 +127,10 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
     Init();
     // The document owns the text: when it goes first, the view must not keep showing a text that is gone.
     connect(&doc, &QObject::destroyed, this, [this] { setDocument(new QTextDocument(this)); });
+    // An entry that could not be read, or a damaged journal not yet repaired, is never written over: the first
+    // entry was loaded before the view was made, the later ones tell it.
+    setReadOnly(!doc.EntryEditable());
     connect(&doc, &CJournalDoc::entryLoaded, this, [this] {
-        // An entry that could not be read, or a damaged journal not yet repaired, is never written over.
         setReadOnly(!m_doc->EntryEditable());
         moveCursor(QTextCursor::Start);
         emit commandStatesChanged();

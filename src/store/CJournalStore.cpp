@@ -414,7 +414,8 @@ void CJournalStore::ReleaseJournal()
 // than half the memo file. A failure leaves the journal as it was and is no reason to refuse it.
 void CJournalStore::CompactIfWasteful()
 {
-    if (m_writesRefused)
+    // A damaged journal waits for its repair; one of an earlier format is left as it is until it is converted.
+    if (m_writesRefused || m_header.version != JournalHeader::kCurrentVersion)
         return;
     const bool wasOpen = m_entries != nullptr;
     if (!OpenEntriesTable())
