@@ -11,6 +11,7 @@
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
 #include "store/JournalHeader.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -320,8 +321,7 @@ TEST_F(JournalViewTest, CalendarMarksEntriesAndGoesToThePickedDay)
             first = calendar.FirstCell();
             at = calendar.pos();
             EXPECT_FALSE(doc->Store().IsEntriesTableOpen());
-            if (!qEnvironmentVariableIsEmpty("QUILLORA_SCREENSHOTS"))
-                calendar.grab().save(qEnvironmentVariable("QUILLORA_SCREENSHOTS") + "/calendar-journal.png");
+            testgui::SaveScreenshot(calendar.grab().toImage(), QStringLiteral("calendar-journal.png"));
             for (int i = 0; i < 4; ++i)
                 QTest::keyClick(&calendar, Qt::Key_Right);
             QTest::keyClick(&calendar, Qt::Key_Return);
