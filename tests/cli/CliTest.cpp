@@ -1,4 +1,5 @@
 #include "cli/Cli.h"
+#include "CliRunner.h"
 #include "store/EntriesTable.h"
 #include "store/JournalLock.h"
 #include "store/MemoScramble.h"
@@ -15,40 +16,23 @@
 
 namespace {
 
+using clitest::Outcome;
+
 QString CliPath()
 {
-    return QStringLiteral(QUILLORA_BINARY_DIR "/src/cli/quillora-cli");
+    return clitest::ProgramPath();
 }
-
-struct Outcome
-{
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 // A command run in this process over buffers; there is no terminal to ask a password on.
 Outcome Cli(const QStringList& args, const QByteArray& input = {})
 {
-    Outcome o;
-    QByteArray in = input;
-    QBuffer inBuffer(&in);
-    QBuffer outBuffer(&o.out);
-    QBuffer errBuffer(&o.err);
-    inBuffer.open(QIODevice::ReadOnly);
-    outBuffer.open(QIODevice::WriteOnly);
-    errBuffer.open(QIODevice::WriteOnly);
-    CliIo io{&inBuffer, &outBuffer, &errBuffer, [](const QString&) { return std::nullopt; }};
-    o.code = RunCli(args, io);
-    return o;
+    return clitest::RunInProcess(args, input);
 }
 
 // The same through the built program.
 Outcome CliProcess(const QStringList& args, const QByteArray& input = {})
 {
-    Outcome o;
-    o.code = testfiles::Run(CliPath(), args, &o.out, input, &o.err);
-    return o;
+    return clitest::RunProgram(args, input);
 }
 
 QMap<QString, QByteArray> Snapshot(const QString& dir)
@@ -375,6 +359,12 @@ TEST_F(CliTest, EndToEnd)
     EXPECT_EQ(wrong.code, 1);
     EXPECT_EQ(wrong.err, "quillora-cli: Invalid Password!\n");
     EXPECT_EQ(CliProcess({"--version"}).out, "quillora-cli 3.01\n");
+    // Commands that lay out text, on the application object they start.
+    EXPECT_EQ(CliProcess({"export", Journal(), m_files.path(), "--txt", "--password-stdin"}, "Secret\n").code, 0);
+    EXPECT_EQ(testfiles::ReadAll(m_files.filePath("20240105.txt")).trimmed(), "First day");
+    const QString pdf = m_files.filePath("journal.pdf");
+    EXPECT_EQ(CliProcess({"print", Journal(), "--pdf", pdf, "--password-stdin"}, "Secret\n").code, 0);
+    EXPECT_TRUE(testfiles::ReadAll(pdf).startsWith("%PDF"));
 }
 
 // Qt's own options ("-name", "-display", "-platform", ...) belong to the windowing system; the command line is

@@ -1,3 +1,4 @@
+#include "CliRunner.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -8,18 +9,11 @@
 
 namespace {
 
-struct CliRun
-{
-    int code = -1;
-    QByteArray out;
-    QByteArray err;
-};
+using CliRun = clitest::Outcome;
 
 CliRun Cli(const QStringList& args, const QByteArray& input = {})
 {
-    CliRun r;
-    r.code = testfiles::Run(QStringLiteral(QUILLORA_BINARY_DIR "/src/cli/quillora-cli"), args, &r.out, input, &r.err);
-    return r;
+    return clitest::RunInProcess(args, input);
 }
 
 TEST(ThoughtCommand, PrintsADaysThoughtOfTheChosenTheme)
