@@ -83,7 +83,8 @@ void BM_SaveAndLoadEntry(benchmark::State& state)
     Journal& j = JournalOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         j.doc->Editor()->setModified(true);
-        if (!j.doc->SaveEntry(true, nullptr) || !j.doc->LoadEntry(true))
+        if (!j.doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr) ||
+            !j.doc->LoadEntry(CJournalDoc::TableUse::OpenHere))
             state.SkipWithError("save or load failed");
     }
 }

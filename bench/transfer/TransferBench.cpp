@@ -274,7 +274,7 @@ void BM_ImportBaseline(benchmark::State& state)
                 state.SkipWithError("read failed");
             (void)ReadRtf(*doc->Editor(), in.readAll());
             doc->Editor()->setModified(true);
-            if (!doc->SaveEntry(true, nullptr))
+            if (!doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr))
                 state.SkipWithError("save failed");
         }
     }

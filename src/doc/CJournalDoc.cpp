@@ -173,8 +173,9 @@ bool CJournalDoc::EntryEditable() const
     return !m_unreadable && !m_store->WritesRefused();
 }
 
-bool CJournalDoc::SaveEntry(bool reopen, CUserPrompts* progress)
+bool CJournalDoc::SaveEntry(TableUse use, CUserPrompts* progress)
 {
+    const bool reopen = use == TableUse::OpenHere;
     if (!m_editor->isModified() || m_unreadable || m_store->WritesRefused())
         return true;
     const QString key = FormatDateKey(m_currentDay);
@@ -233,8 +234,9 @@ bool CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, const QStr
     return true;
 }
 
-bool CJournalDoc::LoadEntry(bool reopen)
+bool CJournalDoc::LoadEntry(TableUse use)
 {
+    const bool reopen = use == TableUse::OpenHere;
     bool ok = !reopen || m_store->OpenEntriesTable();
     ResetText(*m_editor);
     if (ok) {
@@ -266,7 +268,7 @@ bool CJournalDoc::LoadEntry(bool reopen)
 void CJournalDoc::UndoAllChanges()
 {
     m_editor->setModified(false);
-    (void)LoadEntry(true);
+    (void)LoadEntry(TableUse::OpenHere);
 }
 
 bool CJournalDoc::GoToDay(const JournalDate& day, CUserPrompts& prompts)
@@ -274,12 +276,12 @@ bool CJournalDoc::GoToDay(const JournalDate& day, CUserPrompts& prompts)
     if (!day.IsInJournalRange())
         return false;
     // A save that failed keeps the day and its text in view, so the edits are not thrown away by the load.
-    if (!SaveEntry(true, &prompts)) {
+    if (!SaveEntry(TableUse::OpenHere, &prompts)) {
         prompts.ShowMessage(SaveFailureText());
         return false;
     }
     m_currentDay = day;
-    (void)LoadEntry(true);
+    (void)LoadEntry(TableUse::OpenHere);
     UpdateTitle();
     return true;
 }
@@ -373,14 +375,14 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
     }
     m_pathName = m_store->HeaderFilePath();
     ApplyJournalFont();
-    (void)LoadEntry(true);
+    (void)LoadEntry(TableUse::OpenHere);
     UpdateTitle();
     return true;
 }
 
 bool CJournalDoc::OnSaveDocument(CUserPrompts& prompts)
 {
-    if (SaveEntry(true, &prompts))
+    if (SaveEntry(TableUse::OpenHere, &prompts))
         return true;
     prompts.ShowMessage(SaveFailureText());
     return false;
@@ -391,7 +393,7 @@ bool CJournalDoc::OnCloseDocument(CUserPrompts& prompts)
     if (m_closed)
         return true;
     // Closing must not throw away an entry that could not be saved without the user saying so.
-    if (!m_store->BasePath().isEmpty() && !SaveEntry(true, &prompts) &&
+    if (!m_store->BasePath().isEmpty() && !SaveEntry(TableUse::OpenHere, &prompts) &&
         !prompts.ConfirmYesNo(SaveFailureText() + QStringLiteral("\n\nClose the journal anyway and lose the changes?"),
                               CUserPrompts::Icon::Exclamation))
         return false;

@@ -75,16 +75,21 @@ public:
     void UndoAllChanges();
     bool CanUndoAllChanges() const { return IsModified(); }
 
+    // Whether SaveEntry and LoadEntry open and close the entries table themselves or the caller holds it open.
+    enum class TableUse
+    {
+        OpenHere,
+        HeldByCaller,
+    };
     // Writes the editor's entry for the current day when it is modified: an empty entry deletes the day's record
-    // (and stays modified); anything else is appended or rewritten. With reopen the entries table is opened and
-    // closed here; otherwise the caller holds it open. progress, when given, shows "Saving current entry...".
-    // Returns false only when the engine failed; the modified flag is then left set.
-    bool SaveEntry(bool reopen, CUserPrompts* progress);
+    // (and stays modified); anything else is appended or rewritten. progress, when given, shows "Saving current
+    // entry...". Returns false only when the engine failed; the modified flag is then left set.
+    bool SaveEntry(TableUse use, CUserPrompts* progress);
     // Fills the editor from the current day's record (empty with the journal font when there is none). Loading is
     // no edit: the undo history is empty afterwards and the modified flag is clear. A memo that is not RTF shows as
     // plain text. An entry that cannot be read is told to the user and is never saved over: it stays read-only
     // (EntryReadable false) until it is read again, at the next move to its day or at Undo all changes.
-    bool LoadEntry(bool reopen);
+    bool LoadEntry(TableUse use);
     bool EntryReadable() const { return !m_unreadable; }
     // The entry in view may be changed: it was read, and the journal takes writes (no damage left unrepaired).
     bool EntryEditable() const;

@@ -170,7 +170,7 @@ void ExportEntries(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& di
     (void)store.CloseEntriesTable();
     for (const QString& message : ExportFailureMessages(summary))
         prompts.ShowMessage(message);
-    (void)doc.LoadEntry(true);
+    (void)doc.LoadEntry(CJournalDoc::TableUse::OpenHere);
 }
 
 void ExportCurrentEntry(CJournalDoc& doc, CUserPrompts& prompts)

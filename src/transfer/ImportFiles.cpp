@@ -200,7 +200,7 @@ void ImportBatch(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& dial
         (void)WriteImportList(listPath, list, prompts);
     if (failures.count > 0)
         prompts.ShowMessage(failures.Message());
-    (void)doc.LoadEntry(true);
+    (void)doc.LoadEntry(CJournalDoc::TableUse::OpenHere);
 }
 
 void ImportIntoEntry(CJournalDoc& doc, QTextCursor& cursor, CUserPrompts& prompts)

@@ -304,7 +304,7 @@ TEST_F(JournalDocTest, EmptiedEntryLosesItsRecordAndNewTextAppends)
 
     ASSERT_TRUE(doc->GoToDay(kMay3, prompts));
     SetText(*doc, QString());
-    ASSERT_TRUE(doc->SaveEntry(true, nullptr));
+    ASSERT_TRUE(doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr));
     EXPECT_TRUE(doc->IsModified()) << "an emptied entry stays modified";
     ASSERT_TRUE(doc->GoToDay(kMay7, prompts));
     EXPECT_EQ(Stored("19980503"), std::nullopt);

@@ -68,7 +68,7 @@ protected:
     {
         ASSERT_TRUE(doc->GoToDay(day, prompts));
         SetText(text);
-        ASSERT_TRUE(doc->SaveEntry(true, nullptr));
+        ASSERT_TRUE(doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr));
     }
     QString Shown() const { return EntryPlainText(*doc->Editor()); }
 

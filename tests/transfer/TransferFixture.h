@@ -106,7 +106,7 @@ protected:
         } else {
             QTextCursor(doc.Editor()).insertText(QString::fromUtf8(content));
         }
-        ASSERT_TRUE(doc.SaveEntry(true, nullptr));
+        ASSERT_TRUE(doc.SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr));
     }
 
     // The stored memo of a day, straight from the table.
