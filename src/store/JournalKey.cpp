@@ -1,5 +1,7 @@
 #include "store/JournalKey.h"
 
+#include "store/JournalHeader.h"
+
 #include <sodium.h>
 
 #include <cstring>
@@ -9,6 +11,9 @@ namespace {
 
 constexpr char kSignature[4] = {'Q', 'L', 'E', 'K'};
 constexpr std::size_t kChecksumSize = 16;
+constexpr std::size_t kInReserved = KeyRecord::kOffset - JournalHeader::kReservedOffset;
+static_assert(kInReserved == 134, "the key record follows the password block");
+static_assert(kInReserved + KeyRecord::kSize <= JournalHeader::kReservedSize);
 static_assert(KeyRecord::kChecksumOffset + kChecksumSize == KeyRecord::kSize);
 static_assert(KeyRecord::kSaltSize == crypto_pwhash_SALTBYTES);
 static_assert(KeyRecord::kNonceSize == crypto_aead_xchacha20poly1305_ietf_NPUBBYTES);
@@ -239,4 +244,33 @@ KeyStatus RewrapKeyRecord(const QByteArray& bytes, const QString& currentPasswor
     if (rewrapped)
         *rewrapped = std::move(out);
     return KeyStatus::Ok;
+}
+
+QByteArray KeyRecordBytesOf(const JournalHeader& header)
+{
+    return QByteArray(reinterpret_cast<const char*>(header.reserved.data() + kInReserved), KeyRecord::kSize);
+}
+
+bool PutKeyRecordBytes(JournalHeader& header, const QByteArray& record)
+{
+    std::uint8_t* p = header.reserved.data() + kInReserved;
+    if (record.isEmpty())
+        std::memset(p, 0, KeyRecord::kSize);
+    else if (record.size() == static_cast<qsizetype>(KeyRecord::kSize))
+        std::memcpy(p, record.constData(), KeyRecord::kSize);
+    else
+        return false;
+    return true;
+}
+
+VersionGate CheckVersionGate(const JournalHeader& header)
+{
+    if (header.version == JournalHeader::kCurrentVersion)
+        return VersionGate::Current;
+    if (header.version < JournalHeader::kCurrentVersion)
+        return VersionGate::Earlier;
+    if (header.version != kEncryptedJournalVersion)
+        return VersionGate::Newer;
+    return ReadKeyRecord(KeyRecordBytesOf(header), nullptr) == KeyStatus::Ok ? VersionGate::Encrypted
+                                                                             : VersionGate::DamagedKey;
 }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct JournalHeader;
+
 // The journal key of an encrypted journal and the key record that keeps it, wrapped under the password, in the
 // header's reserved area. docs/formats/journal-key.md has the layout and what the encryption protects.
 
@@ -115,3 +117,24 @@ KeyStatus UnwrapKeyRecord(const QByteArray& bytes, const QString& password, Secr
 // given cost, the switch flag kept). *rewrapped is set only on Ok.
 KeyStatus RewrapKeyRecord(const QByteArray& bytes, const QString& currentPassword, const QString& newPassword,
                           QByteArray* rewrapped, const KeyCost& cost = KeyCost());
+
+// The key record inside a header record: its 128 bytes, and writing them back (an empty array zeroes the area, as
+// removing the password does). PutKeyRecordBytes returns false and changes nothing for any other size.
+QByteArray KeyRecordBytesOf(const JournalHeader& header);
+[[nodiscard]] bool PutKeyRecordBytes(JournalHeader& header, const QByteArray& record);
+
+// The format version of an encrypted journal. An earlier build refuses it as newer, so it never shows ciphertext
+// or writes plain memos into it.
+constexpr std::int16_t kEncryptedJournalVersion = 4;
+
+enum class VersionGate
+{
+    Current,    // version 3: entries unencrypted
+    Earlier,    // 0 to 2: needs conversion
+    Encrypted,  // 4 with a sound key record (the password is not yet checked)
+    DamagedKey, // 4 whose key record is missing or damaged: not opened, nothing written
+    Newer,      // above 4: refused
+};
+
+// What the header's version and key record allow, without deriving anything.
+VersionGate CheckVersionGate(const JournalHeader& header);

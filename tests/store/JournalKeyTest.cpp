@@ -1,5 +1,11 @@
 #include "store/JournalKey.h"
+#include "store/CJournalStore.h"
+#include "store/JournalHeader.h"
 #include "store/MemoCipher.h"
+#include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
+
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -214,4 +220,57 @@ TEST(MemoCipher, AlteredMovedShortOrForeignMemosDoNotOpen)
     EXPECT_FALSE(OpenMemo(QByteArray("{\\rtf1 plain text of the entry, long enough to pass for a memo}"), "20240101",
                           key, &out));
     EXPECT_EQ(out, "untouched");
+}
+
+TEST(JournalKey, VersionGateOpensFourOnlyWithASoundKeyRecord)
+{
+    const QByteArray record = CheapRecord(SecretKey::Random(), "secret");
+    QByteArray damaged = record;
+    damaged[70] = static_cast<char>(damaged[70] ^ 0x04);
+    const struct
+    {
+        std::int16_t version;
+        QByteArray record;
+        VersionGate expected;
+    } cases[] = {
+        {3, {}, VersionGate::Current},       {3, record, VersionGate::Current},     {2, {}, VersionGate::Earlier},
+        {0, {}, VersionGate::Earlier},       {-1, {}, VersionGate::Earlier},        {4, record, VersionGate::Encrypted},
+        {4, {}, VersionGate::DamagedKey},    {4, damaged, VersionGate::DamagedKey}, {5, record, VersionGate::Newer},
+        {32767, record, VersionGate::Newer},
+    };
+    for (const auto& c : cases) {
+        JournalHeader h = JournalHeader::NewJournal();
+        h.version = c.version;
+        ASSERT_TRUE(PutKeyRecordBytes(h, c.record));
+        // The record sits at offset 1061 of the written header and reads back from there.
+        const auto back = JournalHeader::FromBytes(h.ToBytes());
+        ASSERT_TRUE(back.has_value());
+        EXPECT_EQ(back->ToBytes().mid(1061, 128), c.record.isEmpty() ? QByteArray(128, '\0') : c.record);
+        EXPECT_EQ(CheckVersionGate(*back), c.expected) << "version " << c.version;
+    }
+    JournalHeader h = JournalHeader::NewJournal();
+    EXPECT_FALSE(PutKeyRecordBytes(h, record.left(127)));
+    EXPECT_TRUE(KeyRecordIsEmpty(KeyRecordBytesOf(h)));
+}
+
+// A build that knows only version 3 refuses an encrypted journal as a newer one and writes nothing.
+TEST(JournalKey, EncryptedJournalIsRefusedByTheVersionThreeGate)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("diary.qlb");
+    {
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        ASSERT_TRUE(store.CreateJournal(path));
+        store.Header().version = kEncryptedJournalVersion;
+        ASSERT_TRUE(PutKeyRecordBytes(store.Header(), CheapRecord(SecretKey::Random(), "secret")));
+        ASSERT_TRUE(store.WriteHeader());
+    }
+    const QByteArray before = testfiles::ReadAll(path);
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    EXPECT_EQ(store.OpenJournal(path), CJournalStore::OpenResult::Refused);
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"This journal was created with a newer version of Quillora and "
+                                                  "cannot be opened by this version."});
+    EXPECT_EQ(testfiles::ReadAll(path), before);
 }
