@@ -1,7 +1,8 @@
-// Locate for one word (on one thread, and with a worker a core) over a journal of 36,500 entries (a hundred years of
-// about 1.5 KB each), beside the parts it is made of (the walk reading every memo, unscrambling, the plain text,
-// matching texts held in memory) and beside grep over one file of the same RTF; the search result list over 1,000,000
-// rows beside 100; and the walk in date order reading date and memo beside SQLite's ORDER BY over a date index.
+// Locate for one word (on one thread, with four workers and with the workers Locate uses) over a journal of 36,500
+// entries (a hundred years of about 1.5 KB each), beside the parts it is made of (the walk reading every memo,
+// unscrambling, the plain text, matching texts held in memory) and beside grep over one file of the same RTF; the
+// search result list over 1,000,000 rows beside 100; and the walk in date order reading date and memo beside SQLite's
+// ORDER BY over a date index.
 //
 //   build/default/bench/locate/locate_bench --benchmark_out=locate.json --benchmark_out_format=json
 //   bench/locate/ratios.py locate.json

@@ -20,12 +20,12 @@ def main(path):
 
     parts = ["BM_PartWalkReadingMemos", "BM_PartUnscramble", "BM_PartPlainText", "BM_PartMatch"]
     single = "BM_Locate/1/real_time"
-    threaded = next((n for n in t if n.startswith("BM_Locate/") and n != single), None)
+    threaded = [n for n in t if n.startswith("BM_Locate/") and n != single]
     if single in t and all(p in t for p in parts):
         row("Locate one word, one thread / sum of its parts", t[single], sum(t[p] for p in parts), 1.5)
-    if threaded and "BM_GrepCount" in t:
-        row("Locate one word, %s workers / grep -c -i -F (%d cores)" % (threaded.split("/")[1], os.cpu_count()),
-            t[threaded], t["BM_GrepCount"], 5.0)
+    for name in threaded if "BM_GrepCount" in t else []:
+        row("Locate one word, %s workers / grep -c -i -F (%d cores)" % (name.split("/")[1], os.cpu_count()),
+            t[name], t["BM_GrepCount"], 5.0)
     if single in t and "BM_GrepCount" in t:
         print("%-58s %9.1f ms %9.1f ms  ratio %5.2f" % ("Locate one word, one thread / grep -c -i -F", t[single],
                                                       t["BM_GrepCount"], t[single] / t["BM_GrepCount"]))

@@ -84,6 +84,10 @@ CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
     switch (m_guard->Acquire(options.openFiles)) {
     case CInstanceGuard::Result::HandedOver:
         return StartResult::SecondCopy;
+    case CInstanceGuard::Result::NotAnswering:
+        m_prompts.ShowMessage(QStringLiteral("Quillora is running but does not answer; close it and try again."),
+                              CUserPrompts::Icon::Stop);
+        return StartResult::Failed;
     case CInstanceGuard::Result::Failed:
         m_prompts.ShowMessage(QStringLiteral("Failed to register window class!"), CUserPrompts::Icon::Stop);
         return StartResult::Failed;

@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,7 +17,7 @@
 namespace {
 
 constexpr quint32 kMagic = 0x51554c31; // "QUL1"
-constexpr qint64 kMaxMessage = 1 << 20;
+constexpr qint64 kMaxMessage = CInstanceGuard::kMaxRequestBytes;
 constexpr int kWaitMs = 3000;
 
 QByteArray EncodeRequest(const QStringList& files)
@@ -119,8 +120,14 @@ CInstanceGuard::Result CInstanceGuard::Acquire(const QStringList& files)
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (Listen())
             return Result::First;
-        if (HandOver(absolute))
+        switch (HandOver(absolute)) {
+        case HandOverResult::Done:
             return Result::HandedOver;
+        case HandOverResult::NoAnswer:
+            return Result::NotAnswering;
+        case HandOverResult::NoListener:
+            break;
+        }
         if (!RemoveStaleSocket(m_path))
             return Result::Failed;
     }
@@ -141,36 +148,49 @@ bool CInstanceGuard::Listen()
     return true;
 }
 
-bool CInstanceGuard::HandOver(const QStringList& files)
+CInstanceGuard::HandOverResult CInstanceGuard::HandOver(const QStringList& files)
 {
     QLocalSocket socket;
     socket.connectToServer(m_path);
-    if (!socket.waitForConnected(kWaitMs))
-        return false;
+    if (!socket.waitForConnected(kWaitMs)) {
+        // Only a refusal means nobody listens; anything else may be a live copy that is busy.
+        const bool refused = socket.error() == QLocalSocket::ConnectionRefusedError ||
+                             socket.error() == QLocalSocket::ServerNotFoundError;
+        return refused ? HandOverResult::NoListener : HandOverResult::NoAnswer;
+    }
     if (!PeerIsSameUser(socket.socketDescriptor())) {
         socket.abort();
-        return false;
+        return HandOverResult::NoAnswer;
     }
     socket.write(EncodeRequest(files));
     if (!socket.waitForBytesWritten(kWaitMs))
-        return false;
+        return HandOverResult::NoAnswer;
     // The first copy answers once it has the request.
     while (socket.bytesAvailable() < 1) {
         if (!socket.waitForReadyRead(kWaitMs))
-            return false;
+            return HandOverResult::NoAnswer;
     }
-    return socket.read(1) == "1";
+    return socket.read(1) == "1" ? HandOverResult::Done : HandOverResult::NoAnswer;
 }
 
 void CInstanceGuard::OnNewConnection()
 {
     while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-        if (!PeerIsSameUser(socket->socketDescriptor())) {
+        if (!PeerIsSameUser(socket->socketDescriptor()) || m_buffers.size() >= kMaxConnections) {
             socket->abort();
             socket->deleteLater();
             continue;
         }
         m_buffers.insert(socket, {});
+        // A request not sent whole in time is dropped with its connection.
+        auto* timer = new QTimer(socket);
+        timer->setSingleShot(true);
+        connect(timer, &QTimer::timeout, socket, [this, socket] {
+            m_buffers.remove(socket);
+            socket->abort();
+            socket->deleteLater();
+        });
+        timer->start(kRequestTimeoutMs);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { OnReadyRead(socket); });
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
             m_buffers.remove(socket);
@@ -184,13 +204,14 @@ void CInstanceGuard::OnReadyRead(QLocalSocket* socket)
     auto it = m_buffers.find(socket);
     if (it == m_buffers.end())
         return;
-    it->append(socket->readAll());
+    it->append(socket->read(kMaxMessage + 4 - it->size() + 1));
     QStringList files;
     bool bad = false;
     if (!DecodeRequest(*it, &files, &bad)) {
         if (bad || it->size() > kMaxMessage + 4) {
             m_buffers.erase(it);
             socket->abort();
+            socket->deleteLater();
         }
         return;
     }

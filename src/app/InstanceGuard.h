@@ -19,10 +19,17 @@ class CInstanceGuard : public QObject
 public:
     enum class Result
     {
-        First,      // this copy runs: it listens now
-        HandedOver, // another copy runs and took the files
-        Failed      // no socket could be set up
+        First,        // this copy runs: it listens now
+        HandedOver,   // another copy runs and took the files
+        NotAnswering, // another copy listens but did not take the files in time: it is not taken for crashed
+        Failed        // no socket could be set up
     };
+
+    // What the running copy accepts: this many connections at once, a request of at most this many bytes, sent
+    // whole within this time; anything else is dropped, so that peers cannot make it grow or hang.
+    static constexpr int kMaxConnections = 4;
+    static constexpr qint64 kMaxRequestBytes = 256 * 1024;
+    static constexpr int kRequestTimeoutMs = 3000;
 
     // "Quillora" gives "Quillora Class".
     static QString GuardName(const QString& programTitle);
@@ -33,7 +40,8 @@ public:
     ~CInstanceGuard() override;
 
     // Becomes the running copy, or hands files (made absolute) to the copy that runs. A socket left behind by a
-    // copy that crashed is removed. Blocks for at most a few seconds while handing over.
+    // copy that crashed (one that refuses connections: nobody listens) is removed; a copy that listens but is slow
+    // to answer is NotAnswering, and its socket stays. Blocks for at most a few seconds while handing over.
     Result Acquire(const QStringList& files);
     const QString& SocketPath() const { return m_path; }
 
@@ -43,7 +51,13 @@ signals:
 
 private:
     bool Listen();
-    bool HandOver(const QStringList& files);
+    enum class HandOverResult
+    {
+        Done,
+        NoListener, // the connection was refused: the socket is stale
+        NoAnswer,
+    };
+    HandOverResult HandOver(const QStringList& files);
     void OnNewConnection();
     void OnReadyRead(QLocalSocket* socket);
 

@@ -21,6 +21,7 @@ struct JournalInfo
     long long entryCount = 0;
     QString earliest;
     QString latest;
+    bool complete = true; // false when the entries could not be read: the figures above are not the journal's
 };
 
 // The document's own dialogs, so that the commands' logic never touches a widget. The Qt implementation lives in

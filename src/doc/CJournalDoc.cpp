@@ -347,9 +347,20 @@ bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& 
         m_store->DeleteJournalFiles();
         return false;
     }
-    if (!m_store->Header().SetName(request.name) || !m_store->SetPassword(request.password) ||
-        !m_store->WriteHeader()) {
-        // A journal that cannot hold its name and password is no use: take the new files away again.
+    // A journal that cannot hold its name and password is no use: the new files go again, and the user is told
+    // (a failed header write tells itself).
+    if (!m_store->Header().SetName(request.name)) {
+        m_store->DeleteJournalFiles();
+        prompts.ShowMessage(QStringLiteral("The journal's name cannot be stored; the journal was not created."));
+        return false;
+    }
+    if (!m_store->SetPassword(request.password)) {
+        m_store->DeleteJournalFiles();
+        prompts.ShowMessage(QStringLiteral("The password could not be protected (too little memory to hash it); "
+                                           "the journal was not created."));
+        return false;
+    }
+    if (!m_store->WriteHeader()) {
         m_store->DeleteJournalFiles();
         return false;
     }
@@ -462,10 +473,13 @@ JournalInfo CJournalDoc::CollectJournalInfo()
     JournalInfo info;
     info.fileName = m_store->BasePath();
     info.name = m_store->Header().Name();
-    if (!m_store->OpenEntriesTable())
+    if (!m_store->OpenEntriesTable()) {
+        info.complete = false;
         return info;
+    }
     const xbase::Result<EntriesTable::Summary> summary = m_store->Entries()->Summarize();
     (void)m_store->CloseEntriesTable();
+    info.complete = summary.ok();
     if (summary.ok()) {
         info.entryCount = summary->recordCount;
         if (!summary->firstKey.isEmpty())
@@ -478,7 +492,15 @@ JournalInfo CJournalDoc::CollectJournalInfo()
 
 void CJournalDoc::ShowJournalInformation(CDocDialogs& dialogs)
 {
-    dialogs.ShowJournalInfo(CollectJournalInfo());
+    const JournalInfo info = CollectJournalInfo();
+    if (!info.complete) {
+        m_prompts.ShowMessage(QStringLiteral("The entries of the journal %1 cannot be read, so its information "
+                                             "cannot be shown.")
+                                  .arg(info.fileName),
+                              CUserPrompts::Icon::Exclamation);
+        return;
+    }
+    dialogs.ShowJournalInfo(info);
 }
 
 std::vector<bool> CJournalDoc::DaysWithEntries(const std::vector<JournalDate>& days)

@@ -39,7 +39,8 @@ CJournalDoc* CJournalDocManager::NewJournal(CDocDialogs& dialogs)
         if (path.isEmpty())
             return nullptr;
         path = ChangeExtension(path, u"qlb");
-        if (!xbase::FindExistingFile(path.toStdString()))
+        // Any name there counts, a link that leads nowhere included: a new journal never takes its place.
+        if (!xbase::FindExistingFile(path.toStdString()) && !QFileInfo(path).isSymLink())
             break;
         m_prompts.ShowMessage(QStringLiteral("A journal with that filename already exists."));
     }

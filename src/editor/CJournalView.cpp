@@ -119,6 +119,9 @@ CJournalView::~CJournalView()
 void CJournalView::Init()
 {
     setLineWrapMode(QTextEdit::WidgetWidth);
+    // Lines break between words only: breaking anywhere costs time in the square of a word's length, so an
+    // unbroken word of a megabyte would freeze the view. A word wider than the window runs past its edge.
+    setWordWrapMode(QTextOption::WordWrap);
     setAcceptRichText(true);
     m_fontChooser = std::make_shared<QtFontChooser>(this);
     m_pictureSizer = [this](const QSizeF& natural, const QSizeF& shown) -> std::optional<QSizeF> {

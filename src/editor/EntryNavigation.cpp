@@ -8,6 +8,8 @@
 
 namespace {
 
+const char kCannotRead[] = "The entries of this journal cannot be read, so the entry cannot be found.";
+
 // Reads the DATE of the current record, closes the table and turns the key into a day.
 std::optional<JournalDate> TakeCurrent(CJournalStore& store)
 {
@@ -32,14 +34,16 @@ std::optional<JournalDate> Fail(CJournalStore& store, CUserPrompts* prompts, con
 std::optional<JournalDate> FindFilledEntry(CJournalStore& store, const JournalDate& current, EntryStep step,
                                            CUserPrompts& prompts)
 {
-    if (!store.OpenEntriesTable())
+    if (!store.OpenEntriesTable()) {
+        prompts.ShowMessage(QString::fromLatin1(kCannotRead), CUserPrompts::Icon::Exclamation);
         return std::nullopt;
+    }
     xbase::Table& table = store.Entries()->Table();
 
     if (step == EntryStep::First || step == EntryStep::Last) {
         const xbase::Result<bool> found = step == EntryStep::First ? table.Top() : table.Bottom();
         if (!found)
-            return Fail(store, nullptr, nullptr);
+            return Fail(store, &prompts, kCannotRead);
         if (!*found)
             return Fail(store, &prompts, kNoEntriesYet);
         return TakeCurrent(store);
@@ -48,14 +52,14 @@ std::optional<JournalDate> FindFilledEntry(CJournalStore& store, const JournalDa
     const QString key = FormatDateKey(current);
     const xbase::Result<xbase::SeekResult> sought = table.Seek(key.toStdString());
     if (!sought)
-        return Fail(store, nullptr, nullptr);
+        return Fail(store, &prompts, kCannotRead);
 
     if (step == EntryStep::Next) {
         switch (*sought) {
         case xbase::SeekResult::Exact: {
             const xbase::Result<xbase::SkipResult> skipped = table.Skip(1);
             if (!skipped)
-                return Fail(store, nullptr, nullptr);
+                return Fail(store, &prompts, kCannotRead);
             if (*skipped != xbase::SkipResult::Moved)
                 return Fail(store, &prompts, kNoMoreEntries);
             return TakeCurrent(store);
@@ -65,21 +69,21 @@ std::optional<JournalDate> FindFilledEntry(CJournalStore& store, const JournalDa
         case xbase::SeekResult::Eof:
             return Fail(store, &prompts, kNoMoreEntries);
         }
-        return Fail(store, nullptr, nullptr);
+        return Fail(store, &prompts, kCannotRead);
     }
 
     // Previous: from the day or the next greater key one record back; past every key, the last record.
     if (*sought == xbase::SeekResult::Eof) {
         const xbase::Result<bool> found = table.Bottom();
         if (!found)
-            return Fail(store, nullptr, nullptr);
+            return Fail(store, &prompts, kCannotRead);
         if (!*found)
             return Fail(store, &prompts, kNoEntriesYet);
         return TakeCurrent(store);
     }
     const xbase::Result<xbase::SkipResult> skipped = table.Skip(-1);
     if (!skipped)
-        return Fail(store, nullptr, nullptr);
+        return Fail(store, &prompts, kCannotRead);
     if (*skipped != xbase::SkipResult::Moved)
         return Fail(store, &prompts, kNoMoreEntries);
     return TakeCurrent(store);

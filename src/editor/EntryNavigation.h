@@ -26,7 +26,7 @@ enum class EntryStep
 };
 
 // The filled entry that the step reaches from current, or nothing after showing why (kNoEntriesYet or
-// kNoMoreEntries) or when the table could not be read.
+// kNoMoreEntries), or after saying that the entries cannot be read.
 std::optional<JournalDate> FindFilledEntry(CJournalStore& store, const JournalDate& current, EntryStep step,
                                            CUserPrompts& prompts);
 

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -66,14 +67,14 @@ namespace {
 struct BatchEntry
 {
     QString key;
-    QByteArray memo; // as stored, under the scramble; empty when unreadable
+    std::string memo; // as stored, under the scramble; empty when unreadable
     bool readable = true;
     QString text;
     bool matches = false;
 };
 
-// Entries handed to the workers at once: enough to keep them busy, few enough that a stop wastes little.
-constexpr std::size_t kBatchSize = 256;
+// Entries handed to the workers at once: enough that waking them is rare, few enough that a stop wastes little.
+constexpr std::size_t kBatchSize = 2048;
 // Entries a worker takes at a time from its batch.
 constexpr std::size_t kTake = 16;
 
@@ -92,8 +93,13 @@ void Decode(Batch& batch, const LocateMatcher& matcher)
             BatchEntry& e = batch.entries[i];
             if (!e.readable)
                 continue;
-            e.text = ScanRtfPlainText(ScrambleMemo(std::move(e.memo)));
+            ScrambleMemo(e.memo.data(), e.memo.size());
+            e.text = ScanRtfPlainText(QByteArrayView(e.memo.data(), qsizetype(e.memo.size())));
             e.matches = matcher.Matches(e.text);
+            // Memory goes back to the thread that took it: the memo to the scanning thread (with the batch), the
+            // text of an entry that does not match to this one.
+            if (!e.matches)
+                e.text = QString();
         }
     }
 }
@@ -101,7 +107,7 @@ void Decode(Batch& batch, const LocateMatcher& matcher)
 // The scanning thread reads the next batch from the table while the workers decode the one before; it then goes
 // through the decoded batch in date order as the single-thread scan goes through the table.
 LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
-                               const LocateTick& tick, const LocateHit& hit, int workers)
+                               const LocateTick& tick, const LocateHit& hit, int workers, std::size_t batchSize)
 {
     LocateScanCounts counts;
     QThreadPool pool;
@@ -150,11 +156,11 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
             e.key = key;
             xbase::Result<std::string> memo = table.Table().MemoRead(entry);
             if (memo.ok())
-                e.memo = QByteArray(memo->data(), qsizetype(memo->size()));
+                e.memo = std::move(memo).value();
             else
                 e.readable = false;
             reading->entries.push_back(std::move(e));
-            if (reading->entries.size() < kBatchSize)
+            if (reading->entries.size() < batchSize)
                 return true;
             if (!finish())
                 return false;
@@ -174,14 +180,16 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
 
 int LocateWorkers()
 {
-    return std::max(1, QThread::idealThreadCount());
+    // Past a few workers the scanning thread's own walk through the table is what the scan waits for.
+    constexpr int kMostWorkers = 6;
+    return std::clamp(QThread::idealThreadCount(), 1, kMostWorkers);
 }
 
 LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
-                             const LocateTick& tick, const LocateHit& hit, int workers)
+                             const LocateTick& tick, const LocateHit& hit, int workers, std::size_t batchSize)
 {
     if (workers > 1)
-        return ScanInBatches(table, matcher, range, tick, hit, workers);
+        return ScanInBatches(table, matcher, range, tick, hit, workers, batchSize > 0 ? batchSize : kBatchSize);
     LocateScanCounts counts;
     counts.status = table.Walk(
         [&](const QString& key) {

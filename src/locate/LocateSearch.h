@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -52,9 +53,10 @@ using LocateHit = std::function<bool(const QString& key, const QString& plainTex
 // than one worker, the entries' text is decoded and tested on that many threads a batch at a time, while this
 // thread keeps the table and calls tick and hit for each entry in date order exactly as a single thread does (what
 // was decoded past a stop is dropped).
+// batchSize 0 is the usual size (tests pass small ones to cross batch ends).
 LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
-                             const LocateTick& tick, const LocateHit& hit, int workers = 1);
-// The workers a scan on this machine uses: one a core.
+                             const LocateTick& tick, const LocateHit& hit, int workers = 1, std::size_t batchSize = 0);
+// The workers a scan on this machine uses: one a core, up to six.
 int LocateWorkers();
 
 // The search after the dialog: saves the day in view (a failed save is told as moving to another day tells it,

@@ -127,6 +127,15 @@ bool CutsSpan(const BreakPoints& points, double y)
     return count > 0 && points.maxBottom[static_cast<std::size_t>(count - 1)] > y + kEpsilon;
 }
 
+// Where the text goes on at the top of a new page: the next line at or below from, so that the space between two
+// paragraphs is not carried over to the top of a page.
+double NextContentTop(const BreakPoints& points, double from)
+{
+    const auto next = std::lower_bound(points.spans.begin(), points.spans.end(), from - kEpsilon,
+                                       [](const Span& s, double v) { return s.top < v; });
+    return next == points.spans.end() ? from : std::max(from, next->top);
+}
+
 // The lowest place in (from, limit] where the page may end; from itself when there is none.
 double FindBreak(const BreakPoints& points, double from, double limit)
 {
@@ -339,8 +348,18 @@ void CJournalPagePrinter::PrintText(QTextDocument& text)
     const QRectF body = m_layout.body;
     PrepareText(text);
     FitPicturesInto(text, body.width(), body.height());
-    const double end = text.documentLayout()->documentSize().height(); // lays out the whole text
-    const BreakPoints points = FindBreakPoints(text, body.height());
+    double end = text.documentLayout()->documentSize().height(); // lays out the whole text
+    BreakPoints points = FindBreakPoints(text, body.height());
+    // A picture as tall as the body still makes its line taller (the line's descent): shrink it by that much, so
+    // that no sliver of it is cut off onto the next page.
+    double tallest = 0;
+    for (const Span& span : points.spans)
+        tallest = std::max(tallest, span.bottom - span.top);
+    if (tallest > body.height() + kEpsilon) {
+        FitPicturesInto(text, body.width(), 2 * body.height() - tallest - 1);
+        end = text.documentLayout()->documentSize().height();
+        points = FindBreakPoints(text, body.height());
+    }
 
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
@@ -371,7 +390,7 @@ void CJournalPagePrinter::PrintText(QTextDocument& text)
         m_used = areaTop + (to - from);
         if (to >= end - kEpsilon)
             break;
-        from = to;
+        from = NextContentTop(points, to);
         StartPage();
     }
 }

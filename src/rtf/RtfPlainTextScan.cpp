@@ -185,6 +185,17 @@ private:
             m_overflow = true;
         m_content = true;
     }
+    // A character given by its number, as the reader takes it: control characters other than the tab and those a
+    // document gives a meaning of its own are no text; a line separator is a line end.
+    void AppendEscaped(char16_t u)
+    {
+        if ((u < 0x20 && u != u'\t') || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1 || u == 0xFFFC)
+            return;
+        if (u == 0x2028)
+            AppendLineEnd();
+        else
+            Append(u);
+    }
     void AppendLineEnd()
     {
         Append(u'\r');
@@ -204,7 +215,7 @@ private:
         if (m_anyParagraph && !m_content)
             m_n -= 2;
         m_out.resize(m_n);
-        return !m_overflow;
+        return !m_overflow && !m_pendingHigh;
     }
 
     const char* m_p;
@@ -526,7 +537,7 @@ bool QuickScan::Control()
             Append(QChar::highSurrogate(u));
             Append(QChar::lowSurrogate(u));
         } else {
-            Append(char16_t(u));
+            AppendEscaped(char16_t(u));
         }
         // The usual stand-in, plain characters such as "?", is passed over here at once.
         while (m_fallback > 0 && m_p < m_end && static_cast<unsigned char>(*m_p) >= 0x20 && *m_p != '{' &&
@@ -615,6 +626,8 @@ bool QuickScan::Run()
         }
         case '}':
             ++m_p;
+            if (m_pendingHigh)
+                return false; // the reader ends a lone half with a replacement character
             m_groups.pop_back();
             m_fallback = 0;
             if (m_groups.empty())

@@ -21,6 +21,18 @@ using rtfparse::PictureKind;
 
 namespace {
 
+constexpr int kMaxListBlocks = 50;
+
+bool IsBulletStyle(QTextListFormat::Style style)
+{
+    return style == QTextListFormat::ListDisc || style == QTextListFormat::ListCircle ||
+           style == QTextListFormat::ListSquare;
+}
+
+} // namespace
+
+namespace {
+
 // Builds the document at a cursor.
 class DocumentSink final : public rtfparse::Sink
 {
@@ -236,6 +248,12 @@ private:
             m_pnKey = key;
             slot = &m_pnList;
         }
+        // Every block added to a list makes the list lay out all of its blocks again: a long run of bullets goes
+        // into lists of kMaxListBlocks of the same format, which look and edit the same and are written back as
+        // one. Numbers would start again in a new list, so a numbered list stays one.
+        if (*slot && (*slot)->count() >= kMaxListBlocks && IsBulletStyle((*slot)->format().style()) &&
+            block.textList() != *slot)
+            slot->clear();
         if (*slot) {
             if (block.textList() != *slot)
                 (*slot)->add(block);

@@ -359,6 +359,13 @@ private:
         if (const auto it = m_listIndex.constFind(list); it != m_listIndex.constEnd())
             return *it;
         const QTextListFormat f = list->format();
+        // A bullet list that goes on where one of the same format ended (a long run is read as several) is the
+        // same list.
+        if (m_previousList && m_previousList != list && m_previousList->format() == f && IsBullet(f.style())) {
+            const int number = m_listIndex.value(m_previousList);
+            m_listIndex.insert(list, number);
+            return number;
+        }
         ListEntry e;
         e.list = list;
         e.style = f.style();
@@ -445,10 +452,13 @@ private:
         qreal indent = b.textIndent();
         if (const QTextList* list = block.textList()) {
             p.list = ListNumber(list);
+            m_previousList = list;
             p.level = m_lists[p.list - 1].indent;
             m_itemNumber = ++m_lists[p.list - 1].items;
             left += p.level * m_indentWidth;
             indent -= rtfobj::kListMarkPixels; // the list mark hangs by a quarter inch
+        } else {
+            m_previousList = nullptr;
         }
         p.li = Twips(left);
         p.ri = Twips(b.rightMargin());
@@ -912,6 +922,7 @@ private:
     QHash<std::pair<QString, int>, int> m_fontIndex;
     QHash<QRgb, int> m_colorIndex;
     QHash<const QTextList*, int> m_listIndex; // 1-based
+    const QTextList* m_previousList = nullptr; // the list of the paragraph before, if it had one
     int m_itemNumber = 0;                     // of the list item being written
     QHash<int, RunProps> m_propsCache;
     RunProps m_cur; // font -1: nothing written yet, so the first run writes its font and size

@@ -87,3 +87,55 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
     }
     return true;
 }
+
+bool WriteNewFile(const QString& path, const QByteArray& data, QString* error, bool* exists,
+                  const AtomicWriteHook& hook)
+{
+    if (exists)
+        *exists = false;
+    const QFileInfo info(path);
+    const QByteArray name = QFile::encodeName(path);
+    QByteArray tempName = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + ".XXXXXX");
+    const int fd = ::mkstemp(tempName.data());
+    if (fd < 0) {
+        SetError(error, QStringLiteral("cannot create a temporary file beside %1").arg(path));
+        return false;
+    }
+    bool ok = hook ? hook(fd, data) : WriteAllFd(fd, data);
+    if (!ok)
+        SetError(error, QStringLiteral("cannot write %1").arg(path));
+    if (ok && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
+        SetError(error, QStringLiteral("cannot set the permissions of %1").arg(path));
+        ok = false;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        SetError(error, QStringLiteral("cannot flush %1").arg(path));
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        SetError(error, QStringLiteral("cannot close %1").arg(path));
+        ok = false;
+    }
+    if (ok) {
+        int r = ::renameat2(AT_FDCWD, tempName.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE);
+        if (r != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without the flag: a hard link refuses an existing name just the same.
+            r = ::link(tempName.constData(), name.constData());
+        }
+        if (r != 0) {
+            if (errno == EEXIST && exists)
+                *exists = true;
+            SetError(error, QStringLiteral("cannot create %1").arg(path));
+            ok = false;
+        }
+    }
+    ::unlink(tempName.constData()); // gone after the rename; after a link, the second name
+    if (!ok)
+        return false;
+    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}

@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
+
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -97,19 +100,30 @@ bool CJournalStore::CreateJournal(const QString& path, CProgressWindow* progress
         progress->SetProgressRange(2);
         progress->SetProgressPos(0);
     }
-    const bool hadHeader = QFile::exists(HeaderFilePath());
+    // A new journal never takes the place of anything: a file, or a link (one leading nowhere included).
+    const QString headerPath = HeaderFilePath();
+    struct stat existing = {};
+    if (::lstat(QFile::encodeName(headerPath).constData(), &existing) == 0) {
+        Restore(std::move(saved));
+        m_prompts.ShowMessage(QStringLiteral("A journal with that filename already exists."));
+        return false;
+    }
     m_header = JournalHeader::NewJournal();
     m_password.clear();
-    if (!WriteHeader()) {
+    QString error;
+    bool exists = false;
+    if (!WriteNewFile(headerPath, m_header.ToBytes(), &error, &exists, m_writeHook)) {
         Restore(std::move(saved));
+        m_prompts.ShowMessage(
+            exists ? QStringLiteral("A journal with that filename already exists.")
+                   : QStringLiteral("The journal file %1 could not be written (%2).").arg(headerPath, error));
         return false;
     }
     if (progress)
         progress->SetProgressPos(1);
     if (const xbase::Status st = EntriesTable::Create(m_basePath); !st) {
         // A header without its table is no journal; take back what was written.
-        if (!hadHeader)
-            QFile::remove(HeaderFilePath());
+        QFile::remove(headerPath);
         const QString base = m_basePath;
         Restore(std::move(saved));
         m_prompts.ShowMessage(QStringLiteral("The entries table of %1 could not be created (%2).")
@@ -224,7 +238,11 @@ void CJournalStore::DeleteJournalFiles()
     for (const char* extension : {kHeaderExtension, kTableExtension, kIndexExtension, kMemoExtension, kTopicExtension,
                                   kBookmarkExtension, JournalLock::kExtension, kConvertedExtension}) {
         const QString file = JournalFilePath(extension);
-        if (QFile::exists(file))
+        // A link goes with the file it leads to.
+        const QFileInfo info(file);
+        if (info.isSymLink() && QFileInfo::exists(info.symLinkTarget()))
+            QFile::remove(info.symLinkTarget());
+        if (info.exists() || info.isSymLink())
             QFile::remove(file);
     }
     m_header = JournalHeader();

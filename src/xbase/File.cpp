@@ -3,6 +3,7 @@
 #include "xbase/FaultInjection.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -281,6 +282,21 @@ Status RemoveFile(const std::string& path)
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
         return ErrnoStatus("remove", path, errno);
     return Status::Ok();
+}
+
+std::string ResolvedPath(const std::string& path)
+{
+    struct stat st
+    {
+    };
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real)
+        return path;
+    std::string out(real);
+    std::free(real);
+    return out;
 }
 
 bool FileExists(const std::string& path)

@@ -70,5 +70,8 @@ Status RenameFile(const std::string& from, const std::string& to);
 // unlink(2); a missing file is no error.
 Status RemoveFile(const std::string& path);
 bool FileExists(const std::string& path);
+// The file a symbolic link leads to (its full path), or path itself when it is no link or leads nowhere: rewrites
+// of a table replace the file the link names, in that file's folder, and the link keeps pointing at it.
+std::string ResolvedPath(const std::string& path);
 
 } // namespace xbase

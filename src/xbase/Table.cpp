@@ -664,7 +664,7 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
         std::optional<std::string> p = FindWithExtension(base, ".fpt");
         if (!p)
             return Err(StatusCode::NotFound, base + ": memo file (.fpt) not found");
-        fptPath = *p;
+        fptPath = ResolvedPath(*p);
         Result<fpt::MemoFile> m = fpt::MemoFile::Open(fptPath, !readOnly);
         if (!m)
             return m.status();
@@ -676,7 +676,7 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
         std::optional<std::string> p = FindWithExtension(base, ".cdx");
         if (!p)
             return Err(StatusCode::NotFound, base + ": structural index (.cdx) not found");
-        cdxPath = *p;
+        cdxPath = ResolvedPath(*p);
         Result<File> f = File::Open(cdxPath, !readOnly);
         if (!f)
             return f.status();
@@ -713,8 +713,9 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
     return Status::Ok();
 }
 
-// Finishes the renames of a rewrite whose new files were complete (the swap list exists); see Commit.
-static Status RollForward(const std::string& dbfPath)
+// Finishes the renames of a rewrite whose new files were complete (the swap list exists); see Commit. base names
+// the table as opened (its files may be links to files elsewhere).
+static Status RollForward(const std::string& dbfPath, const std::string& base)
 {
     const std::string list = dbfPath + kSwapSuffix;
     if (!FileExists(list))
@@ -727,7 +728,10 @@ static Status RollForward(const std::string& dbfPath)
     std::string text(static_cast<std::size_t>(f->size()), '\0');
     if (Status s = f->ReadExact(0, text.data(), text.size()); !s)
         return s;
-    const std::string_view base = StripExtension(dbfPath);
+    std::vector<std::string> files{dbfPath};
+    for (const char* ext : {".fpt", ".cdx"})
+        if (std::optional<std::string> found = FindWithExtension(base, ext))
+            files.push_back(ResolvedPath(*found));
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t nl = text.find('\n', at);
@@ -735,10 +739,8 @@ static Status RollForward(const std::string& dbfPath)
             break;
         const std::string to = text.substr(at, nl - at);
         at = nl + 1;
-        // Only "<table>.<dbf|fpt|cdx>" of this table, from the ".new~" file beside it.
-        const std::string_view ext = ExtensionOf(to);
-        if (StripExtension(to) != base ||
-            !(EqualsIgnoreCase(ext, ".dbf") || EqualsIgnoreCase(ext, ".fpt") || EqualsIgnoreCase(ext, ".cdx")))
+        // Only the files of this table, each from the ".new~" file beside it.
+        if (std::find(files.begin(), files.end(), to) == files.end())
             return Err(StatusCode::Corrupt, list + ": names a file outside the table");
         const std::string from = to + kNewSuffix;
         if (FileExists(from))
@@ -1046,6 +1048,7 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
         std::optional<std::string> dbfPath = FindExistingFile(names.dbf);
         if (!dbfPath)
             return Err(StatusCode::NotFound, names.dbf + ": not found");
+        dbfPath = ResolvedPath(*dbfPath);
         impl->dbfPath = *dbfPath;
         Result<File> f = File::Open(*dbfPath, !impl->readOnly);
         if (!f)
@@ -1063,7 +1066,7 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
             return w.status();
         if (Status s = LockWaiting(*w, true, options.lockWaitMilliseconds); !s)
             return s;
-        if (Status s = RollForward(*dbfPath); !s)
+        if (Status s = RollForward(*dbfPath, names.base); !s)
             return s;
     }
     if (!impl->readOnly) // leftovers of a rewrite that never finished

@@ -1,15 +1,19 @@
 #include "app/InstanceGuard.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
+#include <memory>
 #include <thread>
 
 #include <sys/socket.h>
@@ -123,6 +127,83 @@ TEST_F(InstanceGuardTest, MalformedRequestIsDropped)
     watcher.join();
     EXPECT_TRUE(spy.isEmpty());
     EXPECT_TRUE(disconnected.load());
+}
+
+// A raw client of the socket: connects, sends bytes, and can tell whether the other end has let it go.
+struct RawClient
+{
+    explicit RawClient(const QString& path)
+    {
+        fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray native = QFile::encodeName(path);
+        memcpy(addr.sun_path, native.constData(), static_cast<size_t>(native.size()));
+        connected = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+    }
+    ~RawClient() { close(fd); }
+    void Send(const QByteArray& bytes) const
+    {
+        (void)::send(fd, bytes.constData(), static_cast<size_t>(bytes.size()), MSG_NOSIGNAL);
+    }
+    bool Dropped() const
+    {
+        char c = 0;
+        const ssize_t r = ::recv(fd, &c, 1, MSG_DONTWAIT);
+        return r == 0 || (r < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+    }
+    int fd = -1;
+    bool connected = false;
+};
+
+void RunEventsFor(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Half-sent requests cannot pile up: four connections at most are kept, each for three seconds at most.
+TEST_F(InstanceGuardTest, HalfSentRequestsAreCappedAndTimedOut)
+{
+    CInstanceGuard first(path);
+    ASSERT_EQ(first.Acquire({}), CInstanceGuard::Result::First);
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 7; ++i) {
+        clients.push_back(std::make_unique<RawClient>(path));
+        ASSERT_TRUE(clients.back()->connected);
+        clients.back()->Send(QByteArray("\x00\x00\x01\x00", 4) + QByteArray(10, 'x')); // 256 bytes promised
+    }
+    RunEventsFor(500);
+    int dropped = 0;
+    for (const auto& c : clients)
+        dropped += c->Dropped() ? 1 : 0;
+    EXPECT_EQ(dropped, 7 - CInstanceGuard::kMaxConnections);
+    RunEventsFor(CInstanceGuard::kRequestTimeoutMs + 500);
+    for (const auto& c : clients)
+        EXPECT_TRUE(c->Dropped());
+}
+
+// A first copy that listens but is slow to answer is not taken for crashed: its socket stays, and the new start
+// says so.
+TEST_F(InstanceGuardTest, ASlowFirstCopyIsNotReplaced)
+{
+    const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    memcpy(addr.sun_path, native.constData(), static_cast<size_t>(native.size()));
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)), 0);
+    ASSERT_EQ(listen(fd, 4), 0); // listens, never answers
+    CInstanceGuard guard(path);
+    EXPECT_EQ(guard.Acquire({}), CInstanceGuard::Result::NotAnswering);
+    struct stat st
+    {
+    };
+    EXPECT_EQ(lstat(native.constData(), &st), 0);
+    EXPECT_TRUE(S_ISSOCK(st.st_mode));
+    close(fd);
 }
 
 } // namespace

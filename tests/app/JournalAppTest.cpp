@@ -235,6 +235,12 @@ TEST_F(JournalAppTest, OpeningAnOpenJournalActivatesItsWindow)
     EXPECT_EQ(Frame()->JournalWindows().size(), 2u);
     EXPECT_EQ(Frame()->ActiveJournalWindow()->HeaderPath(), a);
     EXPECT_EQ(log->opened.size(), 2);
+    // A header whose extension has another letter case is found under any of them, and opened once.
+    ASSERT_TRUE(QFile::rename(MakeJournal(QStringLiteral("c")), dir.filePath(QStringLiteral("c.Qlb"))));
+    for (const char* name : {"c.Qlb", "c.qlb", "c.QLB", "c"})
+        ASSERT_TRUE(app->OpenJournal(dir.filePath(QString::fromLatin1(name)))) << name;
+    EXPECT_EQ(Frame()->JournalWindows().size(), 3u);
+    EXPECT_EQ(log->opened.size(), 3);
 }
 
 TEST_F(JournalAppTest, DroppedFilesOpenAndRecentFilesReopen)

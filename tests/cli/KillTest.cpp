@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -53,6 +55,27 @@ void CopyFolder(const QString& from, const QString& to)
 {
     for (const QString& f : QDir(from).entryList(QDir::Files))
         ASSERT_TRUE(QFile::copy(QDir(from).filePath(f), QDir(to).filePath(f)));
+}
+
+// Runs quillora-cli under strace. The leak checker of a sanitizer build cannot work under ptrace, so it is off
+// there; everything else of the build is as in the other tests.
+int Traced(const QString& strace, const QStringList& args)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    p.start(strace, args);
+    if (!p.waitForStarted(10000))
+        return -1;
+    p.closeWriteChannel();
+    if (!p.waitForFinished(120000)) {
+        p.kill();
+        return -1;
+    }
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 struct Counts
@@ -133,7 +156,7 @@ TEST(CliKill, AWriteKilledAtAnyOfItsWritesLosesNothing)
                              QStringLiteral("trace=pwrite64")};
             args += command;
             args.replaceInStrings(baseDir.path(), dir.path());
-            ASSERT_EQ(testfiles::Run(strace, args), 0);
+            ASSERT_EQ(Traced(strace, args), 0);
             writeCount = static_cast<int>(testfiles::ReadAll(log).count("pwrite64("));
             const std::optional<Entries> done = ReadAllEntries(dir.filePath(QStringLiteral("diary")));
             ASSERT_TRUE(done.has_value());
@@ -151,7 +174,7 @@ TEST(CliKill, AWriteKilledAtAnyOfItsWritesLosesNothing)
                              QStringLiteral("-e"), QStringLiteral("inject=pwrite64:signal=KILL:when=%1").arg(n)};
             args += command;
             args.replaceInStrings(baseDir.path(), dir.path());
-            EXPECT_NE(testfiles::Run(strace, args), 0) << "not stopped";
+            EXPECT_NE(Traced(strace, args), 0) << "not stopped";
 
             // A reader sees the journal as it was or as the write left it.
             const std::optional<Entries> read = ReadAllEntries(copy);

@@ -511,6 +511,24 @@ TEST_F(JournalDocTest, InformationCountsRecordsAndShowsFirstAndLast)
     EXPECT_EQ(info.latest, "Thursday May 7, 1998");
 }
 
+// Entries that cannot be read give no figures that look like the journal's: the user is told instead.
+TEST_F(JournalDocTest, InformationOnEntriesThatCannotBeReadIsAMessage)
+{
+    CJournalDoc* doc = NewJournal();
+    ASSERT_NE(doc, nullptr);
+    auto holder = EntriesTable::Open(Path("diary"), xbase::Access::ReadOnly);
+    ASSERT_TRUE(holder.ok());
+    const int wait = std::exchange(EntriesTable::lockWaitMilliseconds, 0);
+    prompts.Clear();
+    doc->ShowJournalInformation(dialogs);
+    EntriesTable::lockWaitMilliseconds = wait;
+    EXPECT_TRUE(dialogs.infos.empty());
+    EXPECT_EQ(prompts.MessageTexts(),
+              QStringList{QStringLiteral("The entries of the journal %1 cannot be read, so its information cannot be "
+                                         "shown.")
+                              .arg(Path("diary"))});
+}
+
 TEST_F(JournalDocTest, JournalFontBecomesTheStartingFormat)
 {
     CJournalDoc* doc = NewJournal();
@@ -777,4 +795,26 @@ TEST_F(JournalDocTest, AJournalWhoseTableCannotBeReadDoesNotOpen)
     EXPECT_EQ(prompts.MessageTexts(),
               QStringList{QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
                               .arg(Path(QStringLiteral("diary.DBF")))});
+}
+
+// While the program holds a journal, quillora-cli may read it but not write it; the program's save of the day is
+// then still the only change.
+TEST_F(JournalDocTest, QuilloraCliReadsButDoesNotWriteAJournalOpenHere)
+{
+    const QString cli = QStringLiteral(QUILLORA_BINARY_DIR "/src/cli/quillora-cli");
+    CJournalDoc* doc = NewJournal();
+    ASSERT_NE(doc, nullptr);
+    ASSERT_TRUE(doc->GoToDay(kMay3, prompts));
+    SetText(*doc, QStringLiteral("precious entry"));
+    ASSERT_TRUE(doc->OnSaveDocument(prompts));
+
+    QByteArray out, err;
+    EXPECT_EQ(testfiles::Run(cli, {"write", doc->PathName(), "19980503"}, &out, "x", &err), 1);
+    EXPECT_EQ(err, "quillora-cli: The journal is open in Quillora; close it there first.\n");
+    EXPECT_EQ(testfiles::Run(cli, {"read", doc->PathName(), "19980503"}, &out), 0);
+    EXPECT_EQ(out, "precious entry\n");
+    EXPECT_EQ(Stored("19980503"), QStringLiteral("precious entry"));
+
+    doc->OnCloseDocument(prompts);
+    EXPECT_EQ(testfiles::Run(cli, {"write", Path("diary.QLB"), "19980503"}, &out, "x", &err), 0) << err.constData();
 }

@@ -131,6 +131,25 @@ TEST_F(JournalViewTest, EntryNavigationInAnEmptyJournal)
     }
 }
 
+// Entries that cannot be read (here: the table held by another handle) stop the move with a word, not silently.
+TEST_F(JournalViewTest, EntryNavigationOverEntriesThatCannotBeReadSaysSo)
+{
+    WriteEntry(kMay3, "third");
+    ASSERT_TRUE(doc->GoToDay(kMay5, prompts));
+    auto holder = EntriesTable::Open(m_dir.filePath("diary"), xbase::Access::ReadOnly);
+    ASSERT_TRUE(holder.ok());
+    const int wait = std::exchange(EntriesTable::lockWaitMilliseconds, 0);
+    for (int command : {FirstEntry, LastEntry, NextEntry, PreviousEntry}) {
+        prompts.Clear();
+        view->ExecuteCommand(command);
+        EXPECT_EQ(prompts.MessageTexts(),
+                  QStringList{"The entries of this journal cannot be read, so the entry cannot be found."})
+            << command;
+        EXPECT_EQ(doc->CurrentDay(), kMay5);
+    }
+    EntriesTable::lockWaitMilliseconds = wait;
+}
+
 TEST_F(JournalViewTest, UnsavedTextAndEmptiedDaysDoNotCount)
 {
     // Text typed on the day in view is no entry yet: the message comes and the text stays, unsaved.

@@ -259,7 +259,7 @@ ScanLog Scan(CJournalDoc& doc, const LocateCriteria& criteria, int workers, long
             log.hits << key + QLatin1Char('|') + text;
             return true;
         },
-        workers);
+        workers, 100);
     (void)store.CloseEntriesTable();
     log.searched = counts.searched;
     log.unreadable = counts.unreadable;
@@ -283,7 +283,7 @@ TEST_F(LocateSearchTest, WorkersFindWhatOneThreadFindsInTheSameOrder)
     range.startDate = first + 100;
     range.endDate = first + 450;
     for (const LocateCriteria& c : {rain, range}) {
-        for (long long cancelAt : {0LL, 40LL, 257LL, 600LL}) {
+        for (long long cancelAt : {0LL, 40LL, 100LL, 101LL, 257LL, 600LL}) {
             const ScanLog one = Scan(doc, c, 1, cancelAt);
             EXPECT_EQ(Scan(doc, c, 4, cancelAt), one) << cancelAt;
             EXPECT_EQ(one.cancelled, cancelAt > 0 && cancelAt <= one.searched);

@@ -83,6 +83,7 @@ TEST(PlainTextPathTest, HandWrittenCasesEitherWay)
         {"{\\rtf1\\ansi\\uc0 \\u1055\\u1088 x{\\uc2 \\u1055??y}\\u1088?z}", true},
         {"{\\rtf1\\ansi \\u128512?\\u-10179?\\u-8704?}", true},
         {"{\\rtf1\\ansi \\u-10179? alone}", false},
+        {"{\\rtf1\\ansi \\u-10179}", false},
         {"{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset2{\\*\\panose 0}Symbol;}}\\f1\\'b7\\'80 "
          "{\\f0\\'80}\\plain\\'80}",
          true},
@@ -104,6 +105,7 @@ TEST(PlainTextPathTest, HandWrittenCasesEitherWay)
         {"{\\rtf1\\ansi a\\\r\nb}", true},
         {"{\\rtf1\\ansi text} after the end", true},
         {"{\\rtf1\\ansi a\\pict rest of the document}", true},
+        {"{\\rtf1\\ansi a\\u26?b\\u8232?c\\u8233?d\\u65532?e\\u9?f}", true},
         // Parameters the reader refuses, also where the scan would skip them.
         {"{\\rtf1\\ansi{\\*\\listtable{\\list{\\listlevel{\\leveltext\\u-39132?;}}}}x}", false},
         {"{\\rtf1\\ansi a\\fs99999 b\\li-70000 c}", false},

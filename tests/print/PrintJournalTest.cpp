@@ -733,6 +733,49 @@ TEST_F(PagePrinterTest, PicturesShrinkToTheBody)
     EXPECT_EQ(pages.PagesPrinted(), 1);
 }
 
+TEST_F(PagePrinterTest, APictureTallerThanThePageGoesWholeOnOnePage)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdfimages")).isEmpty())
+        GTEST_SKIP() << "poppler-utils not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("tall.pdf"));
+    {
+        QPdfWriter file(pdf);
+        file.setResolution(1200);
+        file.setPageLayout(Letter());
+        CJournalPagePrinter pages(header, file, 1, false);
+        ASSERT_EQ(pages.Prepare(), CJournalPagePrinter::Setup::Ok);
+        ASSERT_EQ(pages.PlaceEntry(), CJournalPagePrinter::Placement::NewPage);
+        QTextDocument text;
+        Lines(text, 30);
+        QImage image(800, 1200, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray png;
+        QBuffer pngBuffer(&png);
+        pngBuffer.open(QIODevice::WriteOnly);
+        image.save(&pngBuffer, "PNG");
+        QTextCursor cursor(&text);
+        cursor.movePosition(QTextCursor::End);
+        QTextBlockFormat spaced;
+        spaced.setTopMargin(300); // space above the picture's paragraph, left behind at the end of page 1
+        cursor.insertBlock(spaced);
+        ASSERT_TRUE(InsertPicture(cursor, png, 800, 1200)); // taller than the page
+        cursor.insertText(QStringLiteral("\nAfter the picture."));
+        pages.PrintText(text);
+        ASSERT_TRUE(pages.Finish());
+        EXPECT_EQ(pages.PagesPrinted(), 3);
+    }
+    // pdfimages lists each placement of the picture with its page: it is drawn on page 2 only, no sliver of it
+    // is left for page 3.
+    QByteArray out;
+    ASSERT_EQ(testfiles::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &out), 0);
+    QList<int> pagesWithPicture;
+    for (const QByteArray& line : out.split('\n').mid(2))
+        if (!line.trimmed().isEmpty())
+            pagesWithPicture << line.trimmed().split(' ').first().toInt();
+    EXPECT_EQ(pagesWithPicture, QList<int>{2});
+}
+
 TEST_F(PagePrinterTest, TableRowsAndLongWordsStayWhole)
 {
     if (!HavePoppler())

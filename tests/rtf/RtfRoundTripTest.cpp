@@ -6,9 +6,11 @@
 #include "rtf/RtfWriter.h"
 
 #include <QImage>
+#include <QSet>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextList>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -224,4 +226,55 @@ TEST(RtfRoundTrip, APictureWithoutBytesIsWrittenAsAPng)
     const auto back = Read(rtf);
     EXPECT_EQ(EntryPlainText(*back).count(QChar::ObjectReplacementCharacter), 0);
     EXPECT_EQ(back->toPlainText().count(QChar::ObjectReplacementCharacter), 2);
+}
+
+// A long run of bullets is read into several lists of one format (each list makes all of its blocks lay out again
+// when it grows) and written back as one list; a numbered list stays one list, so its numbers go on.
+TEST(RtfRoundTrip, ALongRunOfBulletsIsOneListWhenWrittenBack)
+{
+    QTextDocument source;
+    QTextCursor cursor(&source);
+    QTextListFormat bullets;
+    bullets.setStyle(QTextListFormat::ListDisc);
+    bullets.setIndent(1);
+    for (int i = 0; i < 1200; ++i) {
+        if (i > 0)
+            cursor.insertBlock();
+        cursor.insertText(QStringLiteral("item %1").arg(i));
+        if (i == 0)
+            cursor.createList(bullets);
+    }
+    cursor.insertBlock();
+    cursor.insertText(QStringLiteral("numbered"));
+    QTextListFormat numbers;
+    numbers.setStyle(QTextListFormat::ListDecimal);
+    numbers.setIndent(1);
+    cursor.createList(numbers);
+    for (int i = 1; i < 700; ++i) {
+        cursor.insertBlock();
+        cursor.insertText(QStringLiteral("n %1").arg(i));
+    }
+    const QByteArray rtf = WriteRtf(source);
+
+    QTextDocument read;
+    ASSERT_TRUE(ReadRtf(read, rtf));
+    QSet<QTextList*> bulletLists, numberLists;
+    int bulletBlocks = 0;
+    for (QTextBlock b = read.begin(); b.isValid(); b = b.next()) {
+        ASSERT_NE(b.textList(), nullptr) << b.text().toStdString();
+        if (b.textList()->format().style() == QTextListFormat::ListDisc) {
+            bulletLists.insert(b.textList());
+            ++bulletBlocks;
+        } else {
+            numberLists.insert(b.textList());
+        }
+    }
+    EXPECT_EQ(bulletBlocks, 1200);
+    EXPECT_GE(bulletLists.size(), 3);
+    EXPECT_EQ(numberLists.size(), 1);
+    EXPECT_EQ(read.lastBlock().textList()->itemText(read.lastBlock()), QStringLiteral("700."));
+    const QByteArray again = WriteRtf(read);
+    EXPECT_EQ(again, rtf);
+    EXPECT_TRUE(again.contains("\\ls2")); // the numbered list
+    EXPECT_FALSE(again.contains("\\ls3"));
 }

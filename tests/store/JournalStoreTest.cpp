@@ -502,7 +502,7 @@ TEST_F(JournalStoreTest, DeadMemoSpaceIsTakenBackWhenTheWriterLetsGo)
     ASSERT_TRUE(store.Entries()->WriteEntry("20240101", other).ok());
     ASSERT_TRUE(store.CloseEntriesTable());
     QByteArray text(20 * 1024, 'a');
-    for (int i = 0; i < 200; ++i) {
+    for (int i = 0; i < 1000; ++i) {
         text[i % text.size()] = 'b';
         ASSERT_TRUE(store.OpenEntriesTable());
         ASSERT_TRUE(store.Entries()->WriteEntry("20240102", text).ok());
@@ -710,4 +710,35 @@ TEST_F(JournalStoreTest, DeleteRemovesTheLockAndWhatAConversionLeft)
     ASSERT_TRUE(store.TakeJournal());
     store.DeleteJournalFiles();
     EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+}
+
+// A new journal never takes the place of a name that is there: a file, or a link leading nowhere.
+TEST_F(JournalStoreTest, ANewJournalNeverReplacesAnExistingName)
+{
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("stolen.QLB"));
+    ASSERT_TRUE(QFile::link(target, Base() + ".QLB"));
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    EXPECT_FALSE(store.CreateJournal(Base() + ".qlb"));
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"A journal with that filename already exists."});
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_TRUE(QFileInfo(Base() + ".QLB").isSymLink());
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString(); // no table files either
+}
+
+// Delete journal removes a link and the file it leads to.
+TEST_F(JournalStoreTest, DeleteRemovesLinksAndWhatTheyLeadTo)
+{
+    QTemporaryDir elsewhere;
+    MakeJournal(Base(), 3, QString());
+    const QString moved = elsewhere.filePath(QStringLiteral("diary.FPT"));
+    ASSERT_TRUE(QFile::rename(Base() + ".FPT", moved));
+    ASSERT_TRUE(QFile::link(moved, Base() + ".FPT"));
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+    store.DeleteJournalFiles();
+    EXPECT_TRUE(Files().isEmpty()) << Files().join(' ').toStdString();
+    EXPECT_FALSE(QFile::exists(moved));
 }

@@ -122,3 +122,41 @@ TEST(XbaseFileNames, ExtensionHelpers) {
     EXPECT_TRUE(EqualsIgnoreCase("QRS}{1.Dbf", "qrs}{1.dBF"));
     EXPECT_FALSE(EqualsIgnoreCase("a", "ab"));
 }
+
+// A table whose files are links to files elsewhere: rewrites replace the files the links lead to, in their own
+// folder, and the links stay links.
+TEST(XbaseNames, RewritesThroughLinksReplaceTheFilesTheyLeadTo)
+{
+    TempDir real, links;
+    {
+        auto t = Table::Create(real.File("j"), EntriesFields(), EntriesTags(), Overwrite::Refuse);
+        XB_ASSERT_OK(t);
+        Field date = *(*t)->FieldByName("DATE"), entry = *(*t)->FieldByName("ENTRY");
+        for (int d = 0; d < 20; ++d) {
+            XB_ASSERT_OK((*t)->AppendStart());
+            XB_ASSERT_OK((*t)->AssignText(date, DayKey(d)));
+            XB_ASSERT_OK((*t)->MemoAssign(entry, std::string(100, 'x')));
+            XB_ASSERT_OK((*t)->Append());
+        }
+        XB_ASSERT_OK((*t)->SelectTag(*(*t)->TagByName("DATE")));
+        XB_ASSERT_OK((*t)->Seek(DayKey(3)));
+        XB_ASSERT_OK((*t)->Delete());
+        XB_ASSERT_OK((*t)->Close());
+    }
+    for (const char* n : {"j.DBF", "j.FPT", "j.CDX"})
+        std::filesystem::create_symlink(real.File(n), links.File(n));
+    {
+        auto t = Table::Open(links.File("j"), Access::ReadWrite);
+        XB_ASSERT_OK(t);
+        XB_ASSERT_OK((*t)->Pack());
+        XB_ASSERT_OK((*t)->MemoCompress());
+        XB_ASSERT_OK((*t)->Close());
+    }
+    for (const char* n : {"j.DBF", "j.FPT", "j.CDX"}) {
+        EXPECT_TRUE(std::filesystem::is_symlink(links.File(n))) << n;
+        EXPECT_EQ(std::filesystem::read_symlink(links.File(n)), real.File(n)) << n;
+    }
+    auto t = Table::Open(real.File("j"), Access::ReadOnly);
+    XB_ASSERT_OK(t);
+    EXPECT_EQ((*t)->RecordCount(), 19u);
+}
