@@ -2,7 +2,7 @@
 // connected, against the same copy left alone for the same time: the peak memory (maximum resident set) it gains.
 // Target: less than 10 MB.
 
-#include "app/InstanceGuard.h"
+#include "app/CInstanceGuard.h"
 
 #include <QCoreApplication>
 #include <QDir>

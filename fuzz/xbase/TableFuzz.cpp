@@ -26,18 +26,21 @@ std::string g_dir;
 std::string g_sample[3]; // dbf, fpt, cdx of the sample
 const char* const kNames[3] = {"f.dbf", "f.fpt", "f.cdx"};
 
-std::string Slurp(const std::string& path) {
+std::string Slurp(const std::string& path)
+{
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-void Spill(const std::string& path, const char* data, std::size_t size) {
+void Spill(const std::string& path, const char* data, std::size_t size)
+{
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(data, static_cast<std::streamsize>(size));
 }
 
 // The sound table: entries layout, 150 days in mixed order (a root and a few leaves), memos of many sizes.
-void MakeSample() {
+void MakeSample()
+{
     auto t = Table::Create(g_dir + "/f.dbf", {{"DATE", FieldType::Date, 8, 0}, {"ENTRY", FieldType::Memo, 10, 0}},
                            {{"DATE", "DATE", ".NOT. DELETED()"}}, Overwrite::Replace);
     if (!t)
@@ -60,7 +63,8 @@ void MakeSample() {
         g_sample[i] = Slurp(g_dir + "/" + kNames[i]);
 }
 
-void Walk(Table& t, bool forward) {
+void Walk(Table& t, bool forward)
+{
     Result<bool> first = forward ? t.Top() : t.Bottom();
     if (!first || !*first)
         return;
@@ -80,7 +84,8 @@ void Walk(Table& t, bool forward) {
     std::abort(); // a walk that does not end
 }
 
-void Exercise(Access access, std::uint8_t flags) {
+void Exercise(Access access, std::uint8_t flags)
+{
     auto opened = Table::Open(g_dir + "/f", access);
     if (!opened)
         return;
@@ -138,7 +143,8 @@ void Exercise(Access access, std::uint8_t flags) {
 
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
     const char* shm = std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
     g_dir = std::string(shm) + "/xbase-fuzz-" + std::to_string(::getpid());
     std::filesystem::create_directories(g_dir);
@@ -152,7 +158,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
     for (const auto& e : std::filesystem::directory_iterator(g_dir))
         std::filesystem::remove(e.path());
     for (int i = 0; i < 3; ++i) {

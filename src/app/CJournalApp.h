@@ -2,8 +2,8 @@
 
 #include "app/AppSettings.h"
 #include "app/CJournalWindowContent.h"
-#include "app/RecentFileList.h"
-#include "doc/CommandIds.h"
+#include "app/CRecentFileList.h"
+#include "base/CommandIds.h"
 
 #include <QObject>
 #include <QPointer>

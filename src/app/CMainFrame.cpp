@@ -1,9 +1,9 @@
 #include "app/CMainFrame.h"
 
 #include "app/CChildFrame.h"
+#include "app/CLockKeyIndicators.h"
+#include "app/CRecentFileList.h"
 #include "app/CommandIcons.h"
-#include "app/LockKeyIndicators.h"
-#include "app/RecentFileList.h"
 #include "editor/TriStateAction.h"
 
 #include <QAction>

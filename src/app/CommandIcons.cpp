@@ -1,7 +1,7 @@
 #include "app/CommandIcons.h"
 
 #include "app/CommandTable.h"
-#include "doc/CommandIds.h"
+#include "base/CommandIds.h"
 
 #include <QIconEngine>
 #include <QPainter>

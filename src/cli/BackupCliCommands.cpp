@@ -1,5 +1,5 @@
-#include "cli/CliPrompts.h"
-#include "cli/Commands.h"
+// Backing a journal up into a zip archive and restoring it: backup, restore.
+#include "cli/CliCommand.h"
 #include "store/CJournalStore.h"
 #include "store/JournalLock.h"
 #include "transfer/BackupArchive.h"
@@ -13,8 +13,15 @@ namespace {
 
 constexpr quint64 kMinimumPartSize = 64 * 1024;
 
-} // namespace
+const QCommandLineOption
+    kSplitSize(QStringLiteral("split-size"),
+               QStringLiteral("Split the archive into parts of at most SIZE bytes (K, M, G: powers of 1024; at "
+                              "least 64K), named ARCHIVE's name with .z01, .z02, ... and the archive last."),
+               QStringLiteral("SIZE"));
+const QCommandLineOption kOverwrite(QStringLiteral("overwrite"),
+                                    QStringLiteral("Replace a journal of that name in DIR."));
 
+// A part size on the command line: bytes, or a number with K, M or G (powers of 1024); nullopt when it is none.
 std::optional<quint64> ParsePartSize(const QString& text)
 {
     static const QRegularExpression form(QStringLiteral("^([0-9]{1,15})([KMG]?)$"),
@@ -33,60 +40,81 @@ std::optional<quint64> ParsePartSize(const QString& text)
     return size << shift;
 }
 
-std::vector<CliCommand::Option> BackupCommand::Options() const
+// backup PATH ARCHIVE [--split-size SIZE]: the journal's files into a zip archive, read back before it counts.
+class BackupCommand : public JournalCommand
 {
-    std::vector<Option> options = JournalOptions();
-    options.push_back({{QStringLiteral("split-size")},
-                       QStringLiteral("Split the archive into parts of at most SIZE bytes (K, M, G: powers of 1024; at "
-                                      "least 64K), named ARCHIVE's name with .z01, .z02, ... and the archive last."),
-                       QStringLiteral("SIZE")});
-    return options;
-}
+public:
+    BackupCommand()
+        : JournalCommand({.name = QStringLiteral("backup"),
+                          .summary = QStringLiteral("Back the journal up into a zip archive."),
+                          .syntax = QStringLiteral("PATH ARCHIVE"),
+                          .minArguments = 2,
+                          .maxArguments = 2,
+                          .options = {kSplitSize}},
+                         CliJournal::Access::Write, QStringLiteral("The backup could not be made"))
+    {}
 
-int BackupCommand::Execute(const QCommandLineParser& parser, CliIo& io)
-{
-    const QStringList args = parser.positionalArguments();
-    quint64 partSize = 0;
-    if (parser.isSet(QStringLiteral("split-size"))) {
-        const std::optional<quint64> size = ParsePartSize(parser.value(QStringLiteral("split-size")));
-        if (!size || *size < kMinimumPartSize) {
-            io.PrintError(QStringLiteral("The part size must be a number of bytes of at least 64K, such as 700M."));
-            return kExitUsage;
+protected:
+    int Prepare(const QCommandLineParser& parser, CliIo& io) override
+    {
+        if (parser.isSet(kSplitSize)) {
+            const std::optional<quint64> size = ParsePartSize(parser.value(kSplitSize));
+            if (!size || *size < kMinimumPartSize) {
+                io.PrintError(QStringLiteral("The part size must be a number of bytes of at least 64K, such as 700M."));
+                return kExitUsage;
+            }
+            m_partSize = *size;
         }
-        partSize = *size;
-    }
-    CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
-    CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser, io))
-        return kExitFailure;
-    if (!store.TakeJournal())
-        return kExitFailure;
-    BackupRequest request;
-    request.basePath = store.BasePath();
-    request.archivePath = QFileInfo(args.at(1)).absoluteFilePath();
-    request.partSize = partSize;
-    const BackupOutcome outcome = WriteBackup(request);
-    switch (outcome.code) {
-    case BackupOutcome::Code::Completed:
-        for (const QString& file : outcome.files)
-            io.Print(QDir::toNativeSeparators(file));
         return kExitOk;
-    case BackupOutcome::Code::DiskFull:
-    case BackupOutcome::Code::Cancelled:
-        io.PrintError(partSize == 0 ? QStringLiteral("Disk full: the archive does not fit; try --split-size.")
-                                    : QStringLiteral("Disk full: a part does not fit."));
-        return kExitFailure;
-    case BackupOutcome::Code::Failed:
-        break;
     }
-    io.PrintError(QStringLiteral("The backup could not be made (%1).").arg(outcome.detail));
-    return kExitFailure;
-}
 
-std::vector<CliCommand::Option> RestoreCommand::Options() const
+    int Body(CliJournal& journal, const QCommandLineParser& parser, CliIo& io) override
+    {
+        const quint64 partSize = m_partSize;
+        BackupRequest request;
+        request.basePath = journal.Store().BasePath();
+        request.archivePath = QFileInfo(parser.positionalArguments().at(1)).absoluteFilePath();
+        request.partSize = partSize;
+        const BackupOutcome outcome = WriteBackup(request);
+        switch (outcome.code) {
+        case BackupOutcome::Code::Completed:
+            for (const QString& file : outcome.files)
+                io.Print(QDir::toNativeSeparators(file));
+            return kExitOk;
+        case BackupOutcome::Code::DiskFull:
+        case BackupOutcome::Code::Cancelled:
+            io.PrintError(partSize == 0 ? QStringLiteral("Disk full: the archive does not fit; try --split-size.")
+                                        : QStringLiteral("Disk full: a part does not fit."));
+            return kExitFailure;
+        case BackupOutcome::Code::Failed:
+            break;
+        }
+        io.PrintError(QStringLiteral("The backup could not be made (%1).").arg(outcome.detail));
+        return kExitFailure;
+    }
+
+private:
+    quint64 m_partSize = 0;
+};
+
+// restore ARCHIVE DIR [--overwrite]
+class RestoreCommand : public CliCommand
 {
-    return {{{QStringLiteral("overwrite")}, QStringLiteral("Replace a journal of that name in DIR."), {}}};
-}
+public:
+    RestoreCommand()
+        : CliCommand({.name = QStringLiteral("restore"),
+                      .summary = QStringLiteral("Restore a journal from a backup archive."),
+                      .syntax = QStringLiteral("ARCHIVE DIR"),
+                      .minArguments = 2,
+                      .maxArguments = 2,
+                      .options = {kOverwrite}})
+    {}
+
+protected:
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
+
+} // namespace
 
 int RestoreCommand::Execute(const QCommandLineParser& parser, CliIo& io)
 {
@@ -116,7 +144,7 @@ int RestoreCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     const QString basePath = QDir(folder).filePath(source.Base());
     JournalLock lock;
     if (!ExistingJournalFiles(folder, source.Base()).isEmpty()) {
-        if (!parser.isSet(QStringLiteral("overwrite"))) {
+        if (!parser.isSet(kOverwrite)) {
             io.PrintError(
                 QStringLiteral("%1 already holds the journal %2; --overwrite replaces it.").arg(folder, source.Base()));
             return kExitFailure;
@@ -149,4 +177,10 @@ int RestoreCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     }
     io.PrintError(QStringLiteral("The backup was not fully restored (%1).").arg(outcome.detail));
     return kExitFailure;
+}
+
+void AddBackupCommands(CliCommandList& commands)
+{
+    commands.push_back(std::make_unique<BackupCommand>());
+    commands.push_back(std::make_unique<RestoreCommand>());
 }

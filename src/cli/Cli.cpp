@@ -1,44 +1,28 @@
 #include "cli/Cli.h"
 
-#include "cli/CliCommand.h"
-#include "cli/Commands.h"
-#include "cli/ThoughtSpellCommands.h"
-#include "cli/TopicsCommands.h"
-#include "cli/TransferCommands.h"
+#define QUILLORA_CLI_GROUP(add) void add(CliCommandList& commands);
+#include "cli/CommandGroups.inc"
+#undef QUILLORA_CLI_GROUP
 
-std::vector<std::unique_ptr<CliCommand>> MakeCommands()
+CliCommandList MakeCommands()
 {
-    std::vector<std::unique_ptr<CliCommand>> commands;
-    commands.push_back(std::make_unique<CreateCommand>());
-    commands.push_back(std::make_unique<InfoCommand>());
-    commands.push_back(std::make_unique<ListCommand>());
-    commands.push_back(std::make_unique<ReadCommand>());
-    commands.push_back(std::make_unique<WriteCommand>());
-    commands.push_back(std::make_unique<RebuildCommand>());
-    commands.push_back(std::make_unique<TopicsCommand>());
-    commands.push_back(std::make_unique<BookmarksCommand>());
-    commands.push_back(std::make_unique<ExportCommand>());
-    commands.push_back(std::make_unique<ImportCommand>());
-    commands.push_back(std::make_unique<PrintCommand>());
-    commands.push_back(std::make_unique<BackupCommand>());
-    commands.push_back(std::make_unique<RestoreCommand>());
-    commands.push_back(std::make_unique<ThemesCommand>());
-    commands.push_back(std::make_unique<ThoughtCommand>());
-    commands.push_back(std::make_unique<SpellCommand>());
-    commands.push_back(std::make_unique<LocateCommand>());
+    CliCommandList commands;
+#define QUILLORA_CLI_GROUP(add) add(commands);
+#include "cli/CommandGroups.inc"
+#undef QUILLORA_CLI_GROUP
     return commands;
 }
 
 namespace {
 
-QString Usage(const std::vector<std::unique_ptr<CliCommand>>& commands)
+QString Usage(const CliCommandList& commands)
 {
     QString text = QStringLiteral("Usage: quillora-cli COMMAND [OPTIONS] PATH ...\n"
                                   "Works on Quillora journals from the command line.\n"
                                   "\n"
                                   "Commands:\n");
     for (const auto& command : commands)
-        text += QStringLiteral("  %1  %2\n").arg(command->Name(), -8).arg(command->Summary());
+        text += QStringLiteral("  %1  %2\n").arg(command->Spec().name, -8).arg(command->Spec().summary);
     text += QStringLiteral("\n"
                            "PATH is a journal's header file (diary.qlb) or its base path (diary). DATE is YYYYMMDD or\n"
                            "YYYY-MM-DD. A journal with a password asks for it on the terminal; --password-stdin\n"
@@ -50,11 +34,20 @@ QString Usage(const std::vector<std::unique_ptr<CliCommand>>& commands)
     return text;
 }
 
+CliCommand* Find(const CliCommandList& commands, const QString& name)
+{
+    for (const auto& command : commands) {
+        if (command->Spec().name == name)
+            return command.get();
+    }
+    return nullptr;
+}
+
 } // namespace
 
 int RunCli(const QStringList& args, CliIo& io)
 {
-    const auto commands = MakeCommands();
+    const CliCommandList commands = MakeCommands();
     if (args.isEmpty()) {
         io.err->write((Usage(commands) + QLatin1Char('\n')).toUtf8());
         return kExitUsage;
@@ -62,11 +55,9 @@ int RunCli(const QStringList& args, CliIo& io)
     const QString& word = args.at(0);
     if (word == QLatin1String("--help") || word == QLatin1String("-h") || word == QLatin1String("help")) {
         if (word == QLatin1String("help") && args.size() > 1) {
-            for (const auto& command : commands) {
-                if (command->Name() == args.at(1)) {
-                    io.Print(command->Help());
-                    return kExitOk;
-                }
+            if (const CliCommand* command = Find(commands, args.at(1))) {
+                io.Print(command->Help());
+                return kExitOk;
             }
         }
         io.Print(Usage(commands));
@@ -76,10 +67,17 @@ int RunCli(const QStringList& args, CliIo& io)
         io.Print(QStringLiteral("quillora-cli %1").arg(QStringLiteral(QUILLORA_VERSION_TEXT)));
         return kExitOk;
     }
-    for (const auto& command : commands) {
-        if (command->Name() == word)
-            return command->Run(args.mid(1), io);
-    }
+    if (CliCommand* command = Find(commands, word))
+        return command->Run(args.mid(1), io);
     io.PrintError(QStringLiteral("unknown command '%1' (see 'quillora-cli --help')").arg(word));
     return kExitUsage;
+}
+
+CliApplication CliNeeds(const QStringList& args)
+{
+    if (args.isEmpty())
+        return CliApplication::Core;
+    const CliCommandList commands = MakeCommands();
+    const CliCommand* command = Find(commands, args.at(0));
+    return command ? command->Needs(args.mid(1)) : CliApplication::Core;
 }

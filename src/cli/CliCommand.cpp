@@ -7,28 +7,55 @@
 
 #include <QRegularExpression>
 
+namespace {
+
+const QCommandLineOption& HelpOption()
+{
+    static const QCommandLineOption option({QStringLiteral("h"), QStringLiteral("help")},
+                                           QStringLiteral("Show this help."));
+    return option;
+}
+
+} // namespace
+
+const QCommandLineOption& PasswordStdinOption()
+{
+    static const QCommandLineOption option(QStringLiteral("password-stdin"),
+                                           QStringLiteral("Read the password from the first line of standard input."));
+    return option;
+}
+
+const QCommandLineOption& ConvertOption()
+{
+    static const QCommandLineOption option(
+        QStringLiteral("convert"),
+        QStringLiteral("Convert a journal of an earlier version of Quillora to the current format first."));
+    return option;
+}
+
+bool CliCommand::Parse(QCommandLineParser& parser, const QStringList& args) const
+{
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    parser.addOption(HelpOption());
+    for (const QCommandLineOption& option : m_spec.options)
+        parser.addOption(option);
+    return parser.parse(QStringList{m_spec.name} + args);
+}
+
 int CliCommand::Run(const QStringList& args, CliIo& io)
 {
     QCommandLineParser parser;
-    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    parser.addOption(QCommandLineOption(QStringList{QStringLiteral("h"), QStringLiteral("help")}));
-    for (const Option& option : Options()) {
-        if (option.valueName.isEmpty())
-            parser.addOption(QCommandLineOption(option.names, option.description));
-        else
-            parser.addOption(QCommandLineOption(option.names, option.description, option.valueName));
-    }
-    if (!parser.parse(QStringList{Name()} + args)) {
-        io.PrintError(parser.errorText() + QStringLiteral(" (see 'quillora-cli %1 --help')").arg(Name()));
+    if (!Parse(parser, args)) {
+        io.PrintError(parser.errorText() + QStringLiteral(" (see 'quillora-cli %1 --help')").arg(m_spec.name));
         return kExitUsage;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(HelpOption())) {
         io.Print(Help());
         return kExitOk;
     }
     const auto count = parser.positionalArguments().size();
-    if (count < MinArguments() || count > MaxArguments()) {
-        io.PrintError(QStringLiteral("usage: quillora-cli %1 [options] %2").arg(Name(), ArgumentsSyntax()));
+    if (count < m_spec.minArguments || count > m_spec.maxArguments) {
+        io.PrintError(QStringLiteral("usage: quillora-cli %1 [options] %2").arg(m_spec.name, m_spec.syntax));
         return kExitUsage;
     }
     return Execute(parser, io);
@@ -37,36 +64,90 @@ int CliCommand::Run(const QStringList& args, CliIo& io)
 QString CliCommand::Help() const
 {
     QString text =
-        QStringLiteral("Usage: quillora-cli %1 [options] %2\n%3\n").arg(Name(), ArgumentsSyntax(), Summary());
-    std::vector<Option> options = Options();
-    options.push_back({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help."), {}});
+        QStringLiteral("Usage: quillora-cli %1 [options] %2\n%3\n").arg(m_spec.name, m_spec.syntax, m_spec.summary);
+    if (!m_spec.details.isEmpty())
+        text += m_spec.details + QLatin1Char('\n');
     text += QStringLiteral("\nOptions:\n");
-    for (const Option& option : options) {
+    std::vector<QCommandLineOption> options = m_spec.options;
+    options.push_back(HelpOption());
+    for (const QCommandLineOption& option : options) {
         QStringList forms;
-        for (const QString& name : option.names)
+        for (const QString& name : option.names())
             forms << (name.size() == 1 ? QStringLiteral("-") : QStringLiteral("--")) + name;
         QString left = forms.join(QStringLiteral(", "));
-        if (!option.valueName.isEmpty())
-            left += QLatin1Char(' ') + option.valueName;
-        text += QStringLiteral("  %1  %2\n").arg(left, -24).arg(option.description);
+        if (!option.valueName().isEmpty())
+            left += QLatin1Char(' ') + option.valueName();
+        text += QStringLiteral("  %1  %2\n").arg(left, -24).arg(option.description());
     }
     text.chop(1);
     return text;
 }
 
-CliCommand::Option PasswordStdinOption()
+CliApplication CliCommand::Needs(const QStringList&) const
 {
-    return {{QStringLiteral("password-stdin")},
-            QStringLiteral("Read the password from the first line of standard input."),
-            {}};
+    return m_spec.application;
 }
 
-std::vector<CliCommand::Option> JournalOptions()
+EntriesTable* CliJournal::Table()
 {
-    return {PasswordStdinOption(),
-            {{QStringLiteral("convert")},
-             QStringLiteral("Convert a journal of an earlier version of Quillora to the current format first."),
-             {}}};
+    if (m_access == Access::Write) {
+        if (m_store.OpenEntriesTable())
+            return m_store.Entries();
+        m_io.PrintError(QStringLiteral("The entries table of %1 cannot be opened (%2).")
+                            .arg(m_store.BasePath(), QString::fromStdString(m_store.LastTableStatus().message())));
+        return nullptr;
+    }
+    if (m_readTable)
+        return m_readTable.get();
+    auto table = EntriesTable::Open(m_store.BasePath(), xbase::Access::ReadOnly);
+    if (!table) {
+        m_io.PrintError(QStringLiteral("The entries table of %1 cannot be opened (%2).")
+                            .arg(m_store.BasePath(), QString::fromStdString(table.message())));
+        return nullptr;
+    }
+    m_readTable = std::move(table).value();
+    return m_readTable.get();
+}
+
+JournalCommand::JournalCommand(CliCommandSpec spec, CliJournal::Access access, QString failureText)
+    : CliCommand(std::move(spec)), m_access(access), m_failureText(std::move(failureText))
+{
+    m_spec.options.push_back(PasswordStdinOption());
+    m_spec.options.push_back(ConvertOption());
+}
+
+CliApplication JournalCommand::Needs(const QStringList& args) const
+{
+    // Converting writes every entry again through the editor's RTF writer, which lays out text.
+    QCommandLineParser parser;
+    if (Parse(parser, args) && parser.isSet(ConvertOption()))
+        return CliApplication::Gui;
+    return CliCommand::Needs(args);
+}
+
+int JournalCommand::Failed(const xbase::Status& status, CliIo& io) const
+{
+    io.PrintError(QStringLiteral("%1 (%2).").arg(m_failureText, QString::fromStdString(status.message())));
+    return kExitFailure;
+}
+
+int JournalCommand::Execute(const QCommandLineParser& parser, CliIo& io)
+{
+    if (const int prepared = Prepare(parser, io); prepared != kExitOk)
+        return prepared;
+    CliPrompts prompts(io, parser.isSet(PasswordStdinOption()));
+    ConfigurePrompts(prompts, parser);
+    CJournalStore store(prompts);
+    if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io, parser.isSet(ConvertOption())))
+        return OpenFailureCode();
+    // A writer waits for nobody: a journal another writer holds is refused with the store's message.
+    if (m_access == CliJournal::Access::Write && !store.TakeJournal())
+        return OpenFailureCode();
+    CliJournal journal(store, prompts, io, m_access);
+    const int code = Body(journal, parser, io);
+    if (store.IsEntriesTableOpen() && !store.CloseEntriesTable() && code == kExitOk)
+        return Failed(store.LastTableStatus(), io);
+    return code;
 }
 
 bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QString& path, CliIo& io, bool convert)
@@ -93,12 +174,6 @@ bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QStr
         }
     }
     return store.OpenJournal(path) == CJournalStore::OpenResult::Opened;
-}
-
-bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QCommandLineParser& parser, CliIo& io)
-{
-    return OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io,
-                                 parser.isSet(QStringLiteral("convert")));
 }
 
 std::optional<QString> DateArgument(const QString& text, CliIo& io)

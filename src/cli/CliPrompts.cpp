@@ -1,6 +1,7 @@
 #include "cli/CliPrompts.h"
 
 #include "cli/CliIo.h"
+#include "store/StoreErrors.h"
 
 namespace {
 
@@ -44,9 +45,12 @@ std::optional<QString> ReadPasswordLine(CliIo& io)
 CUserPrompts::Answer CliPrompts::Message(const QString& text, Icon, Buttons buttons, Answer)
 {
     switch (buttons) {
-    case Buttons::Ok:
-        m_io.PrintError(text);
+    case Buttons::Ok: {
+        // The engine's own words behind the program's sentence, for whoever reads the command's errors.
+        const QString detail = TakeFailureDetail();
+        m_io.PrintError(detail.isEmpty() ? text : QStringLiteral("%1 (%2)").arg(text, detail));
         return Answer::Ok;
+    }
     case Buttons::OkCancel:
         m_declined = !m_accept;
         return m_accept ? Answer::Ok : Answer::Cancel;

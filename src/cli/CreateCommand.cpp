@@ -1,41 +1,56 @@
+// create PATH --name NAME [--password-stdin]
+#include "cli/CliCommand.h"
 #include "cli/CliPrompts.h"
-#include "cli/Commands.h"
 #include "store/CJournalStore.h"
 
 #include <QFile>
 
-std::vector<CliCommand::Option> CreateCommand::Options() const
+namespace {
+
+const QCommandLineOption kName({QStringLiteral("n"), QStringLiteral("name")},
+                               QStringLiteral("The journal's name (required)."), QStringLiteral("NAME"));
+
+class CreateCommand : public CliCommand
 {
-    return {{{QStringLiteral("n"), QStringLiteral("name")},
-             QStringLiteral("The journal's name (required)."),
-             QStringLiteral("NAME")},
-            {{QStringLiteral("password-stdin")},
-             QStringLiteral("Protect the journal with the password on the first line of standard input."),
-             {}}};
-}
+public:
+    CreateCommand()
+        : CliCommand({.name = QStringLiteral("create"),
+                      .summary = QStringLiteral("Create a new, empty journal."),
+                      .syntax = QStringLiteral("PATH"),
+                      .minArguments = 1,
+                      .maxArguments = 1,
+                      .options = {kName, PasswordStdinOption()},
+                      .details = QStringLiteral("With --password-stdin, that password protects the journal.")})
+    {}
+
+protected:
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
 
 int CreateCommand::Execute(const QCommandLineParser& parser, CliIo& io)
 {
     const QString path = parser.positionalArguments().at(0);
-    if (!parser.isSet(QStringLiteral("name"))) {
+    if (!parser.isSet(kName)) {
         io.PrintError(QStringLiteral("create needs --name NAME."));
         return kExitUsage;
     }
     // Everything is checked before the first file is made.
     JournalHeader probe;
-    if (!probe.SetName(parser.value(QStringLiteral("name")))) {
-        io.PrintError(QStringLiteral("The name does not fit the journal's 80 characters."));
+    if (!probe.SetName(parser.value(kName))) {
+        io.PrintError(
+            QStringLiteral("The name does not fit the journal's %1 characters.").arg(JournalHeader::kMaxNameChars));
         return kExitUsage;
     }
     QString password;
-    if (parser.isSet(QStringLiteral("password-stdin"))) {
+    if (parser.isSet(PasswordStdinOption())) {
         const auto line = ReadPasswordLine(io);
         if (!line || line->isEmpty()) {
             io.PrintError(QStringLiteral("No password on standard input."));
             return kExitUsage;
         }
-        if (line->size() > 10) {
-            io.PrintError(QStringLiteral("The password is longer than 10 characters."));
+        if (line->size() > JournalHeader::kMaxPasswordChars) {
+            io.PrintError(
+                QStringLiteral("The password is longer than %1 characters.").arg(JournalHeader::kMaxPasswordChars));
             return kExitUsage;
         }
         password = *line;
@@ -50,12 +65,18 @@ int CreateCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     }
     if (!store.CreateJournal(path))
         return kExitFailure;
-    if (!store.Header().SetName(parser.value(QStringLiteral("name"))) || !store.SetPassword(password) ||
-        !store.WriteHeader()) {
+    if (!store.Header().SetName(parser.value(kName)) || !store.SetPassword(password) || !store.WriteHeader()) {
         // A journal without the asked-for protection is not left behind.
         store.DeleteJournalFiles();
         io.PrintError(QStringLiteral("The journal's name and password could not be stored; nothing was created."));
         return kExitFailure;
     }
     return kExitOk;
+}
+
+} // namespace
+
+void AddCreateCommands(CliCommandList& commands)
+{
+    commands.push_back(std::make_unique<CreateCommand>());
 }

@@ -1,5 +1,5 @@
-#include "cli/CliPrompts.h"
-#include "cli/Commands.h"
+// locate: the entries that contain or lack words or a phrase.
+#include "cli/CliCommand.h"
 #include "dates/DateText.h"
 #include "locate/LocateSearch.h"
 #include "store/CJournalStore.h"
@@ -11,77 +11,95 @@ constexpr int kExitMatches = 0;
 constexpr int kExitNoMatches = 1;
 constexpr int kExitCannotSearch = 3;
 
+const QCommandLineOption kAll(QStringLiteral("all"),
+                              QStringLiteral("Words that must all occur (separated by single spaces)."),
+                              QStringLiteral("WORDS"));
+const QCommandLineOption kAny(QStringLiteral("any"), QStringLiteral("Words of which at least one must occur."),
+                              QStringLiteral("WORDS"));
+const QCommandLineOption kNone(QStringLiteral("none"), QStringLiteral("Words none of which may occur."),
+                               QStringLiteral("WORDS"));
+const QCommandLineOption kPhrase(QStringLiteral("phrase"), QStringLiteral("Text that must occur exactly as given."),
+                                 QStringLiteral("TEXT"));
+const QCommandLineOption kFrom(QStringLiteral("from"), QStringLiteral("First day to search."), QStringLiteral("DATE"));
+const QCommandLineOption kTo(QStringLiteral("to"), QStringLiteral("Last day to search."), QStringLiteral("DATE"));
+const QCommandLineOption kMatchCase(QStringLiteral("match-case"), QStringLiteral("Letters must match in case."));
+
+// locate PATH [--all WORDS] [--any WORDS] [--none WORDS] [--phrase TEXT] [--from DATE] [--to DATE] [--match-case]:
+// one line per matching entry, as Locate finds them; writes no result table.
+class LocateCommand : public JournalCommand
+{
+public:
+    LocateCommand()
+        : JournalCommand({.name = QStringLiteral("locate"),
+                          .summary = QStringLiteral("List the entries that contain or lack words or a phrase."),
+                          .syntax = QStringLiteral("PATH"),
+                          .minArguments = 1,
+                          .maxArguments = 1,
+                          .options = {kAll, kAny, kNone, kPhrase, kFrom, kTo, kMatchCase},
+                          .application = CliApplication::Gui},
+                         CliJournal::Access::Read, QStringLiteral("Reading the journal failed"))
+    {}
+
+protected:
+    int OpenFailureCode() const override { return kExitCannotSearch; }
+
+    int Prepare(const QCommandLineParser& parser, CliIo& io) override
+    {
+        m_criteria.allWords = parser.value(kAll);
+        m_criteria.anyWords = parser.value(kAny);
+        m_criteria.noneWords = parser.value(kNone);
+        m_criteria.phrase = parser.value(kPhrase);
+        m_criteria.matchCase = parser.isSet(kMatchCase);
+        if (parser.isSet(kFrom) || parser.isSet(kTo)) {
+            m_criteria.range = 1;
+            m_criteria.startDate = JournalDate::FirstJournalDay();
+            m_criteria.endDate = JournalDate::LastJournalDay();
+            for (auto [option, day] :
+                 {std::pair{&kFrom, &m_criteria.startDate}, std::pair{&kTo, &m_criteria.endDate}}) {
+                if (!parser.isSet(*option))
+                    continue;
+                const auto key = DateArgument(parser.value(*option), io);
+                if (!key)
+                    return kExitUsage;
+                *day = DateFromKey(*key);
+            }
+        }
+        return kExitOk;
+    }
+
+    int Body(CliJournal& journal, const QCommandLineParser&, CliIo& io) override
+    {
+        EntriesTable* table = journal.Table();
+        if (!table)
+            return kExitCannotSearch;
+        long long hits = 0;
+        const LocateScanCounts counts = ScanEntries(
+            *table, LocateMatcher(m_criteria), RangeOf(m_criteria), {}, [&](const QString& key, const QString& text) {
+                QString day;
+                FormatDisplayDate(day, key, kSearchResultDisplayFormat);
+                QString snippet = ContextSnippet(text);
+                while (snippet.endsWith(QLatin1Char(' ')))
+                    snippet.chop(1);
+                io.Print(key + QLatin1Char('\t') + day + QLatin1Char('\t') + snippet);
+                ++hits;
+                return true;
+            });
+        if (!counts.status.ok()) {
+            (void)Failed(counts.status, io);
+            return kExitCannotSearch;
+        }
+        if (counts.unreadable > 0)
+            io.PrintError(QStringLiteral("%1 entries could not be read and were not searched.").arg(counts.unreadable));
+        return hits > 0 ? kExitMatches : kExitNoMatches;
+    }
+
+private:
+    LocateCriteria m_criteria;
+};
+
 } // namespace
 
-std::vector<CliCommand::Option> LocateCommand::Options() const
+void AddLocateCommands(CliCommandList& commands)
 {
-    std::vector<Option> options = {
-        {{QStringLiteral("all")},
-         QStringLiteral("Words that must all occur (separated by single spaces)."),
-         QStringLiteral("WORDS")},
-        {{QStringLiteral("any")}, QStringLiteral("Words of which at least one must occur."), QStringLiteral("WORDS")},
-        {{QStringLiteral("none")}, QStringLiteral("Words none of which may occur."), QStringLiteral("WORDS")},
-        {{QStringLiteral("phrase")}, QStringLiteral("Text that must occur exactly as given."), QStringLiteral("TEXT")},
-        {{QStringLiteral("from")}, QStringLiteral("First day to search."), QStringLiteral("DATE")},
-        {{QStringLiteral("to")}, QStringLiteral("Last day to search."), QStringLiteral("DATE")},
-        {{QStringLiteral("match-case")}, QStringLiteral("Letters must match in case."), {}}};
-    for (Option& option : JournalOptions())
-        options.push_back(std::move(option));
-    return options;
-}
-
-int LocateCommand::Execute(const QCommandLineParser& parser, CliIo& io)
-{
-    LocateCriteria criteria;
-    criteria.allWords = parser.value(QStringLiteral("all"));
-    criteria.anyWords = parser.value(QStringLiteral("any"));
-    criteria.noneWords = parser.value(QStringLiteral("none"));
-    criteria.phrase = parser.value(QStringLiteral("phrase"));
-    criteria.matchCase = parser.isSet(QStringLiteral("match-case"));
-    if (parser.isSet(QStringLiteral("from")) || parser.isSet(QStringLiteral("to"))) {
-        criteria.range = 1;
-        criteria.startDate = JournalDate::FirstJournalDay();
-        criteria.endDate = JournalDate::LastJournalDay();
-        for (auto [name, day] : {std::pair{QStringLiteral("from"), &criteria.startDate},
-                                 std::pair{QStringLiteral("to"), &criteria.endDate}}) {
-            if (!parser.isSet(name))
-                continue;
-            const auto key = DateArgument(parser.value(name), io);
-            if (!key)
-                return kExitUsage;
-            *day = DateFromKey(*key);
-        }
-    }
-
-    CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
-    CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser, io))
-        return kExitCannotSearch;
-    auto table = EntriesTable::Open(store.BasePath(), xbase::Access::ReadOnly);
-    if (!table) {
-        io.PrintError(QStringLiteral("The entries table of %1 cannot be opened (%2).")
-                          .arg(store.BasePath(), QString::fromStdString(table.message())));
-        return kExitCannotSearch;
-    }
-    long long hits = 0;
-    const LocateScanCounts counts = ScanEntries(
-        **table, LocateMatcher(criteria), RangeOf(criteria), {}, [&](const QString& key, const QString& text) {
-            QString day;
-            FormatDisplayDate(day, key, kSearchResultDisplayFormat);
-            QString snippet = ContextSnippet(text);
-            while (snippet.endsWith(QLatin1Char(' ')))
-                snippet.chop(1);
-            io.Print(key + QLatin1Char('\t') + day + QLatin1Char('\t') + snippet);
-            ++hits;
-            return true;
-        });
-    (void)(*table)->Close();
-    if (!counts.status.ok()) {
-        io.PrintError(
-            QStringLiteral("Reading the journal failed (%1).").arg(QString::fromStdString(counts.status.message())));
-        return kExitCannotSearch;
-    }
-    if (counts.unreadable > 0)
-        io.PrintError(QStringLiteral("%1 entries could not be read and were not searched.").arg(counts.unreadable));
-    return hits > 0 ? kExitMatches : kExitNoMatches;
+    commands.push_back(std::make_unique<LocateCommand>());
 }

@@ -1,5 +1,6 @@
+// print: the journal, or a range of days, into a PDF or text file.
+#include "cli/CliCommand.h"
 #include "cli/CliPrompts.h"
-#include "cli/Commands.h"
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
 #include "print/PrintJournal.h"
@@ -10,17 +11,28 @@
 
 namespace {
 
-const QString kPdf = QStringLiteral("pdf");
-const QString kText = QStringLiteral("text");
-const QString kSeparator = QStringLiteral("separator");
-const QString kFrom = QStringLiteral("from");
-const QString kTo = QStringLiteral("to");
-const QString kStartPage = QStringLiteral("start-page");
-const QString kNewPage = QStringLiteral("new-page-per-day");
-const QString kNoDates = QStringLiteral("no-dates");
-const QString kOnly = QStringLiteral("only-topics");
-const QString kExcept = QStringLiteral("except-topics");
-const QString kNoTopicNames = QStringLiteral("no-topic-names");
+const QCommandLineOption kPdf(QStringLiteral("pdf"), QStringLiteral("Write the pages into this PDF file."),
+                              QStringLiteral("OUT.pdf"));
+const QCommandLineOption kText(QStringLiteral("text"), QStringLiteral("Write the entries' text into this text file."),
+                               QStringLiteral("OUT"));
+const QCommandLineOption
+    kSeparator(QStringLiteral("separator"),
+               QStringLiteral("After each entry in a text file: an empty line (blank, the default), a line of hyphens "
+                              "(line) or a form feed (formfeed)."),
+               QStringLiteral("KIND"));
+const QCommandLineOption kFrom(QStringLiteral("from"), QStringLiteral("Print from this day on."),
+                               QStringLiteral("DATE"));
+const QCommandLineOption kTo(QStringLiteral("to"), QStringLiteral("Print up to this day."), QStringLiteral("DATE"));
+const QCommandLineOption kStartPage(QStringLiteral("start-page"),
+                                    QStringLiteral("Number of the first page (1 to 1000000)."), QStringLiteral("N"));
+const QCommandLineOption kNewPage(QStringLiteral("new-page-per-day"), QStringLiteral("Start each day on a new page."));
+const QCommandLineOption kNoDates(QStringLiteral("no-dates"), QStringLiteral("Leave out the date lines this time."));
+const QCommandLineOption kOnly(QStringLiteral("only-topics"),
+                               QStringLiteral("Print only these topics (comma-separated)."), QStringLiteral("TOPICS"));
+const QCommandLineOption kExcept(QStringLiteral("except-topics"), QStringLiteral("Print everything but these topics."),
+                                 QStringLiteral("TOPICS"));
+const QCommandLineOption kNoTopicNames(QStringLiteral("no-topic-names"),
+                                       QStringLiteral("Leave out the topic headings."));
 
 // The options of the command line as the print dialog would have set them; nullopt after printing why not.
 std::optional<PrintOptions> OptionsFrom(const QCommandLineParser& parser, CliIo& io)
@@ -94,40 +106,36 @@ std::optional<PrintOptions> OptionsFrom(const QCommandLineParser& parser, CliIo&
     return options;
 }
 
-} // namespace
-
-std::vector<CliCommand::Option> PrintCommand::Options() const
+// print PATH (--pdf OUT.pdf | --text OUT [--separator KIND]) [--from DATE] [--to DATE] ...: the journal printed
+// with its own page setup into a PDF or text file written exactly as named. It opens the journal in a document of
+// its own, which the print engine reads through.
+class PrintCommand : public CliCommand
 {
-    std::vector<Option> options = {
-        {{kPdf}, QStringLiteral("Write the pages into this PDF file."), QStringLiteral("OUT.pdf")},
-        {{kText}, QStringLiteral("Write the entries' text into this text file."), QStringLiteral("OUT")},
-        {{kSeparator},
-         QStringLiteral("After each entry in a text file: an empty line (blank, the default), a line of hyphens "
-                        "(line) or a form feed (formfeed)."),
-         QStringLiteral("KIND")},
-        {{kFrom}, QStringLiteral("Print from this day on."), QStringLiteral("DATE")},
-        {{kTo}, QStringLiteral("Print up to this day."), QStringLiteral("DATE")},
-        {{kStartPage}, QStringLiteral("Number of the first page (1 to 1000000)."), QStringLiteral("N")},
-        {{kNewPage}, QStringLiteral("Start each day on a new page."), {}},
-        {{kNoDates}, QStringLiteral("Leave out the date lines this time."), {}},
-        {{kOnly}, QStringLiteral("Print only these topics (comma-separated)."), QStringLiteral("TOPICS")},
-        {{kExcept}, QStringLiteral("Print everything but these topics."), QStringLiteral("TOPICS")},
-        {{kNoTopicNames}, QStringLiteral("Leave out the topic headings."), {}},
-    };
-    for (Option& option : JournalOptions())
-        options.push_back(std::move(option));
-    return options;
-}
+public:
+    PrintCommand()
+        : CliCommand({.name = QStringLiteral("print"),
+                      .summary = QStringLiteral("Print the journal, or a range of days, into a PDF or text file."),
+                      .syntax = QStringLiteral("PATH"),
+                      .minArguments = 1,
+                      .maxArguments = 1,
+                      .options = {kPdf, kText, kSeparator, kFrom, kTo, kStartPage, kNewPage, kNoDates, kOnly, kExcept,
+                                  kNoTopicNames, PasswordStdinOption(), ConvertOption()},
+                      .application = CliApplication::Gui})
+    {}
+
+protected:
+    int Execute(const QCommandLineParser& parser, CliIo& io) override;
+};
 
 int PrintCommand::Execute(const QCommandLineParser& parser, CliIo& io)
 {
     const std::optional<PrintOptions> options = OptionsFrom(parser, io);
     if (!options)
         return kExitUsage;
-    CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
+    CliPrompts prompts(io, parser.isSet(PasswordStdinOption()));
     CJournalDoc doc(prompts);
     CJournalStore& store = doc.Store();
-    if (!OpenJournalForCommand(store, prompts, parser, io))
+    if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io, parser.isSet(ConvertOption())))
         return kExitFailure;
     if (parser.isSet(kNoDates))
         store.Header().printEntryDate = 0; // for this run: the header file is not written
@@ -153,4 +161,11 @@ int PrintCommand::Execute(const QCommandLineParser& parser, CliIo& io)
         break;
     }
     return kExitFailure;
+}
+
+} // namespace
+
+void AddPrintCommands(CliCommandList& commands)
+{
+    commands.push_back(std::make_unique<PrintCommand>());
 }

@@ -1,35 +1,21 @@
+// The commands that look at a journal and change none of its files: info, list, read.
+#include "cli/CliCommand.h"
 #include "cli/CliPrompts.h"
-#include "cli/Commands.h"
 #include "dates/DateText.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "store/CJournalStore.h"
 
-#include <QRegularExpression>
-
 namespace {
 
-// Opens the entries table for reading only: looking at a journal changes none of its files.
-// Opens the journal the command line names (its password as the options say) and its entries table to read.
-std::unique_ptr<EntriesTable> OpenForReading(CJournalStore& store, CliPrompts& prompts,
-                                             const QCommandLineParser& parser, CliIo& io)
-{
-    if (!OpenJournalForCommand(store, prompts, parser, io))
-        return nullptr;
-    auto table = EntriesTable::Open(store.BasePath(), xbase::Access::ReadOnly);
-    if (!table) {
-        io.PrintError(QStringLiteral("The entries table of %1 cannot be opened (%2).")
-                          .arg(store.BasePath(), QString::fromStdString(table.message())));
-        return nullptr;
-    }
-    return std::move(table).value();
-}
+const QString kReadFailed = QStringLiteral("Reading the journal failed");
 
-int EngineFailure(CliIo& io, const xbase::Status& status)
-{
-    io.PrintError(QStringLiteral("Reading the journal failed (%1).").arg(QString::fromStdString(status.message())));
-    return kExitFailure;
-}
+const QCommandLineOption kFrom(QStringLiteral("from"), QStringLiteral("First day to list."), QStringLiteral("DATE"));
+const QCommandLineOption kTo(QStringLiteral("to"), QStringLiteral("Last day to list."), QStringLiteral("DATE"));
+const QCommandLineOption kNoPrompt(QStringLiteral("no-prompt"),
+                                   QStringLiteral("Never ask for a password: a journal that has one is refused."));
+const QCommandLineOption kRtf(QStringLiteral("rtf"), QStringLiteral("Write the entry as it is stored, in RTF."));
+const QCommandLineOption kText(QStringLiteral("text"), QStringLiteral("Write the entry's plain text (the default)."));
 
 QString DisplayDate(const QString& key)
 {
@@ -44,6 +30,158 @@ QString Line(const QString& label, const QString& value)
     return value.isEmpty() ? label : label + QLatin1Char(' ') + value;
 }
 
+// info PATH: the journal information, one label and value a line.
+class InfoCommand : public JournalCommand
+{
+public:
+    InfoCommand()
+        : JournalCommand({.name = QStringLiteral("info"),
+                          .summary = QStringLiteral("Show the journal's name, entry count and date range."),
+                          .syntax = QStringLiteral("PATH"),
+                          .minArguments = 1,
+                          .maxArguments = 1},
+                         CliJournal::Access::Read, kReadFailed)
+    {}
+
+protected:
+    int Body(CliJournal& journal, const QCommandLineParser&, CliIo& io) override
+    {
+        EntriesTable* table = journal.Table();
+        if (!table)
+            return kExitFailure;
+        auto summary = table->Summarize();
+        if (!summary)
+            return Failed(summary.status(), io);
+        io.Print(Line(QStringLiteral("Journal file name:"), journal.Store().BasePath()));
+        io.Print(Line(QStringLiteral("Name of journal:"), journal.Store().Header().Name()));
+        io.Print(Line(QStringLiteral("Number of entries:"), QString::number(summary->recordCount)));
+        io.Print(Line(QStringLiteral("Earliest entry in journal:"), DisplayDate(summary->firstKey)));
+        io.Print(Line(QStringLiteral("Last entry in journal:"), DisplayDate(summary->lastKey)));
+        return kExitOk;
+    }
+};
+
+// list PATH [--from DATE] [--to DATE]: one line per filled day, its key and the first line of its text.
+class ListCommand : public JournalCommand
+{
+public:
+    ListCommand()
+        : JournalCommand({.name = QStringLiteral("list"),
+                          .summary = QStringLiteral("List the days that have an entry, with the first line of each."),
+                          .syntax = QStringLiteral("PATH"),
+                          .minArguments = 1,
+                          .maxArguments = 1,
+                          .options = {kFrom, kTo, kNoPrompt}},
+                         CliJournal::Access::Read, kReadFailed)
+    {}
+
+protected:
+    void ConfigurePrompts(CliPrompts& prompts, const QCommandLineParser& parser) override
+    {
+        prompts.SetNeverAsk(parser.isSet(kNoPrompt));
+    }
+
+    int Prepare(const QCommandLineParser& parser, CliIo& io) override
+    {
+        for (auto [option, key] : {std::pair{&kFrom, &m_from}, std::pair{&kTo, &m_to}}) {
+            if (!parser.isSet(*option))
+                continue;
+            const auto date = DateArgument(parser.value(*option), io);
+            if (!date)
+                return kExitUsage;
+            *key = *date;
+        }
+        return kExitOk;
+    }
+
+    int Body(CliJournal& journal, const QCommandLineParser&, CliIo& io) override
+    {
+        EntriesTable* table = journal.Table();
+        if (!table)
+            return kExitFailure;
+        xbase::Status failure;
+        const xbase::Status walked = table->Walk(
+            [&](const QString& key) {
+                auto memo = table->CurrentEntry();
+                if (!memo) {
+                    failure = memo.status();
+                    return false;
+                }
+                const QString text = EntryTextOf(*memo);
+                const auto end =
+                    std::find_if(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+                io.Print(key + QLatin1Char(' ') + text.first(end - text.begin()));
+                return true;
+            },
+            m_from, m_to);
+        if (!walked)
+            return Failed(walked, io);
+        if (!failure)
+            return Failed(failure, io);
+        return kExitOk;
+    }
+
+private:
+    QString m_from;
+    QString m_to;
+};
+
+// read PATH DATE [--rtf|--text]
+class ReadCommand : public JournalCommand
+{
+public:
+    ReadCommand()
+        : JournalCommand({.name = QStringLiteral("read"),
+                          .summary = QStringLiteral("Write the entry of a day to standard output."),
+                          .syntax = QStringLiteral("PATH DATE"),
+                          .minArguments = 2,
+                          .maxArguments = 2,
+                          .options = {kRtf, kText}},
+                         CliJournal::Access::Read, kReadFailed)
+    {}
+
+protected:
+    int Prepare(const QCommandLineParser& parser, CliIo& io) override
+    {
+        if (parser.isSet(kRtf) && parser.isSet(kText)) {
+            io.PrintError(QStringLiteral("Choose one of --rtf and --text."));
+            return kExitUsage;
+        }
+        const auto key = DateArgument(parser.positionalArguments().at(1), io);
+        if (!key)
+            return kExitUsage;
+        m_key = *key;
+        return kExitOk;
+    }
+
+    int Body(CliJournal& journal, const QCommandLineParser& parser, CliIo& io) override
+    {
+        EntriesTable* table = journal.Table();
+        if (!table)
+            return kExitFailure;
+        auto memo = table->ReadEntry(m_key);
+        if (!memo)
+            return Failed(memo.status(), io);
+        if (!*memo) {
+            io.PrintError(QStringLiteral("There is no entry on %1.").arg(DisplayDate(m_key)));
+            return kExitFailure;
+        }
+        if (parser.isSet(kRtf)) {
+            io.Write(**memo);
+            return kExitOk;
+        }
+        QString text = EntryTextOf(**memo);
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (!text.endsWith(QLatin1Char('\n')))
+            text += QLatin1Char('\n');
+        io.Write(text.toUtf8());
+        return kExitOk;
+    }
+
+private:
+    QString m_key;
+};
+
 } // namespace
 
 QString EntryTextOf(const QByteArray& memo)
@@ -53,115 +191,9 @@ QString EntryTextOf(const QByteArray& memo)
     return DecodeTextFileBytes(memo);
 }
 
-int InfoCommand::Execute(const QCommandLineParser& parser, CliIo& io)
+void AddReadCommands(CliCommandList& commands)
 {
-    CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
-    CJournalStore store(prompts);
-    auto table = OpenForReading(store, prompts, parser, io);
-    if (!table)
-        return kExitFailure;
-    auto summary = table->Summarize();
-    if (!summary)
-        return EngineFailure(io, summary.status());
-    io.Print(Line(QStringLiteral("Journal file name:"), store.BasePath()));
-    io.Print(Line(QStringLiteral("Name of journal:"), store.Header().Name()));
-    io.Print(Line(QStringLiteral("Number of entries:"), QString::number(summary->recordCount)));
-    io.Print(Line(QStringLiteral("Earliest entry in journal:"), DisplayDate(summary->firstKey)));
-    io.Print(Line(QStringLiteral("Last entry in journal:"), DisplayDate(summary->lastKey)));
-    return kExitOk;
-}
-
-std::vector<CliCommand::Option> ListCommand::Options() const
-{
-    std::vector<Option> options = {
-        {{QStringLiteral("from")}, QStringLiteral("First day to list."), QStringLiteral("DATE")},
-        {{QStringLiteral("to")}, QStringLiteral("Last day to list."), QStringLiteral("DATE")},
-        {{QStringLiteral("no-prompt")},
-         QStringLiteral("Never ask for a password: a journal that has one is refused."),
-         QString()}};
-    for (Option& option : JournalOptions())
-        options.push_back(std::move(option));
-    return options;
-}
-
-int ListCommand::Execute(const QCommandLineParser& parser, CliIo& io)
-{
-    QString from;
-    QString to;
-    for (auto [name, key] : {std::pair{QStringLiteral("from"), &from}, std::pair{QStringLiteral("to"), &to}}) {
-        if (!parser.isSet(name))
-            continue;
-        const auto date = DateArgument(parser.value(name), io);
-        if (!date)
-            return kExitUsage;
-        *key = *date;
-    }
-    CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
-    prompts.SetNeverAsk(parser.isSet(QStringLiteral("no-prompt")));
-    CJournalStore store(prompts);
-    auto table = OpenForReading(store, prompts, parser, io);
-    if (!table)
-        return kExitFailure;
-    xbase::Status failure;
-    const xbase::Status walked = table->Walk(
-        [&](const QString& key) {
-            auto memo = table->CurrentEntry();
-            if (!memo) {
-                failure = memo.status();
-                return false;
-            }
-            const QString text = EntryTextOf(*memo);
-            const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-            io.Print(key + QLatin1Char(' ') + (end < 0 ? text : text.left(end)));
-            return true;
-        },
-        from, to);
-    if (!walked)
-        return EngineFailure(io, walked);
-    if (!failure)
-        return EngineFailure(io, failure);
-    return kExitOk;
-}
-
-std::vector<CliCommand::Option> ReadCommand::Options() const
-{
-    std::vector<Option> options = {
-        {{QStringLiteral("rtf")}, QStringLiteral("Write the entry as it is stored, in RTF."), {}},
-        {{QStringLiteral("text")}, QStringLiteral("Write the entry's plain text (the default)."), {}}};
-    for (Option& option : JournalOptions())
-        options.push_back(std::move(option));
-    return options;
-}
-
-int ReadCommand::Execute(const QCommandLineParser& parser, CliIo& io)
-{
-    if (parser.isSet(QStringLiteral("rtf")) && parser.isSet(QStringLiteral("text"))) {
-        io.PrintError(QStringLiteral("Choose one of --rtf and --text."));
-        return kExitUsage;
-    }
-    const auto key = DateArgument(parser.positionalArguments().at(1), io);
-    if (!key)
-        return kExitUsage;
-    CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
-    CJournalStore store(prompts);
-    auto table = OpenForReading(store, prompts, parser, io);
-    if (!table)
-        return kExitFailure;
-    auto memo = table->ReadEntry(*key);
-    if (!memo)
-        return EngineFailure(io, memo.status());
-    if (!*memo) {
-        io.PrintError(QStringLiteral("There is no entry on %1.").arg(DisplayDate(*key)));
-        return kExitFailure;
-    }
-    if (parser.isSet(QStringLiteral("rtf"))) {
-        io.Write(**memo);
-        return kExitOk;
-    }
-    QString text = EntryTextOf(**memo);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (!text.endsWith(QLatin1Char('\n')))
-        text += QLatin1Char('\n');
-    io.Write(text.toUtf8());
-    return kExitOk;
+    commands.push_back(std::make_unique<InfoCommand>());
+    commands.push_back(std::make_unique<ListCommand>());
+    commands.push_back(std::make_unique<ReadCommand>());
 }

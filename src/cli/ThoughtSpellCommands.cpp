@@ -1,8 +1,6 @@
-#include "cli/ThoughtSpellCommands.h"
-
+// Thought of the Day and spelling from the command line: themes, thought, spell.
 #include "app/ProgramDirectory.h"
-#include "cli/CliPrompts.h"
-#include "cli/Commands.h"
+#include "cli/CliCommand.h"
 #include "dates/JournalDate.h"
 #include "rtf/RtfReader.h"
 #include "spell/SpellChecker.h"
@@ -13,110 +11,168 @@
 
 #include <QRegularExpression>
 
-int ThemesCommand::Execute(const QCommandLineParser&, CliIo& io)
-{
-    const QList<ThemeEntry> themes = FindThemes(ProgramDirectory());
-    if (themes.isEmpty()) {
-        io.PrintError(QStringLiteral("You do not have any themes installed."));
-        return kExitFailure;
-    }
-    for (const ThemeEntry& theme : themes)
-        io.Print(theme.name);
-    return kExitOk;
-}
+namespace {
 
-std::vector<CliCommand::Option> ThoughtCommand::Options() const
-{
-    return {{{QStringLiteral("theme")},
-             QStringLiteral("The theme, by its name or file name (any case)."),
-             QStringLiteral("NAME")},
-            {{QStringLiteral("day")}, QStringLiteral("The month and day (default: today)."), QStringLiteral("MM-DD")}};
-}
+const QCommandLineOption kTheme(QStringLiteral("theme"),
+                                QStringLiteral("The theme, by its name or file name (any case)."),
+                                QStringLiteral("NAME"));
+const QCommandLineOption kDay(QStringLiteral("day"), QStringLiteral("The month and day (default: today)."),
+                              QStringLiteral("MM-DD"));
 
-int ThoughtCommand::Execute(const QCommandLineParser& parser, CliIo& io)
+// themes: the names of the installed themes of Thought of the Day, one a line.
+class ThemesCommand : public CliCommand
 {
-    const QString programDirectory = ProgramDirectory();
-    const QList<ThemeEntry> themes = FindThemes(programDirectory);
-    if (themes.isEmpty()) {
-        io.PrintError(QStringLiteral("You do not have any themes installed."));
-        return kExitFailure;
-    }
-    int chosen = 0;
-    if (parser.isSet(QStringLiteral("theme"))) {
-        const QString name = parser.value(QStringLiteral("theme"));
-        chosen = -1;
-        for (int i = 0; i < themes.size() && chosen < 0; ++i)
-            if (themes[i].name.compare(name, Qt::CaseInsensitive) == 0 ||
-                themes[i].fileName.compare(name, Qt::CaseInsensitive) == 0)
-                chosen = i;
-        if (chosen < 0) {
-            QStringList names;
-            for (const ThemeEntry& theme : themes)
-                names << theme.name;
-            io.PrintError(QStringLiteral("No theme is called %1. The installed themes: %2.")
-                              .arg(name, names.join(QStringLiteral(", "))));
-            return kExitUsage;
+public:
+    ThemesCommand()
+        : CliCommand({.name = QStringLiteral("themes"),
+                      .summary = QStringLiteral("List the installed themes of Thought of the Day."),
+                      .syntax = QString(),
+                      .minArguments = 0,
+                      .maxArguments = 0})
+    {}
+
+protected:
+    int Execute(const QCommandLineParser&, CliIo& io) override
+    {
+        const QList<ThemeEntry> themes = FindThemes(ProgramDirectory());
+        if (themes.isEmpty()) {
+            io.PrintError(QStringLiteral("You do not have any themes installed."));
+            return kExitFailure;
         }
-    }
-    JournalDate day = JournalDate::Today();
-    if (parser.isSet(QStringLiteral("day"))) {
-        static const QRegularExpression form(QStringLiteral("^(\\d{1,2})-(\\d{1,2})$"));
-        const QRegularExpressionMatch m = form.match(parser.value(QStringLiteral("day")));
-        day = m.hasMatch() ? JournalDate(2000, m.captured(1).toInt(), m.captured(2).toInt()) : JournalDate::Invalid();
-        if (!day.IsValid()) {
-            io.PrintError(QStringLiteral("--day needs a month and day such as 02-29."));
-            return kExitUsage;
-        }
-    }
-    const ThoughtDay page(day.Month(), day.Day());
-    std::optional<QByteArray> memo;
-    if (!ReadThemeRecord(programDirectory, themes[chosen].fileName, page.Key(), &memo)) {
-        io.PrintError(QStringLiteral("The theme %1 cannot be read.").arg(themes[chosen].fileName));
-        return kExitFailure;
-    }
-    if (!memo)
-        return kExitFailure;
-    io.Print(RtfToPlainText(*memo).trimmed());
-    return kExitOk;
-}
-
-int SpellCommand::Execute(const QCommandLineParser& parser, CliIo& io)
-{
-    const QStringList args = parser.positionalArguments();
-    const std::optional<QString> key = DateArgument(args[1], io);
-    if (!key)
-        return kExitUsage;
-    SpellChecker* checker = SpellChecker::Shared(ProgramDirectory());
-    if (!checker) {
-        io.PrintError(QStringLiteral("No spelling dictionary is installed."));
-        return kExitUsage;
-    }
-    CliPrompts prompts(io, parser.isSet(QStringLiteral("password-stdin")));
-    CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser, io))
-        return kExitFailure;
-    if (!store.OpenEntriesTable()) {
-        io.PrintError(QStringLiteral("The entries of %1 cannot be read.").arg(args[0]));
-        return kExitFailure;
-    }
-    auto memo = store.Entries()->ReadEntry(*key);
-    (void)store.CloseEntriesTable();
-    if (!memo.ok()) {
-        io.PrintError(QString::fromStdString(memo.status().message()));
-        return kExitFailure;
-    }
-    if (!*memo)
+        for (const ThemeEntry& theme : themes)
+            io.Print(theme.name);
         return kExitOk;
-    int misspelled = 0;
-    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\r\n]"));
-    for (const QString& line : EntryTextOf(**memo).split(lineBreak)) {
-        for (const WordSpan& span : SplitWords(line)) {
-            const QString word = line.mid(span.start, span.length);
-            if (checker->IsCorrect(word))
-                continue;
-            ++misspelled;
-            io.Print(word + QStringLiteral(": ") + checker->Suggestions(word).join(QStringLiteral(", ")));
-        }
     }
-    return misspelled ? kExitFailure : kExitOk;
+};
+
+// thought [--theme NAME] [--day MM-DD]: a day's thought as plain text (today's month and day, the first theme by
+// default). Exit 1 when the theme has no thought for that day, 2 for a theme that is not installed.
+class ThoughtCommand : public CliCommand
+{
+public:
+    ThoughtCommand()
+        : CliCommand({.name = QStringLiteral("thought"),
+                      .summary = QStringLiteral("Print the Thought of the Day."),
+                      .syntax = QString(),
+                      .minArguments = 0,
+                      .maxArguments = 0,
+                      .options = {kTheme, kDay}})
+    {}
+
+protected:
+    int Execute(const QCommandLineParser& parser, CliIo& io) override
+    {
+        const QString programDirectory = ProgramDirectory();
+        const QList<ThemeEntry> themes = FindThemes(programDirectory);
+        if (themes.isEmpty()) {
+            io.PrintError(QStringLiteral("You do not have any themes installed."));
+            return kExitFailure;
+        }
+        int chosen = 0;
+        if (parser.isSet(kTheme)) {
+            const QString name = parser.value(kTheme);
+            chosen = -1;
+            for (int i = 0; i < themes.size() && chosen < 0; ++i)
+                if (themes[i].name.compare(name, Qt::CaseInsensitive) == 0 ||
+                    themes[i].fileName.compare(name, Qt::CaseInsensitive) == 0)
+                    chosen = i;
+            if (chosen < 0) {
+                QStringList names;
+                for (const ThemeEntry& theme : themes)
+                    names << theme.name;
+                io.PrintError(QStringLiteral("No theme is called %1. The installed themes: %2.")
+                                  .arg(name, names.join(QStringLiteral(", "))));
+                return kExitUsage;
+            }
+        }
+        JournalDate day = JournalDate::Today();
+        if (parser.isSet(kDay)) {
+            static const QRegularExpression form(QStringLiteral("^(\\d{1,2})-(\\d{1,2})$"));
+            const QRegularExpressionMatch m = form.match(parser.value(kDay));
+            day =
+                m.hasMatch() ? JournalDate(2000, m.captured(1).toInt(), m.captured(2).toInt()) : JournalDate::Invalid();
+            if (!day.IsValid()) {
+                io.PrintError(QStringLiteral("--day needs a month and day such as 02-29."));
+                return kExitUsage;
+            }
+        }
+        const ThoughtDay page(day.Month(), day.Day());
+        std::optional<QByteArray> memo;
+        if (!ReadThemeRecord(programDirectory, themes[chosen].fileName, page.Key(), &memo)) {
+            io.PrintError(QStringLiteral("The theme %1 cannot be read.").arg(themes[chosen].fileName));
+            return kExitFailure;
+        }
+        if (!memo)
+            return kExitFailure;
+        io.Print(RtfToPlainText(*memo).trimmed());
+        return kExitOk;
+    }
+};
+
+// spell PATH DATE: each misspelled word of the day's entry with its suggestions. Exit 0 when there is none, 1 when
+// there are some (or the journal cannot be read), 2 without a spelling dictionary.
+class SpellCommand : public JournalCommand
+{
+public:
+    SpellCommand()
+        : JournalCommand({.name = QStringLiteral("spell"),
+                          .summary = QStringLiteral("List the misspelled words of a day's entry with suggestions."),
+                          .syntax = QStringLiteral("PATH DATE"),
+                          .minArguments = 2,
+                          .maxArguments = 2,
+                          .application = CliApplication::Gui},
+                         CliJournal::Access::Read, QStringLiteral("Reading the journal failed"))
+    {}
+
+protected:
+    int Prepare(const QCommandLineParser& parser, CliIo& io) override
+    {
+        const std::optional<QString> key = DateArgument(parser.positionalArguments().at(1), io);
+        if (!key)
+            return kExitUsage;
+        m_key = *key;
+        m_checker = SpellChecker::Shared(ProgramDirectory());
+        if (!m_checker) {
+            io.PrintError(QStringLiteral("No spelling dictionary is installed."));
+            return kExitUsage;
+        }
+        return kExitOk;
+    }
+
+    int Body(CliJournal& journal, const QCommandLineParser&, CliIo& io) override
+    {
+        EntriesTable* table = journal.Table();
+        if (!table)
+            return kExitFailure;
+        auto memo = table->ReadEntry(m_key);
+        if (!memo.ok())
+            return Failed(memo.status(), io);
+        if (!*memo)
+            return kExitOk;
+        int misspelled = 0;
+        static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\r\n]"));
+        for (const QString& line : EntryTextOf(**memo).split(lineBreak)) {
+            for (const WordSpan& span : SplitWords(line)) {
+                const QString word = line.mid(span.start, span.length);
+                if (m_checker->IsCorrect(word))
+                    continue;
+                ++misspelled;
+                io.Print(word + QStringLiteral(": ") + m_checker->Suggestions(word).join(QStringLiteral(", ")));
+            }
+        }
+        return misspelled ? kExitFailure : kExitOk;
+    }
+
+private:
+    QString m_key;
+    SpellChecker* m_checker = nullptr;
+};
+
+} // namespace
+
+void AddThoughtSpellCommands(CliCommandList& commands)
+{
+    commands.push_back(std::make_unique<ThemesCommand>());
+    commands.push_back(std::make_unique<ThoughtCommand>());
+    commands.push_back(std::make_unique<SpellCommand>());
 }

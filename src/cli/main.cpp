@@ -1,10 +1,12 @@
 #include "cli/Cli.h"
 #include "store/JournalLock.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -26,10 +28,15 @@ int main(int argc, char** argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    // Entries are converted through QTextDocument, which needs a GUI application but never a screen, whatever
-    // platform the session names.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    // Only the commands that lay out text (QTextDocument) pay for the GUI application and its fonts; they never
+    // need a screen, whatever platform the session names.
+    std::unique_ptr<QCoreApplication> app;
+    if (CliNeeds(args) == CliApplication::Gui) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
 
     QFile in;
     QFile out;

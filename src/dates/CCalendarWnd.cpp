@@ -287,7 +287,7 @@ void CCalendarWnd::Finish(bool accept)
     m_done = true;
     m_accepted = accept;
     StopRepeat();
-    emit Finished(accept);
+    emit finished(accept);
     if (m_loop)
         m_loop->exit();
 }

@@ -89,7 +89,7 @@ public:
     bool WasAccepted() const { return m_accepted; }
 
 signals:
-    void Finished(bool accepted);
+    void finished(bool accepted);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

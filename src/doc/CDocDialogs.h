@@ -43,7 +43,3 @@ public:
 // Bytes a text takes in a header field: one a character when every character has a Windows-1252 byte, else its
 // UTF-8 length. Without the terminator.
 [[nodiscard]] int HeaderTextBytes(const QString& text);
-// The name field of the header holds 80 bytes of text after its terminator is taken off.
-inline constexpr int kJournalNameBytes = 80;
-inline constexpr int kJournalNameChars = 80;
-inline constexpr int kJournalPasswordChars = 10;

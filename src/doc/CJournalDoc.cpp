@@ -3,12 +3,14 @@
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
 #include "dates/TextHelpers.h"
+#include "doc/JournalFont.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 #include "store/AtomicFile.h"
 #include "store/CJournalStore.h"
-#include "xbase/FileNames.h"
+#include "store/JournalFiles.h"
+#include "store/StoreErrors.h"
 
 #include <QColor>
 #include <QCryptographicHash>
@@ -21,11 +23,6 @@
 #include <QTextDocument>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -37,15 +34,9 @@ const QString kConvertedMarker = QString::fromLatin1(CJournalStore::kConvertedEx
 const char* const kTableExtensions[] = {CJournalStore::kTableExtension, CJournalStore::kIndexExtension,
                                         CJournalStore::kMemoExtension};
 
-QString ExistingOrAsGiven(const QString& basePath, const char* extension)
-{
-    const std::optional<std::string> found = xbase::FindWithExtension(basePath.toStdString(), extension);
-    return found ? QString::fromStdString(*found) : basePath + QLatin1String(extension);
-}
-
 bool Exists(const QString& basePath, const char* extension)
 {
-    return xbase::FindWithExtension(basePath.toStdString(), extension).has_value();
+    return FindJournalFile(basePath, extension).has_value();
 }
 
 // What the marker of a finished conversion records: each new table file's size and a checksum of its header
@@ -58,23 +49,6 @@ QByteArray TableFingerprint(const QString& basePath, const char* extension)
     const QByteArray head = file.read(4096);
     return QByteArray(extension) + ' ' + QByteArray::number(file.size()) + ' ' +
            QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex() + '\n';
-}
-
-void RemoveTableFiles(const QString& basePath)
-{
-    for (const char* ext : kTableExtensions)
-        while (const auto found = xbase::FindWithExtension(basePath.toStdString(), ext))
-            if (!QFile::remove(QString::fromStdString(*found)))
-                break;
-}
-
-void SyncFolder(const QString& folder)
-{
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 bool IsTextEmpty(const QTextDocument& text)
@@ -128,18 +102,7 @@ QString CJournalDoc::CanonicalPath() const
 
 QTextCharFormat CJournalDoc::JournalCharFormat() const
 {
-    const EntryFontSpec& font = m_store->Header().journalFont;
-    QTextCharFormat format;
-    format.setFontFamilies(QStringList{font.Face()});
-    if (font.height > 0)
-        format.setFontPointSize(font.height / 20.0);
-    const std::uint32_t c = font.colour;
-    format.setForeground(QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)));
-    format.setFontWeight(font.IsBold() ? QFont::Bold : QFont::Normal);
-    format.setFontItalic(font.IsItalic());
-    format.setFontUnderline(font.IsUnderline());
-    format.setFontStrikeOut(font.IsStrikeOut());
-    return format;
+    return JournalFontFormat(m_store->Header().journalFont);
 }
 
 void CJournalDoc::ApplyJournalFont()
@@ -157,7 +120,7 @@ void CJournalDoc::ApplyJournalFont()
         m_editor->setUndoRedoEnabled(undo);
     }
     m_editor->setModified(modified);
-    emit JournalFontApplied();
+    emit journalFontApplied();
 }
 
 void CJournalDoc::ResetText(QTextDocument& text)
@@ -177,7 +140,7 @@ void CJournalDoc::ResetText(QTextDocument& text)
 bool CJournalDoc::Note(const xbase::Status& status)
 {
     if (!status.ok())
-        m_saveError = QString::fromStdString(status.message());
+        m_saveError = NoteFailure(status);
     return status.ok();
 }
 
@@ -288,7 +251,7 @@ bool CJournalDoc::LoadEntry(bool reopen)
     m_editor->setUndoRedoEnabled(false);
     m_editor->setUndoRedoEnabled(true);
     m_editor->setModified(false);
-    emit EntryLoaded();
+    emit entryLoaded();
     if (!ok) {
         QString day;
         FormatDisplayDate(day, m_currentDay, kTitleDisplayFormat);
@@ -333,7 +296,7 @@ void CJournalDoc::UpdateTitle()
     if (title == m_title)
         return;
     m_title = title;
-    emit TitleChanged(m_title);
+    emit titleChanged(m_title);
 }
 
 bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& prompts)
@@ -377,12 +340,12 @@ bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& 
 bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
 {
     const QString headerPath = ChangeExtension(path, u"qlb");
-    const std::optional<std::string> found = xbase::FindExistingFile(headerPath.toStdString());
+    const std::optional<QString> found = FindJournalFile(headerPath);
     if (!found) {
         prompts.ShowMessage(QStringLiteral("File not found\n") + QDir::toNativeSeparators(headerPath));
         return false;
     }
-    const CJournalStore::OpenResult opened = m_store->OpenJournal(QString::fromStdString(*found));
+    const CJournalStore::OpenResult opened = m_store->OpenJournal(*found);
     if (opened == CJournalStore::OpenResult::Refused)
         return false;
     // The one writer from here to closing, conversion included; another one refuses this opening.
@@ -434,7 +397,7 @@ bool CJournalDoc::OnCloseDocument(CUserPrompts& prompts)
         return false;
     m_closed = true;
     m_store->ReleaseJournal();
-    emit CloseRequested();
+    emit closeRequested();
     return true;
 }
 
@@ -556,18 +519,18 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
     RemoveTableFiles(staging); // what a stopped run left behind is incomplete
     const auto failed = [&](const QString& why) {
         prompts.ShowMessage(
-            QStringLiteral("The journal %1 could not be converted (%2). It is left as it was.").arg(base, why));
+            QStringLiteral("The journal %1 could not be converted.\n%2\nIt is left as it was.").arg(base, why));
         return false;
     };
     if (const xbase::Status created = EntriesTable::Create(staging); !created.ok())
-        return failed(QString::fromStdString(created.message()));
+        return failed(NoteFailure(created));
     xbase::Result<std::unique_ptr<EntriesTable>> target = EntriesTable::Open(staging);
     xbase::Result<std::unique_ptr<EntriesTable>> source = EntriesTable::Open(base, xbase::Access::ReadOnly);
     if (!target.ok() || !source.ok()) {
         if (target.ok())
             (void)(*target)->Close();
         RemoveTableFiles(staging);
-        return failed(QString::fromStdString(!source.ok() ? source.message() : target.message()));
+        return failed(NoteFailure(!source.ok() ? source.status() : target.status()));
     }
     EntriesTable& from = **source;
     EntriesTable& to = **target;
@@ -581,7 +544,7 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
             window->SetProgressPos(static_cast<long long>(*position * 100));
         xbase::Result<QByteArray> memo = from.CurrentEntry(EntriesTable::MemoForm::Old);
         if (!memo.ok()) {
-            failure = QString::fromStdString(memo.message());
+            failure = NoteFailure(memo.status());
             return false;
         }
         ResetText(*m_scratch);
@@ -607,12 +570,12 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
     if (stopped)
         return false; // as if the program had died here: the staging files stay, the journal is untouched
     if (!walked.ok() && failure.isEmpty())
-        failure = QString::fromStdString(walked.message());
+        failure = NoteFailure(walked);
     if (failure.isEmpty())
         if (const xbase::Status synced = to.Table().Sync(); !synced.ok())
-            failure = QString::fromStdString(synced.message());
+            failure = NoteFailure(synced);
     if (const xbase::Status closed = to.Close(); !closed.ok() && failure.isEmpty())
-        failure = QString::fromStdString(closed.message());
+        failure = NoteFailure(closed);
     (void)from.Close();
     if (!failure.isEmpty()) {
         RemoveTableFiles(staging);
@@ -622,10 +585,10 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
     QByteArray fingerprint;
     for (const char* ext : kTableExtensions)
         fingerprint += TableFingerprint(staging, ext);
-    QString error;
+    xbase::Status error;
     if (!WriteFileAtomically(marker, fingerprint, &error)) {
         RemoveTableFiles(staging);
-        return failed(error);
+        return failed(NoteFailure(error));
     }
     if (!Checkpoint(-1))
         return false;
@@ -650,21 +613,20 @@ bool CJournalDoc::FinishConversion(CUserPrompts& prompts)
     const QString staging = base + kConvertingSuffix;
     const QString marker = base + kConvertedMarker;
     int step = -2;
-    for (const char* ext : kTableExtensions) {
-        if (!Exists(staging, ext))
-            continue; // put in place before the stop
-        const QString from = ExistingOrAsGiven(staging, ext);
-        const QString to = ExistingOrAsGiven(base, ext);
-        if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
-            prompts.ShowMessage(QStringLiteral("The journal %1 could not be converted (%2 cannot take the place of "
-                                               "%3: %4). Opening it again completes the conversion.")
-                                    .arg(base, from, to, QString::fromLocal8Bit(std::strerror(errno))));
-            return false;
-        }
-        if (!Checkpoint(step--))
-            return false;
+    bool stopped = false;
+    if (const xbase::Status put = PutStagedTableInPlace(staging, base,
+                                                        [&] {
+                                                            stopped = !Checkpoint(step--);
+                                                            return !stopped;
+                                                        });
+        !put) {
+        prompts.ShowMessage(QStringLiteral("The journal %1 could not be converted.\n%2\nOpening it again completes the "
+                                           "conversion.")
+                                .arg(base, NoteFailure(put)));
+        return false;
     }
-    SyncFolder(QFileInfo(base).absolutePath());
+    if (stopped)
+        return false;
     JournalHeader& header = m_store->Header();
     const JournalHeader before = header;
     header.version = JournalHeader::kCurrentVersion;

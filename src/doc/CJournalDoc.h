@@ -2,7 +2,7 @@
 
 #include "dates/JournalDate.h"
 #include "doc/CDocDialogs.h"
-#include "xbase/Status.h"
+#include "store/EntriesTable.h"
 
 #include <QObject>
 #include <QString>
@@ -61,7 +61,7 @@ public:
     // Save (57603): writes the entry in view if it changed.
     bool OnSaveDocument(CUserPrompts& prompts);
     // Close (57602) and every other way out: saves the entry in view without a question (nothing when the journal
-    // was deleted), then emits CloseRequested so that the window goes away. When the save fails the user is told
+    // was deleted), then emits closeRequested so that the window goes away. When the save fails the user is told
     // and asked whether to close anyway (No the default); false when the journal stays open.
     bool OnCloseDocument(CUserPrompts& prompts);
     // Name and password (32795).
@@ -97,7 +97,7 @@ public:
     // Saves the day shown, moves to day, loads it and renews the title. A day that is invalid or outside
     // 1 January 100 to 31 December 9999 is never made current: nothing happens and false is returned.
     bool GoToDay(const JournalDate& day, CUserPrompts& prompts);
-    // Composes the title: "<name> (<day in display format 0>)", and emits TitleChanged when it changed.
+    // Composes the title: "<name> (<day in display format 0>)", and emits titleChanged when it changed.
     void UpdateTitle();
 
     // For the calendar: which of the days have an entry (open the table, one seek each, close).
@@ -125,13 +125,13 @@ public:
     const QString& ResultTableName() const { return m_resultTableName; }
 
 signals:
-    void TitleChanged(const QString& title);
+    void titleChanged(const QString& title);
     // The document has closed; its window should go and the document be deleted.
-    void CloseRequested();
+    void closeRequested();
     // The editor was filled from the table (a move, Undo all changes): the view resets its cursor.
-    void EntryLoaded();
+    void entryLoaded();
     // The journal font became the format typing starts with.
-    void JournalFontApplied();
+    void journalFontApplied();
 
 private:
     bool WriteEntry(EntriesTable& table, QTextDocument& text, const QString& key, CUserPrompts* progress);

@@ -4,7 +4,7 @@
 #include "dates/TextHelpers.h"
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
-#include "xbase/FileNames.h"
+#include "store/JournalFiles.h"
 
 #include <QFileInfo>
 
@@ -16,8 +16,8 @@ namespace {
 QString CanonicalHeaderPath(const QString& path)
 {
     const QString qlb = ChangeExtension(path, u"qlb");
-    const std::optional<std::string> found = xbase::FindExistingFile(qlb.toStdString());
-    return found ? QFileInfo(QString::fromStdString(*found)).canonicalFilePath() : QString();
+    const std::optional<QString> found = FindJournalFile(qlb);
+    return found ? QFileInfo(*found).canonicalFilePath() : QString();
 }
 
 } // namespace
@@ -40,7 +40,7 @@ CJournalDoc* CJournalDocManager::NewJournal(CDocDialogs& dialogs)
             return nullptr;
         path = ChangeExtension(path, u"qlb");
         // Any name there counts, a link that leads nowhere included: a new journal never takes its place.
-        if (!xbase::FindExistingFile(path.toStdString()) && !QFileInfo(path).isSymLink())
+        if (!FindJournalFile(path) && !QFileInfo(path).isSymLink())
             break;
         m_prompts.ShowMessage(QStringLiteral("A journal with that filename already exists."));
     }
@@ -66,7 +66,7 @@ CJournalDoc* CJournalDocManager::FindOpen(const QString& path) const
 CJournalDoc* CJournalDocManager::OpenJournal(const QString& path)
 {
     if (CJournalDoc* open = FindOpen(path)) {
-        emit ActivateRequested(open);
+        emit activateRequested(open);
         return open;
     }
     auto* doc = new CJournalDoc(m_prompts, this);
@@ -81,13 +81,13 @@ CJournalDoc* CJournalDocManager::OpenJournal(const QString& path)
 void CJournalDocManager::Adopt(CJournalDoc* doc)
 {
     m_docs.push_back(doc);
-    connect(doc, &CJournalDoc::CloseRequested, this, [this, doc] {
+    connect(doc, &CJournalDoc::closeRequested, this, [this, doc] {
         m_docs.erase(std::remove(m_docs.begin(), m_docs.end(), doc), m_docs.end());
-        emit DocumentClosing(doc);
+        emit documentClosing(doc);
         doc->deleteLater();
     });
-    emit RecentFileAdded(doc->PathName());
-    emit DocumentAdded(doc);
+    emit recentFileAdded(doc->PathName());
+    emit documentAdded(doc);
 }
 
 bool CJournalDocManager::CloseAll()

@@ -25,7 +25,7 @@ public:
     // the new document, or nullptr when cancelled or when the journal could not be made.
     CJournalDoc* NewJournal(CDocDialogs& dialogs);
     // Open (57601 and every other way a path comes in). A journal that is open already is only activated
-    // (ActivateRequested) and returned. nullptr when it does not open; its messages have been shown.
+    // (activateRequested) and returned. nullptr when it does not open; its messages have been shown.
     CJournalDoc* OpenJournal(const QString& path);
     // The document of an open journal, given any path of it; nullptr when it is not open.
     CJournalDoc* FindOpen(const QString& path) const;
@@ -37,13 +37,13 @@ public:
 
 signals:
     // A document was made or opened: give it a window, then arrange the windows.
-    void DocumentAdded(CJournalDoc* doc);
+    void documentAdded(CJournalDoc* doc);
     // The document's window should come to the front.
-    void ActivateRequested(CJournalDoc* doc);
+    void activateRequested(CJournalDoc* doc);
     // The journal's header file goes to the top of the recent-file list.
-    void RecentFileAdded(const QString& path);
+    void recentFileAdded(const QString& path);
     // The document is closing; its window goes and the document is deleted later.
-    void DocumentClosing(CJournalDoc* doc);
+    void documentClosing(CJournalDoc* doc);
 
 private:
     void Adopt(CJournalDoc* doc);

@@ -1,6 +1,7 @@
 #include "doc/CJournalNameDlg.h"
 
 #include "base/CharacterLimit.h"
+#include "store/JournalHeader.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -14,10 +15,10 @@ CJournalNameDlg::CJournalNameDlg(CUserPrompts& prompts, QWidget* parent)
     m_name->setObjectName(QStringLiteral("name"));
     // Counted in characters, and refused when the stored form would not fit the header's field, so nothing is
     // ever cut silently.
-    LimitCharacters(m_name, kJournalNameChars,
-                    [](const QString& text) { return HeaderTextBytes(text) <= kJournalNameBytes; });
+    LimitCharacters(m_name, JournalHeader::kMaxNameChars,
+                    [](const QString& text) { return HeaderTextBytes(text) <= JournalHeader::kNameBytes; });
     m_password->setObjectName(QStringLiteral("password"));
-    LimitCharacters(m_password, kJournalPasswordChars);
+    LimitCharacters(m_password, JournalHeader::kMaxPasswordChars);
     m_password->setEchoMode(QLineEdit::Password);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

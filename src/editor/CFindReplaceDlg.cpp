@@ -44,8 +44,8 @@ CFindReplaceDlg::CFindReplaceDlg(bool replace, const FindOptions& initial, QWidg
         m_replaceAll = new QPushButton(QStringLiteral("Replace &All"), this);
         buttons->addWidget(m_replaceOne);
         buttons->addWidget(m_replaceAll);
-        connect(m_replaceOne, &QPushButton::clicked, this, &CFindReplaceDlg::ReplaceRequested);
-        connect(m_replaceAll, &QPushButton::clicked, this, &CFindReplaceDlg::ReplaceAllRequested);
+        connect(m_replaceOne, &QPushButton::clicked, this, &CFindReplaceDlg::replaceRequested);
+        connect(m_replaceAll, &QPushButton::clicked, this, &CFindReplaceDlg::replaceAllRequested);
     } else {
         auto* direction = new QGroupBox(QStringLiteral("Direction"), this);
         m_up = new QRadioButton(QStringLiteral("&Up"), direction);
@@ -75,7 +75,7 @@ CFindReplaceDlg::CFindReplaceDlg(bool replace, const FindOptions& initial, QWidg
     };
     enable();
     connect(m_findWhat, &QLineEdit::textChanged, this, enable);
-    connect(m_findNext, &QPushButton::clicked, this, &CFindReplaceDlg::FindNextRequested);
+    connect(m_findNext, &QPushButton::clicked, this, &CFindReplaceDlg::findNextRequested);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 

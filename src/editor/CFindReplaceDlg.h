@@ -32,9 +32,9 @@ public:
     QPushButton* ReplaceAllButton() const { return m_replaceAll; }
 
 signals:
-    void FindNextRequested();
-    void ReplaceRequested();
-    void ReplaceAllRequested();
+    void findNextRequested();
+    void replaceRequested();
+    void replaceAllRequested();
 
 private:
     bool m_replace;

@@ -36,6 +36,39 @@
 
 namespace {
 
+// The program's own Object Properties and Paste Special dialogs.
+class QtEditorDialogs : public CEditorDialogs
+{
+public:
+    explicit QtEditorDialogs(QWidget* parent) : m_parent(parent) {}
+
+    std::optional<QSizeF> ChoosePictureSize(const QSizeF& natural, const QSizeF& shown) override
+    {
+        CObjectPropertiesDlg dialog(natural, shown, m_parent);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return dialog.DisplaySize();
+    }
+
+    std::optional<PasteKind> ChoosePasteKind(const QList<PasteKind>& kinds) override
+    {
+        QStringList names;
+        for (PasteKind kind : kinds)
+            names << (kind == PasteKind::RichText    ? QStringLiteral("Formatted text (RTF)")
+                      : kind == PasteKind::PlainText ? QStringLiteral("Unformatted text")
+                                                     : QStringLiteral("Picture"));
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(m_parent, QStringLiteral("Paste Special"), QStringLiteral("&As:"),
+                                                     names, 0, false, &ok);
+        if (!ok)
+            return std::nullopt;
+        return kinds.value(names.indexOf(chosen));
+    }
+
+private:
+    QWidget* m_parent;
+};
+
 const QStringList kRtfMimeTypes = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
                                    QStringLiteral("text/richtext")};
 
@@ -94,11 +127,13 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
     Init();
     // The document owns the text: when it goes first, the view must not keep showing a text that is gone.
     connect(&doc, &QObject::destroyed, this, [this] { setDocument(new QTextDocument(this)); });
-    connect(&doc, &CJournalDoc::EntryLoaded, this, [this] {
-        // An entry that could not be read, or a damaged journal not yet repaired, is never written over.
+    // An entry that could not be read, or a damaged journal not yet repaired, is never written over: the first
+    // entry was loaded before the view was made, the later ones tell it.
+    setReadOnly(!doc.EntryEditable());
+    connect(&doc, &CJournalDoc::entryLoaded, this, [this] {
         setReadOnly(!m_doc->EntryEditable());
         moveCursor(QTextCursor::Start);
-        emit CommandStatesChanged();
+        emit commandStatesChanged();
     });
 }
 
@@ -124,33 +159,15 @@ void CJournalView::Init()
     setWordWrapMode(QTextOption::WordWrap);
     setAcceptRichText(true);
     m_fontChooser = std::make_shared<QtFontChooser>(this);
-    m_pictureSizer = [this](const QSizeF& natural, const QSizeF& shown) -> std::optional<QSizeF> {
-        CObjectPropertiesDlg dialog(natural, shown, this);
-        if (dialog.exec() != QDialog::Accepted)
-            return std::nullopt;
-        return dialog.DisplaySize();
-    };
-    m_pasteKindChooser = [this](const QList<PasteKind>& kinds) -> std::optional<PasteKind> {
-        QStringList names;
-        for (PasteKind kind : kinds)
-            names << (kind == PasteKind::RichText    ? QStringLiteral("Formatted text (RTF)")
-                      : kind == PasteKind::PlainText ? QStringLiteral("Unformatted text")
-                                                     : QStringLiteral("Picture"));
-        bool ok = false;
-        const QString chosen =
-            QInputDialog::getItem(this, QStringLiteral("Paste Special"), QStringLiteral("&As:"), names, 0, false, &ok);
-        if (!ok)
-            return std::nullopt;
-        return kinds.value(names.indexOf(chosen));
-    };
-    const auto changed = [this] { emit CommandStatesChanged(); };
+    m_dialogs = std::make_shared<QtEditorDialogs>(this);
+    const auto changed = [this] { emit commandStatesChanged(); };
     connect(this, &QTextEdit::cursorPositionChanged, this, changed);
     connect(this, &QTextEdit::selectionChanged, this, changed);
     connect(this, &QTextEdit::currentCharFormatChanged, this, changed);
     connect(this, &QTextEdit::undoAvailable, this, changed);
     connect(QGuiApplication::clipboard(), &QClipboard::dataChanged, this, [this] {
         m_clipboardOffer.reset();
-        emit CommandStatesChanged();
+        emit commandStatesChanged();
     });
 }
 
@@ -219,7 +236,7 @@ void CJournalView::ExecuteCommand(int id)
     using namespace cmd;
     if (!IsCommandEnabled(id)) {
         if (!HandlesCommand(id))
-            emit CommandRequested(id);
+            emit commandRequested(id);
         return;
     }
     switch (id) {
@@ -318,10 +335,10 @@ void CJournalView::ExecuteCommand(int id)
         DoObjectProperties();
         break;
     default:
-        emit CommandRequested(id);
+        emit commandRequested(id);
         break;
     }
-    emit CommandStatesChanged();
+    emit commandStatesChanged();
 }
 
 void CJournalView::ApplyToSelection(const std::function<void(QTextCursor&)>& change)
@@ -370,9 +387,9 @@ void CJournalView::DoInsertObject()
 void CJournalView::DoObjectProperties()
 {
     CJournalCntrItem item = CJournalCntrItem::AtCursor(textCursor());
-    if (!item.IsValid() || !m_pictureSizer)
+    if (!item.IsValid() || !m_dialogs)
         return;
-    const std::optional<QSizeF> size = m_pictureSizer(item.NaturalSize(), item.DisplaySize());
+    const std::optional<QSizeF> size = m_dialogs->ChoosePictureSize(item.NaturalSize(), item.DisplaySize());
     if (size)
         item.SetDisplaySize(*size);
 }
@@ -458,15 +475,15 @@ void CJournalView::OpenFindDialog(bool replace)
             initial.what = cursor.selectedText();
         auto* dialog = new CFindReplaceDlg(replace, initial, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &CFindReplaceDlg::FindNextRequested, this, [this, dialog] {
+        connect(dialog, &CFindReplaceDlg::findNextRequested, this, [this, dialog] {
             m_lastFind = dialog->Options();
             FindNext();
         });
-        connect(dialog, &CFindReplaceDlg::ReplaceRequested, this, [this, dialog] {
+        connect(dialog, &CFindReplaceDlg::replaceRequested, this, [this, dialog] {
             m_lastFind = dialog->Options();
             ReplaceCurrent(dialog->ReplaceWith());
         });
-        connect(dialog, &CFindReplaceDlg::ReplaceAllRequested, this, [this, dialog] {
+        connect(dialog, &CFindReplaceDlg::replaceAllRequested, this, [this, dialog] {
             m_lastFind = dialog->Options();
             ReplaceAll(dialog->ReplaceWith());
         });
@@ -552,9 +569,9 @@ bool CJournalView::PasteAs(PasteKind kind)
 void CJournalView::PasteSpecial()
 {
     const QList<PasteKind> kinds = PasteKindsAvailable();
-    if (kinds.isEmpty() || !m_pasteKindChooser)
+    if (kinds.isEmpty() || !m_dialogs)
         return;
-    if (const std::optional<PasteKind> kind = m_pasteKindChooser(kinds))
+    if (const std::optional<PasteKind> kind = m_dialogs->ChoosePasteKind(kinds))
         PasteAs(*kind);
 }
 
@@ -630,7 +647,7 @@ QMenu* CJournalView::CreateContextMenu(QWidget* parent)
             if (HandlesCommand(id))
                 ExecuteCommand(id);
             else
-                emit CommandRequested(id);
+                emit commandRequested(id);
         });
     }
     return menu;

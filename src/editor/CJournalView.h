@@ -13,6 +13,7 @@
 #include "editor/CFindReplaceDlg.h"
 class CFontChooser;
 #include "doc/CJournalDoc.h"
+#include "editor/EditorDialogs.h"
 class CUserPrompts;
 class QAction;
 class QMenu;
@@ -29,13 +30,7 @@ class CJournalView : public QTextEdit
     Q_OBJECT
 
 public:
-    // Paste Special's kinds.
-    enum class PasteKind
-    {
-        RichText,
-        PlainText,
-        Picture
-    };
+    using PasteKind = ::PasteKind;
 
     // Over the document's editor text.
     CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* parent = nullptr);
@@ -55,7 +50,7 @@ public:
     void UpdateAction(QAction& action, int id) const;
 
     // Menu resource 150. Its items carry the command id in data(); the ones the view does not handle itself (topic
-    // list, bookmarks, Thought of the Day) are passed on through CommandRequested.
+    // list, bookmarks, Thought of the Day) are passed on through commandRequested.
     // Each item is enabled as its command is where the view sits: SetCommandStates gives those states (the
     // frame's); without them only the view's own commands can be enabled.
     QMenu* CreateContextMenu(QWidget* parent);
@@ -69,16 +64,9 @@ public:
 
     // The font dialog; by default the program's own.
     void SetFontChooser(std::shared_ptr<CFontChooser> chooser) { m_fontChooser = std::move(chooser); }
-    // The picture file prompt's answer comes from prompts; the object properties dialog can be replaced for tests.
-    void SetPictureSizer(std::function<std::optional<QSizeF>(const QSizeF& natural, const QSizeF& shown)> sizer)
-    {
-        m_pictureSizer = std::move(sizer);
-    }
-    // What Paste Special shows; by default a list of the kinds the clipboard has.
-    void SetPasteKindChooser(std::function<std::optional<PasteKind>(const QList<PasteKind>&)> chooser)
-    {
-        m_pasteKindChooser = std::move(chooser);
-    }
+    // The Object Properties and Paste Special dialogs; by default the program's own. The picture file prompt's
+    // answer comes from prompts.
+    void SetDialogs(std::shared_ptr<CEditorDialogs> dialogs) { m_dialogs = std::move(dialogs); }
 
     // Find: the options of the last Find or Replace, used by Find Next.
     const FindOptions& LastFind() const { return m_lastFind; }
@@ -94,9 +82,9 @@ public:
     bool PasteAs(PasteKind kind);
 
 signals:
-    void CommandRequested(int id);
+    void commandRequested(int id);
     // The selection or the format under it changed: menu and toolbar states may differ.
-    void CommandStatesChanged();
+    void commandStatesChanged();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -119,8 +107,7 @@ private:
     QPointer<CJournalDoc> m_doc;
     CUserPrompts& m_prompts;
     std::shared_ptr<CFontChooser> m_fontChooser;
-    std::function<std::optional<QSizeF>(const QSizeF&, const QSizeF&)> m_pictureSizer;
-    std::function<std::optional<PasteKind>(const QList<PasteKind>&)> m_pasteKindChooser;
+    std::shared_ptr<CEditorDialogs> m_dialogs;
     std::function<bool(int)> m_commandStates;
     std::function<void(QMenu&, const QPoint&)> m_contextMenuExtension;
     FindOptions m_lastFind;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "doc/CommandIds.h"
+#include "base/CommandIds.h"
 
 namespace editorcmd {
 

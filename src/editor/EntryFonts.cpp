@@ -1,6 +1,7 @@
 #include "editor/EntryFonts.h"
 
 #include "doc/CJournalDoc.h"
+#include "doc/JournalFont.h"
 #include "editor/EntryFormatting.h"
 #include "store/CJournalStore.h"
 #include "store/JournalHeader.h"
@@ -12,16 +13,6 @@
 #include <cmath>
 
 namespace {
-
-QColor ColourOf(std::uint32_t bgr)
-{
-    return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
-}
-
-std::uint32_t BgrOf(const QColor& colour)
-{
-    return std::uint32_t(colour.red()) | (std::uint32_t(colour.green()) << 8) | (std::uint32_t(colour.blue()) << 16);
-}
 
 bool ChangeHeaderFont(CJournalDoc& doc, CFontChooser& chooser, EntryFontSpec JournalHeader::*which, bool apply)
 {
@@ -51,7 +42,7 @@ FontChoice FontChoiceFromSpec(const EntryFontSpec& spec)
     FontChoice choice;
     choice.face = spec.Face();
     choice.pointSize = spec.height > 0 ? spec.height / 20.0 : 10.0;
-    choice.colour = ColourOf(spec.colour);
+    choice.colour = ColourOfBgr(spec.colour);
     choice.weight = spec.IsBold() ? 700 : 400;
     choice.italic = spec.IsItalic();
     choice.underline = spec.IsUnderline();
@@ -65,7 +56,7 @@ bool StoreFontChoice(EntryFontSpec& spec, const FontChoice& choice)
     if (!changed.SetFace(choice.face))
         return false;
     changed.height = static_cast<std::int16_t>(std::clamp<long>(std::lround(choice.pointSize * 20.0), 1, 32767));
-    changed.colour = BgrOf(choice.colour);
+    changed.colour = BgrOfColour(choice.colour);
     changed.bold = choice.weight == 700 ? 1 : 0;
     changed.italic = choice.italic ? 1 : 0;
     changed.underline = choice.underline ? 1 : 0;

@@ -439,7 +439,7 @@ void CDataList::keyReleaseEvent(QKeyEvent* event)
     case Qt::Key_Up:
     case Qt::Key_Down:
         if (!m_empty && !event->isAutoRepeat())
-            emit SelectionChanged();
+            emit selectionChanged();
         event->accept();
         break;
     default:
@@ -497,7 +497,7 @@ void CDataList::mouseReleaseEvent(QMouseEvent* event)
     m_captured = false;
     m_mouseTimer.stop();
     if (!m_empty)
-        emit SelectionChanged();
+        emit selectionChanged();
 }
 
 void CDataList::mouseDoubleClickEvent(QMouseEvent* event)
@@ -510,7 +510,7 @@ void CDataList::mouseDoubleClickEvent(QMouseEvent* event)
         m_mousePos = at;
         MouseTurn();
     }
-    emit DoubleClicked();
+    emit doubleClicked();
 }
 
 void CDataList::focusInEvent(QFocusEvent* event)
@@ -551,7 +551,7 @@ void CDataList::OnScrollAction(int action)
     }
     UpdateScrollPos();
     if (!m_empty)
-        emit SelectionChanged();
+        emit selectionChanged();
 }
 
 void CDataList::OnSliderReleased()
@@ -562,5 +562,5 @@ void CDataList::OnSliderReleased()
     m_currentRow = 1;
     viewport()->update();
     UpdateScrollPos();
-    emit SelectionChanged();
+    emit selectionChanged();
 }

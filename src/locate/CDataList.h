@@ -70,9 +70,9 @@ public:
 
 signals:
     // The highlight moved (after a key, a scroll or a mouse release).
-    void SelectionChanged();
+    void selectionChanged();
     // A row was double-clicked.
-    void DoubleClicked();
+    void doubleClicked();
 
 protected:
     // Attaches table: computes top, bottom and empty. Null detaches.

@@ -30,7 +30,7 @@ CSearchResultsDlg::CSearchResultsDlg(const QString& tablePath, QWidget* parent)
     m_list->setProperty("controlId", kListId);
     m_list->SetPath(tablePath);
     m_list->AttachTable();
-    connect(m_list, &CDataList::DoubleClicked, this, &CSearchResultsDlg::accept);
+    connect(m_list, &CDataList::doubleClicked, this, &CSearchResultsDlg::accept);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSearchResultsDlg::accept);

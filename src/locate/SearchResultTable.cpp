@@ -48,7 +48,7 @@ xbase::Status SearchResultTable::Bind()
     const auto tag = m_table->TagByName("DATE");
     xbase::Status status;
     if (!date || !context || !tag || m_table->FieldInfoOf(*date).type != xbase::FieldType::Date)
-        status = xbase::Status::Error(xbase::StatusCode::InvalidArgument, "not a search result table");
+        status = xbase::Status::InvalidArgument("not a search result table");
     else
         status = m_table->SelectTag(*tag);
     if (!status) {
@@ -64,7 +64,7 @@ xbase::Status SearchResultTable::Bind()
 xbase::Status SearchResultTable::Append(const QString& dateKey, const QString& context)
 {
     if (!m_table)
-        return xbase::Status::Error(xbase::StatusCode::NoRecord, "no search result table is open");
+        return xbase::Status::NoRecord("no search result table is open");
     const QByteArray bytes = EncodeContext(context);
     xbase::Status status = m_table->AppendStart();
     if (status)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "print/CModelessStatusDlg.h"
-#include "print/WaitState.h"
+#include "print/CWaitState.h"
 
 class CUserPrompts;
 class QLabel;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "print/CModelessStatusDlg.h"
-#include "print/ProgressBar.h"
+#include "print/CProgressState.h"
 
 #include <QRect>
 

@@ -786,156 +786,226 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
         break;
     }
 
+    const Word w{kw, found.value, hasParam, v, p, word};
     switch (g.dest) {
     case Dest::Normal:
-        break;
+        TextWord(w);
+        return;
     case Dest::FontTable:
-        switch (kw) {
-        case K_f:
-            if (m_fontEntry >= 0 && !m_fontName.isEmpty())
-                EndFontName();
-            m_fontEntry = p;
-            m_fontName.clear();
-            m_fonts[p] = Font{QString(), -1, m_docCodePage};
-            g.codePage = m_docCodePage;
-            return;
-        case K_ffamily:
-            if (m_fontEntry >= 0)
-                m_fonts[m_fontEntry].family = found.value;
-            return;
-        case K_fcharset:
-            if (m_fontEntry >= 0) {
-                const int cp = rtfcp::CodePageForCharset(p);
-                m_fonts[m_fontEntry].codePage = cp ? cp : m_docCodePage;
-                g.codePage = m_fonts[m_fontEntry].codePage;
-            }
-            return;
-        case K_cpg:
-            if (m_fontEntry >= 0 && (rtfcp::HighHalf(p) || rtfcp::IsDoubleByte(p))) {
-                m_fonts[m_fontEntry].codePage = p;
-                g.codePage = p;
-            }
-            return;
-        default:
-            return;
-        }
+        FontTableWord(w);
+        return;
     case Dest::ColorTable:
-        switch (kw) {
-        case K_red:
-            m_red = std::clamp(p, 0, 255);
-            m_colorSet = true;
-            return;
-        case K_green:
-            m_green = std::clamp(p, 0, 255);
-            m_colorSet = true;
-            return;
-        case K_blue:
-            m_blue = std::clamp(p, 0, 255);
-            m_colorSet = true;
-            return;
-        default:
-            return;
-        }
+        ColorTableWord(w);
+        return;
     case Dest::ListTable:
-        if (kw == K_list)
-            m_lists.emplace_back();
-        else if (kw == K_listid && !m_lists.empty()) {
-            m_lists.back().id = p;
-            m_listById.insert(p, int(m_lists.size() - 1));
-        }
+        ListTableWord(w);
         return;
     case Dest::ListLevel:
-        if (m_lists.empty() || m_lists.back().levels.empty())
-            return;
-        if (kw == K_levelnfc || kw == K_levelnfcn)
-            m_lists.back().levels.back().nfc = p;
-        else if (kw == K_f)
-            m_lists.back().levels.back().font = p;
+        ListLevelWord(w);
         return;
     case Dest::ListOverrideTable:
-        if (kw == K_listoverride)
-            m_overrideListId = 0;
-        else if (kw == K_listid)
-            m_overrideListId = p;
-        else if (kw == K_ls)
-            m_overrides.insert(p, m_overrideListId);
+        ListOverrideWord(w);
         return;
     case Dest::Pn:
     case Dest::PnBefore:
-    case Dest::PnAfter: {
-        if (g.pnOwner < 0)
-            return;
-        ParaState& owner = m_stack[size_t(g.pnOwner)].para;
-        switch (kw) {
-        case K_pnlvlblt:
-            owner.pnKind = 1;
-            owner.pnLevel = 1;
-            return;
-        case K_pnlvlbody:
-            owner.pnKind = 2;
-            owner.pnLevel = 1;
-            return;
-        case K_pnlvlcont:
-            owner.pnKind = 0;
-            return;
-        case K_pnlvl:
-            owner.pnKind = 2;
-            owner.pnLevel = std::clamp(p, 1, 9);
-            return;
-        case K_pnstyle:
-            owner.pnStyle = QTextListFormat::Style(found.value);
-            return;
-        case K_pnf:
-            owner.pnFont = p;
-            return;
-        default:
-            return;
-        }
-    }
+    case Dest::PnAfter:
+        NumberingWord(w);
+        return;
     case Dest::Pict:
-        switch (kw) {
-        case K_pngblip:
-            m_pict.kind = PictureKind::Png;
-            return;
-        case K_jpegblip:
-            m_pict.kind = PictureKind::Jpeg;
-            return;
-        case K_otherblip:
-            m_pict.kind = PictureKind::Other;
-            m_pictMetafile = word != "dibitmap" && word != "wbitmap";
-            return;
-        case K_picw:
-            m_picw = std::max(0, p);
-            return;
-        case K_pich:
-            m_pich = std::max(0, p);
-            return;
-        case K_picwgoal:
-            m_picwGoal = std::max(0, p);
-            return;
-        case K_pichgoal:
-            m_pichGoal = std::max(0, p);
-            return;
-        case K_picscalex:
-            m_pict.scaleX = std::clamp(p, 1, 10000);
-            return;
-        case K_picscaley:
-            m_pict.scaleY = std::clamp(p, 1, 10000);
-            return;
-        default:
-            return;
-        }
+        PictureWord(w);
+        return;
     case Dest::Object:
-        if (kw == K_objw)
-            m_objW = std::max(0, p);
-        else if (kw == K_objh)
-            m_objH = std::max(0, p);
+        ObjectWord(w);
         return;
     default:
         return;
     }
+}
 
-    // Character and paragraph words of the text.
+void Parser::FontTableWord(const Word& w)
+{
+    const Kw kw = Kw(w.kw);
+    const int p = w.p;
+    Group& g = m_stack.back();
+    switch (kw) {
+    case K_f:
+        if (m_fontEntry >= 0 && !m_fontName.isEmpty())
+            EndFontName();
+        m_fontEntry = p;
+        m_fontName.clear();
+        m_fonts[p] = Font{QString(), -1, m_docCodePage};
+        g.codePage = m_docCodePage;
+        return;
+    case K_ffamily:
+        if (m_fontEntry >= 0)
+            m_fonts[m_fontEntry].family = w.value;
+        return;
+    case K_fcharset:
+        if (m_fontEntry >= 0) {
+            const int cp = rtfcp::CodePageForCharset(p);
+            m_fonts[m_fontEntry].codePage = cp ? cp : m_docCodePage;
+            g.codePage = m_fonts[m_fontEntry].codePage;
+        }
+        return;
+    case K_cpg:
+        if (m_fontEntry >= 0 && (rtfcp::HighHalf(p) || rtfcp::IsDoubleByte(p))) {
+            m_fonts[m_fontEntry].codePage = p;
+            g.codePage = p;
+        }
+        return;
+    default:
+        return;
+    }
+}
+
+void Parser::ColorTableWord(const Word& w)
+{
+    const Kw kw = Kw(w.kw);
+    const int p = w.p;
+    switch (kw) {
+    case K_red:
+        m_red = std::clamp(p, 0, 255);
+        m_colorSet = true;
+        return;
+    case K_green:
+        m_green = std::clamp(p, 0, 255);
+        m_colorSet = true;
+        return;
+    case K_blue:
+        m_blue = std::clamp(p, 0, 255);
+        m_colorSet = true;
+        return;
+    default:
+        return;
+    }
+}
+
+void Parser::ListTableWord(const Word& w)
+{
+    const Kw kw = Kw(w.kw);
+    const int p = w.p;
+    if (kw == K_list)
+        m_lists.emplace_back();
+    else if (kw == K_listid && !m_lists.empty()) {
+        m_lists.back().id = p;
+        m_listById.insert(p, int(m_lists.size() - 1));
+    }
+}
+
+void Parser::ListLevelWord(const Word& w)
+{
+    const Kw kw = Kw(w.kw);
+    const int p = w.p;
+    if (m_lists.empty() || m_lists.back().levels.empty())
+        return;
+    if (kw == K_levelnfc || kw == K_levelnfcn)
+        m_lists.back().levels.back().nfc = p;
+    else if (kw == K_f)
+        m_lists.back().levels.back().font = p;
+}
+
+void Parser::ListOverrideWord(const Word& w)
+{
+    const Kw kw = Kw(w.kw);
+    const int p = w.p;
+    if (kw == K_listoverride)
+        m_overrideListId = 0;
+    else if (kw == K_listid)
+        m_overrideListId = p;
+    else if (kw == K_ls)
+        m_overrides.insert(p, m_overrideListId);
+}
+
+void Parser::NumberingWord(const Word& w)
+{
+    const Kw kw = Kw(w.kw);
+    const int p = w.p;
+    Group& g = m_stack.back();
+    if (g.pnOwner < 0)
+        return;
+    ParaState& owner = m_stack[size_t(g.pnOwner)].para;
+    switch (kw) {
+    case K_pnlvlblt:
+        owner.pnKind = 1;
+        owner.pnLevel = 1;
+        return;
+    case K_pnlvlbody:
+        owner.pnKind = 2;
+        owner.pnLevel = 1;
+        return;
+    case K_pnlvlcont:
+        owner.pnKind = 0;
+        return;
+    case K_pnlvl:
+        owner.pnKind = 2;
+        owner.pnLevel = std::clamp(p, 1, 9);
+        return;
+    case K_pnstyle:
+        owner.pnStyle = QTextListFormat::Style(w.value);
+        return;
+    case K_pnf:
+        owner.pnFont = p;
+        return;
+    default:
+        return;
+    }
+}
+
+void Parser::PictureWord(const Word& w)
+{
+    const Kw kw = Kw(w.kw);
+    const int p = w.p;
+    switch (kw) {
+    case K_pngblip:
+        m_pict.kind = PictureKind::Png;
+        return;
+    case K_jpegblip:
+        m_pict.kind = PictureKind::Jpeg;
+        return;
+    case K_otherblip:
+        m_pict.kind = PictureKind::Other;
+        m_pictMetafile = w.text != "dibitmap" && w.text != "wbitmap";
+        return;
+    case K_picw:
+        m_picw = std::max(0, p);
+        return;
+    case K_pich:
+        m_pich = std::max(0, p);
+        return;
+    case K_picwgoal:
+        m_picwGoal = std::max(0, p);
+        return;
+    case K_pichgoal:
+        m_pichGoal = std::max(0, p);
+        return;
+    case K_picscalex:
+        m_pict.scaleX = std::clamp(p, 1, 10000);
+        return;
+    case K_picscaley:
+        m_pict.scaleY = std::clamp(p, 1, 10000);
+        return;
+    default:
+        return;
+    }
+}
+
+void Parser::ObjectWord(const Word& w)
+{
+    const Kw kw = Kw(w.kw);
+    const int p = w.p;
+    if (kw == K_objw)
+        m_objW = std::max(0, p);
+    else if (kw == K_objh)
+        m_objH = std::max(0, p);
+}
+
+void Parser::TextWord(const Word& w)
+{
+    const Kw kw = Kw(w.kw);
+    const int p = w.p;
+    Group& g = m_stack.back();
+    const bool hasParam = w.hasParam;
+    const qint64 v = w.v;
     CharState& ch = g.ch;
     ParaState& para = g.para;
     const bool on = !hasParam || p != 0;
@@ -996,7 +1066,7 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
         ch.caps = on ? 2 : (ch.caps == 2 ? 0 : ch.caps);
         return;
     case K_effect:
-        ch.effects = on ? quint8(ch.effects | found.value) : quint8(ch.effects & ~found.value);
+        ch.effects = on ? quint8(ch.effects | w.value) : quint8(ch.effects & ~w.value);
         return;
     case K_expnd:
         // Quarter points; \expndtw, written after it by most writers, says the same in twips.
@@ -1008,7 +1078,7 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
             ch.expandTwips = p;
         return;
     case K_underline:
-        ch.underline = on ? quint8(found.value) : quint8(QTextCharFormat::NoUnderline);
+        ch.underline = on ? quint8(w.value) : quint8(QTextCharFormat::NoUnderline);
         return;
     case K_ulnone:
         ch.underline = QTextCharFormat::NoUnderline;
@@ -1088,10 +1158,10 @@ void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
         para.ilvl = std::clamp(p, 0, 8);
         return;
     case K_tabkind:
-        para.nextTab.kind = quint8(found.value);
+        para.nextTab.kind = quint8(w.value);
         return;
     case K_tableader:
-        para.nextTab.leader = quint8(found.value);
+        para.nextTab.leader = quint8(w.value);
         return;
     case K_tx:
         if (Range(v, 0, kMaxTwips, "tx") && para.tabs.size() < 64) {

@@ -179,7 +179,26 @@ private:
 
     void Parse(bool final);
     bool ParseControl(bool final);
+    // A control word: the words every text destination takes, then one handler per destination.
     void ControlWord(std::string_view word, bool hasParam, qint64 v);
+    struct Word
+    {
+        int kw;    // a keyword of the reader's table
+        int value; // the table's value for it
+        bool hasParam;
+        qint64 v; // the parameter as written
+        int p;    // the parameter as an int
+        std::string_view text;
+    };
+    void TextWord(const Word& w); // character and paragraph words of the document's text
+    void FontTableWord(const Word& w);
+    void ColorTableWord(const Word& w);
+    void ListTableWord(const Word& w);
+    void ListLevelWord(const Word& w);
+    void ListOverrideWord(const Word& w);
+    void NumberingWord(const Word& w); // \pn groups
+    void PictureWord(const Word& w);
+    void ObjectWord(const Word& w);
     void ControlSymbol(char c);
     void OpenGroup();
     void CloseGroup();

@@ -921,9 +921,9 @@ private:
     QList<ListEntry> m_lists;
     QHash<std::pair<QString, int>, int> m_fontIndex;
     QHash<QRgb, int> m_colorIndex;
-    QHash<const QTextList*, int> m_listIndex; // 1-based
+    QHash<const QTextList*, int> m_listIndex;  // 1-based
     const QTextList* m_previousList = nullptr; // the list of the paragraph before, if it had one
-    int m_itemNumber = 0;                     // of the list item being written
+    int m_itemNumber = 0;                      // of the list item being written
     QHash<int, RunProps> m_propsCache;
     RunProps m_cur; // font -1: nothing written yet, so the first run writes its font and size
     ParaProps m_para;

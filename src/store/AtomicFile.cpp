@@ -1,5 +1,7 @@
 #include "store/AtomicFile.h"
 
+#include "xbase/File.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -27,15 +29,19 @@ bool WriteAllFd(int fd, const QByteArray& data)
     return true;
 }
 
-void SetError(QString* error, const QString& text)
+void SetError(xbase::Status* failure, const QString& text)
 {
-    if (error)
-        *error = text + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno));
+    const int err = errno;
+    if (failure)
+        *failure = xbase::Status::Error(
+            xbase::CodeOfErrno(err),
+            (text + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(err))).toStdString());
 }
 
 } // namespace
 
-bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* error, const AtomicWriteHook& hook)
+bool WriteFileAtomically(const QString& path, const QByteArray& data, xbase::Status* failure,
+                         const AtomicWriteHook& hook)
 {
     QString target = path;
     const QFileInfo info(path);
@@ -53,26 +59,26 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
         QFile::encodeName(targetInfo.absolutePath() + QStringLiteral("/.") + targetInfo.fileName() + ".XXXXXX");
     const int fd = ::mkstemp(tempName.data());
     if (fd < 0) {
-        SetError(error, QStringLiteral("cannot create a temporary file beside %1").arg(target));
+        SetError(failure, QStringLiteral("cannot create a temporary file beside %1").arg(target));
         return false;
     }
     bool ok = hook ? hook(fd, data) : WriteAllFd(fd, data);
     if (!ok)
-        SetError(error, QStringLiteral("cannot write %1").arg(target));
+        SetError(failure, QStringLiteral("cannot write %1").arg(target));
     if (ok && ::fchmod(fd, mode) != 0) {
-        SetError(error, QStringLiteral("cannot set the permissions of %1").arg(target));
+        SetError(failure, QStringLiteral("cannot set the permissions of %1").arg(target));
         ok = false;
     }
     if (ok && ::fsync(fd) != 0) {
-        SetError(error, QStringLiteral("cannot flush %1").arg(target));
+        SetError(failure, QStringLiteral("cannot flush %1").arg(target));
         ok = false;
     }
     if (::close(fd) != 0 && ok) {
-        SetError(error, QStringLiteral("cannot close %1").arg(target));
+        SetError(failure, QStringLiteral("cannot close %1").arg(target));
         ok = false;
     }
     if (ok && ::rename(tempName.constData(), targetName.constData()) != 0) {
-        SetError(error, QStringLiteral("cannot replace %1").arg(target));
+        SetError(failure, QStringLiteral("cannot replace %1").arg(target));
         ok = false;
     }
     if (!ok) {
@@ -80,15 +86,11 @@ bool WriteFileAtomically(const QString& path, const QByteArray& data, QString* e
         return false;
     }
     // Make the rename itself durable.
-    const int dir = ::open(QFile::encodeName(targetInfo.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    (void)xbase::SyncFolderOf(targetName.toStdString());
     return true;
 }
 
-bool WriteNewFile(const QString& path, const QByteArray& data, QString* error, bool* exists,
+bool WriteNewFile(const QString& path, const QByteArray& data, xbase::Status* failure, bool* exists,
                   const AtomicWriteHook& hook)
 {
     if (exists)
@@ -98,22 +100,22 @@ bool WriteNewFile(const QString& path, const QByteArray& data, QString* error, b
     QByteArray tempName = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + ".XXXXXX");
     const int fd = ::mkstemp(tempName.data());
     if (fd < 0) {
-        SetError(error, QStringLiteral("cannot create a temporary file beside %1").arg(path));
+        SetError(failure, QStringLiteral("cannot create a temporary file beside %1").arg(path));
         return false;
     }
     bool ok = hook ? hook(fd, data) : WriteAllFd(fd, data);
     if (!ok)
-        SetError(error, QStringLiteral("cannot write %1").arg(path));
+        SetError(failure, QStringLiteral("cannot write %1").arg(path));
     if (ok && ::fchmod(fd, S_IRUSR | S_IWUSR) != 0) {
-        SetError(error, QStringLiteral("cannot set the permissions of %1").arg(path));
+        SetError(failure, QStringLiteral("cannot set the permissions of %1").arg(path));
         ok = false;
     }
     if (ok && ::fsync(fd) != 0) {
-        SetError(error, QStringLiteral("cannot flush %1").arg(path));
+        SetError(failure, QStringLiteral("cannot flush %1").arg(path));
         ok = false;
     }
     if (::close(fd) != 0 && ok) {
-        SetError(error, QStringLiteral("cannot close %1").arg(path));
+        SetError(failure, QStringLiteral("cannot close %1").arg(path));
         ok = false;
     }
     if (ok) {
@@ -125,17 +127,13 @@ bool WriteNewFile(const QString& path, const QByteArray& data, QString* error, b
         if (r != 0) {
             if (errno == EEXIST && exists)
                 *exists = true;
-            SetError(error, QStringLiteral("cannot create %1").arg(path));
+            SetError(failure, QStringLiteral("cannot create %1").arg(path));
             ok = false;
         }
     }
     ::unlink(tempName.constData()); // gone after the rename; after a link, the second name
     if (!ok)
         return false;
-    const int dir = ::open(QFile::encodeName(info.absolutePath()).constData(), O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    (void)xbase::SyncFolderOf(name.toStdString());
     return true;
 }

@@ -3,8 +3,9 @@
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
 #include "dates/TextHelpers.h"
+#include "store/JournalFiles.h"
 #include "store/PasswordHash.h"
-#include "xbase/FileNames.h"
+#include "store/StoreErrors.h"
 
 #include <QDir>
 #include <QFile>
@@ -49,10 +50,7 @@ void CJournalStore::SetBasePath(const QString& path)
 
 QString CJournalStore::JournalFilePath(const char* extension) const
 {
-    const std::string base = QFile::encodeName(m_basePath).toStdString();
-    if (auto found = xbase::FindWithExtension(base, extension))
-        return QFile::decodeName(QByteArray::fromStdString(*found));
-    return m_basePath + QLatin1String(extension);
+    return ExistingOrAsGiven(m_basePath, extension);
 }
 
 CJournalStore::HeaderStatus CJournalStore::ReadHeader()
@@ -78,10 +76,11 @@ CJournalStore::HeaderStatus CJournalStore::ReadHeader()
 bool CJournalStore::WriteHeader()
 {
     const QString path = HeaderFilePath();
-    QString error;
-    if (WriteFileAtomically(path, m_header.ToBytes(), &error, m_writeHook))
+    xbase::Status failure;
+    if (WriteFileAtomically(path, m_header.ToBytes(), &failure, m_writeHook))
         return true;
-    m_prompts.ShowMessage(QStringLiteral("The journal file %1 could not be written (%2).").arg(path, error));
+    m_prompts.ShowMessage(
+        QStringLiteral("The journal file %1 could not be written.\n%2").arg(path, NoteFailure(failure)));
     return false;
 }
 
@@ -110,13 +109,13 @@ bool CJournalStore::CreateJournal(const QString& path, CProgressWindow* progress
     }
     m_header = JournalHeader::NewJournal();
     m_password.clear();
-    QString error;
+    xbase::Status failure;
     bool exists = false;
-    if (!WriteNewFile(headerPath, m_header.ToBytes(), &error, &exists, m_writeHook)) {
+    if (!WriteNewFile(headerPath, m_header.ToBytes(), &failure, &exists, m_writeHook)) {
         Restore(std::move(saved));
-        m_prompts.ShowMessage(
-            exists ? QStringLiteral("A journal with that filename already exists.")
-                   : QStringLiteral("The journal file %1 could not be written (%2).").arg(headerPath, error));
+        m_prompts.ShowMessage(exists ? QStringLiteral("A journal with that filename already exists.")
+                                     : QStringLiteral("The journal file %1 could not be written.\n%2")
+                                           .arg(headerPath, NoteFailure(failure)));
         return false;
     }
     if (progress)
@@ -126,8 +125,8 @@ bool CJournalStore::CreateJournal(const QString& path, CProgressWindow* progress
         QFile::remove(headerPath);
         const QString base = m_basePath;
         Restore(std::move(saved));
-        m_prompts.ShowMessage(QStringLiteral("The entries table of %1 could not be created (%2).")
-                                  .arg(base, QString::fromStdString(st.message())));
+        m_prompts.ShowMessage(
+            QStringLiteral("The entries table of %1 could not be created.\n%2").arg(base, NoteFailure(st)));
         return false;
     }
     if (progress)
@@ -231,10 +230,7 @@ void CJournalStore::DeleteJournalFiles()
     m_writesRefused = false;
     m_damageReport.clear();
     const QString staging = m_basePath + QLatin1String(kConvertingSuffix);
-    for (const char* extension : {kTableExtension, kIndexExtension, kMemoExtension})
-        while (const auto found = xbase::FindWithExtension(QFile::encodeName(staging).toStdString(), extension))
-            if (!QFile::remove(QFile::decodeName(QByteArray::fromStdString(*found))))
-                break;
+    RemoveTableFiles(staging);
     for (const char* extension : {kHeaderExtension, kTableExtension, kIndexExtension, kMemoExtension, kTopicExtension,
                                   kBookmarkExtension, JournalLock::kExtension, kConvertedExtension}) {
         const QString file = JournalFilePath(extension);
@@ -418,7 +414,8 @@ void CJournalStore::ReleaseJournal()
 // than half the memo file. A failure leaves the journal as it was and is no reason to refuse it.
 void CJournalStore::CompactIfWasteful()
 {
-    if (m_writesRefused)
+    // A damaged journal waits for its repair; one of an earlier format is left as it is until it is converted.
+    if (m_writesRefused || m_header.version != JournalHeader::kCurrentVersion)
         return;
     const bool wasOpen = m_entries != nullptr;
     if (!OpenEntriesTable())

@@ -2,6 +2,7 @@
 
 #include "base/CaptionWidth.h"
 #include "base/CharacterLimit.h"
+#include "store/JournalHeader.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -17,7 +18,7 @@ CPasswordDlg::CPasswordDlg(QWidget* parent)
     m_prompt->setBuddy(m_password);
     SetCaption(QStringLiteral("Re-enter password to verify..."));
     m_password->setObjectName(QStringLiteral("password"));
-    LimitCharacters(m_password, kMaxPasswordChars);
+    LimitCharacters(m_password, JournalHeader::kMaxPasswordChars);
     m_password->setEchoMode(QLineEdit::Password);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

@@ -15,8 +15,6 @@ class CPasswordDlg : public QDialog
     Q_OBJECT
 
 public:
-    static constexpr int kMaxPasswordChars = 10;
-
     explicit CPasswordDlg(QWidget* parent = nullptr);
 
     // Empty keeps the dialog's own caption.

@@ -13,11 +13,6 @@ std::string KeyBytes(const QString& key)
     return key.toLatin1().toStdString();
 }
 
-xbase::Status Failed(xbase::StatusCode code, const char* message)
-{
-    return xbase::Status::Error(code, message);
-}
-
 } // namespace
 
 bool IsEntryKey(const QString& key)
@@ -58,7 +53,7 @@ xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::Open(const QString& b
     const auto entry = table->FieldByName("ENTRY");
     const auto tag = table->TagByName("DATE");
     if (!date || !entry || !tag || table->FieldInfoOf(*entry).type != xbase::FieldType::Memo)
-        return Failed(xbase::StatusCode::InvalidArgument, "not an entries table (DATE, ENTRY or tag DATE missing)");
+        return xbase::Status::InvalidArgument("not an entries table (DATE, ENTRY or tag DATE missing)");
     if (auto st = table->SelectTag(*tag); !st)
         return st;
     return std::unique_ptr<EntriesTable>(new EntriesTable(std::move(table), *date, *entry));
@@ -78,7 +73,7 @@ xbase::Status EntriesTable::Close()
 xbase::Result<bool> EntriesTable::Seek(const QString& key)
 {
     if (!IsEntryKey(key))
-        return Failed(xbase::StatusCode::InvalidArgument, "not a date key");
+        return xbase::Status::InvalidArgument("not a date key");
     auto found = m_table->Seek(KeyBytes(key));
     if (!found)
         return found.status();
@@ -184,7 +179,7 @@ xbase::Status EntriesTable::Walk(const Visitor& visit, const QString& from, cons
         onRecord = *top;
     } else {
         if (!IsEntryKey(from))
-            return Failed(xbase::StatusCode::InvalidArgument, "not a date key");
+            return xbase::Status::InvalidArgument("not a date key");
         auto found = m_table->Seek(KeyBytes(from));
         if (!found)
             return found.status();

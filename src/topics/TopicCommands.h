@@ -24,10 +24,6 @@ public:
     virtual std::optional<QString> ChooseBookmark(const QString& bookmarkFilePath, const QString& dayKey) = 0;
 };
 
-// A font of the header record as a character format: face, size, colour and the four effects, each set or
-// cleared as stored.
-QTextCharFormat CharFormatFromFontSpec(const EntryFontSpec& font);
-
 // Topic list (Ctrl+T): the chosen topic's heading goes at the start of the caret's paragraph in the journal's
 // topic font, as one undoable edit, and the caret ends at the paragraph's first character. Close, or Select on an
 // empty list, inserts nothing. Returns true when a heading was inserted.

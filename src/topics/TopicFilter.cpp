@@ -2,8 +2,8 @@
 
 #include "dates/TextHelpers.h"
 #include "store/CJournalStore.h"
+#include "store/JournalFiles.h"
 #include "topics/EntryList.h"
-#include "xbase/FileNames.h"
 
 #include <QFile>
 
@@ -19,10 +19,7 @@ QString BookmarkFilePath(const CJournalStore& store)
 
 QString TopicFilePathOf(const QString& basePath)
 {
-    const std::string base = QFile::encodeName(basePath).toStdString();
-    if (auto found = xbase::FindWithExtension(base, CJournalStore::kTopicExtension))
-        return QFile::decodeName(QByteArray::fromStdString(*found));
-    return basePath + QLatin1String(CJournalStore::kTopicExtension);
+    return ExistingOrAsGiven(basePath, CJournalStore::kTopicExtension);
 }
 
 QString TopicFilterTextFor(const QStringList& entries, const QList<int>& marked)

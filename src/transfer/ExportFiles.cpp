@@ -9,6 +9,7 @@
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
+#include "store/StoreErrors.h"
 #include "topics/TopicFilter.h"
 #include "topics/TopicSections.h"
 #include "transfer/TransferDialogs.h"
@@ -25,8 +26,7 @@ const QString kEntryFilter = QStringLiteral("Rich text (*.rtf *.RTF);;Text (*.tx
 
 QString TableError(const xbase::Status& status)
 {
-    return QStringLiteral("The entries of the journal could not be opened (%1).")
-        .arg(QString::fromStdString(status.message()));
+    return QStringLiteral("The entries of the journal could not be opened.\n%1").arg(NoteFailure(status));
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
+#include "store/StoreErrors.h"
 #include "transfer/TransferDialogs.h"
 #include "transfer/TransferFiles.h"
 #include "transfer/TransferText.h"
@@ -143,7 +144,7 @@ bool ImportFilesIntoTable(EntriesTable& table, const QStringList& paths, bool ov
         result.outcome = Outcome::Failed;
         const xbase::Result<bool> exists = table.Seek(key);
         if (!exists.ok()) {
-            result.reason = QString::fromStdString(exists.status().message());
+            result.reason = NoteFailure(exists.status());
         } else if (*exists && !overwrite) {
             result.outcome = Outcome::LeftOut;
         } else if (ReadInto(path, ImportsAsRtf(path), text, format, &result.reason)) {
@@ -151,7 +152,7 @@ bool ImportFilesIntoTable(EntriesTable& table, const QStringList& paths, bool ov
             if (written.ok())
                 result.outcome = Outcome::Imported;
             else
-                result.reason = QString::fromStdString(written.message());
+                result.reason = NoteFailure(written);
         }
         report(result);
     }
@@ -181,8 +182,8 @@ void ImportBatch(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& dial
         std::unique_ptr<CWaitWindow> wait = prompts.OpenWait(QStringLiteral("Importing..."));
         CJournalStore& store = doc.Store();
         if (!store.OpenEntriesTable()) {
-            prompts.ShowMessage(QStringLiteral("The entries of the journal could not be opened (%1).")
-                                    .arg(QString::fromStdString(store.LastTableStatus().message())));
+            prompts.ShowMessage(QStringLiteral("The entries of the journal could not be opened.\n%1")
+                                    .arg(NoteFailure(store.LastTableStatus())));
             return;
         }
         const auto report = [&](const ImportFileResult& r) {

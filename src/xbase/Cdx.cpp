@@ -191,7 +191,7 @@ Status DecodeNode(const unsigned char* page, std::uint32_t offset, int keyLength
                   const std::string& path)
 {
     auto corrupt = [&](const std::string& what) {
-        return Status::Error(StatusCode::Corrupt, path + ": node " + std::to_string(offset) + ": " + what);
+        return Status::Corrupt(path + ": node " + std::to_string(offset) + ": " + what);
     };
     out.offset = offset;
     out.keyLength = keyLength;
@@ -280,8 +280,7 @@ Status DecodeNode(const unsigned char* page, std::uint32_t offset, int keyLength
 Status PageFile::CheckRange(std::uint32_t offset, std::uint32_t length, const char* what) const
 {
     if (offset == kNoPage || offset % kPageSize != 0 || static_cast<std::uint64_t>(offset) + length > m_file.size())
-        return Status::Error(StatusCode::Corrupt,
-                             m_file.path() + ": " + what + " at " + std::to_string(offset) + " outside the file");
+        return Status::Corrupt(m_file.path() + ": " + what + " at " + std::to_string(offset) + " outside the file");
     return Status::Ok();
 }
 
@@ -393,17 +392,17 @@ Status Tree::ChildAt(const Node& parent, int j, int childDepth, NodePtr& out)
     if (m_depth < 0 && child.leaf())
         m_depth = childDepth;
     if (child.leaf() != (childDepth == m_depth))
-        return Status::Error(StatusCode::Corrupt, Where(offset) + ": leaves at different depths");
+        return Status::Corrupt(Where(offset) + ": leaves at different depths");
     if (child.count() == 0) {
         if (!child.leaf())
-            return Status::Error(StatusCode::Corrupt, Where(offset) + ": empty interior node");
+            return Status::Corrupt(Where(offset) + ": empty interior node");
         return Status::Ok();
     }
     const int last = child.count() - 1;
     if (Compare(child.key(last), child.recs.back(), parent.key(j), parent.recs[static_cast<std::size_t>(j)]) > 0 ||
         (j > 0 && Compare(child.key(0), child.recs.front(), parent.key(j - 1),
                           parent.recs[static_cast<std::size_t>(j - 1)]) <= 0))
-        return Status::Error(StatusCode::IndexOutOfDate, Where(offset) + ": keys outside the range its parent gives");
+        return Status::IndexOutOfDate(Where(offset) + ": keys outside the range its parent gives");
     return Status::Ok();
 }
 
@@ -412,7 +411,7 @@ Status Tree::Store(Node node, NodePtr* stored)
     unsigned char page[kPageSize];
     if (node.leaf()) {
         if (!EncodeLeaf(node, m_trail, page))
-            return Status::Error(StatusCode::InvalidArgument, Where(node.offset) + ": keys do not fit a leaf");
+            return Status::InvalidArgument(Where(node.offset) + ": keys do not fit a leaf");
     } else {
         EncodeInterior(node, page);
     }
@@ -455,8 +454,7 @@ template <class Choose> Status Tree::DescendBy(Cursor& c, Choose choose)
         return s;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
-            return Status::Error(StatusCode::Corrupt,
-                                 Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
+            return Status::Corrupt(Where(m_root) + ": tree deeper than " + std::to_string(kMaxDepth) + " levels");
         const Node& n = *node;
         int j = 0;
         if (Status s = choose(n, j); !s)
@@ -488,12 +486,12 @@ Status Tree::Descend(std::string_view key, std::uint32_t rec, Cursor& c)
     });
 }
 
-Status Tree::DescendEdge(Cursor& c, bool last)
+Status Tree::DescendEdge(Cursor& c, Edge edge)
 {
+    const bool last = edge == Edge::Last;
     return DescendBy(c, [&](const Node& n, int& j) {
         if ((last ? n.right : n.left) != kNoPage)
-            return Status::Error(StatusCode::IndexOutOfDate,
-                                 Where(n.offset) + ": the edge node of its level has a sibling");
+            return Status::IndexOutOfDate(Where(n.offset) + ": the edge node of its level has a sibling");
         j = last && n.count() > 0 ? n.count() - 1 : 0;
         return Status::Ok();
     });
@@ -543,8 +541,8 @@ Status Tree::Step(Cursor& c, bool forward, bool& moved)
         if (pivot == leafLevel) {
             for (const Level& l : path)
                 if ((forward ? l.node->right : l.node->left) != kNoPage)
-                    return Status::Error(StatusCode::IndexOutOfDate,
-                                         Where(l.node->offset) + ": a sibling pointer leads past the tree's end");
+                    return Status::IndexOutOfDate(Where(l.node->offset) +
+                                                  ": a sibling pointer leads past the tree's end");
             return Status::Ok();
         }
         path[pivot].index += forward ? 1 : -1;
@@ -556,8 +554,7 @@ Status Tree::Step(Cursor& c, bool forward, bool& moved)
             const bool linked = forward ? (old.right == child->offset && child->left == old.offset)
                                         : (old.left == child->offset && child->right == old.offset);
             if (!linked)
-                return Status::Error(StatusCode::IndexOutOfDate,
-                                     Where(child->offset) + ": sibling pointers disagree with the tree");
+                return Status::IndexOutOfDate(Where(child->offset) + ": sibling pointers disagree with the tree");
             const int count = child->count();
             path[level] = {child, forward ? 0 : (count > 0 ? count - 1 : 0)};
             if (level == leafLevel && count > 0) {
@@ -593,7 +590,7 @@ Status Tree::SettleForward(Cursor& c, bool& found)
 Status Tree::First(Cursor& c, bool& found)
 {
     found = false;
-    if (Status s = DescendEdge(c, false); !s)
+    if (Status s = DescendEdge(c, Edge::First); !s)
         return s;
     c.path.back().index = 0;
     return SettleForward(c, found);
@@ -602,7 +599,7 @@ Status Tree::First(Cursor& c, bool& found)
 Status Tree::Last(Cursor& c, bool& found)
 {
     found = false;
-    if (Status s = DescendEdge(c, true); !s)
+    if (Status s = DescendEdge(c, Edge::Last); !s)
         return s;
     Level& leaf = c.path.back();
     if (leaf.node->count() > 0) {
@@ -673,7 +670,7 @@ Status Tree::GoPosition(double fraction, Cursor& c, bool& found)
         return s;
     for (int depth = 0;; ++depth) {
         if (depth > kMaxDepth)
-            return Status::Error(StatusCode::Corrupt, Where(m_root) + ": tree too deep");
+            return Status::Corrupt(Where(m_root) + ": tree too deep");
         const Node& n = *node;
         if (n.leaf()) {
             const int count = n.count();
@@ -758,7 +755,7 @@ Status Tree::StoreAt(std::vector<Level>& path, std::size_t level, Node node)
         }
     }
     if (!found)
-        return Status::Error(StatusCode::InvalidArgument, Where(node.offset) + ": cannot split node");
+        return Status::InvalidArgument(Where(node.offset) + ": cannot split node");
 
     left.offset = node.offset;
     left.left = node.left;
@@ -864,15 +861,15 @@ Status Tree::RemoveNodeAt(std::vector<Level>& path, std::size_t level)
 Status Tree::Insert(std::string_view key, std::uint32_t rec)
 {
     if (static_cast<int>(key.size()) != m_keyLength || rec == 0)
-        return Status::Error(StatusCode::InvalidArgument, "index key of wrong length");
+        return Status::InvalidArgument("index key of wrong length");
     Cursor c;
     if (Status s = Descend(key, rec, c); !s)
         return s;
     const Level& leaf = c.path.back();
     if (leaf.index < leaf.node->count() &&
         Compare(leaf.node->key(leaf.index), leaf.node->recs[static_cast<std::size_t>(leaf.index)], key, rec) == 0)
-        return Status::Error(StatusCode::IndexOutOfDate,
-                             Where(leaf.node->offset) + ": key of record " + std::to_string(rec) + " already there");
+        return Status::IndexOutOfDate(Where(leaf.node->offset) + ": key of record " + std::to_string(rec) +
+                                      " already there");
     Node node = *leaf.node;
     node.Insert(leaf.index, key, rec);
     return StoreAt(c.path, c.path.size() - 1, std::move(node));
@@ -886,8 +883,7 @@ Status Tree::Remove(std::string_view key, std::uint32_t rec)
     const Level& leaf = c.path.back();
     if (leaf.index >= leaf.node->count() ||
         Compare(leaf.node->key(leaf.index), leaf.node->recs[static_cast<std::size_t>(leaf.index)], key, rec) != 0)
-        return Status::Error(StatusCode::IndexOutOfDate,
-                             m_file->path() + ": no index key for record " + std::to_string(rec));
+        return Status::IndexOutOfDate(m_file->path() + ": no index key for record " + std::to_string(rec));
     Node node = *leaf.node;
     node.Erase(leaf.index);
     const std::size_t level = c.path.size() - 1;
@@ -921,7 +917,7 @@ Result<std::uint32_t> Tree::Build(PageFile& file, const std::vector<BuildEntry>&
         if (lastNode && level.empty())
             leaf.attr = kAttrLeaf | kAttrRoot;
         if (!EncodeLeaf(leaf, trail, page))
-            return Status::Error(StatusCode::InvalidArgument, "index build: leaf overflow");
+            return Status::InvalidArgument("index build: leaf overflow");
         if (Status s = file.Write(leaf.offset, page, kPageSize); !s)
             return s;
         if (leaf.count() > 0)
@@ -937,7 +933,7 @@ Result<std::uint32_t> Tree::Build(PageFile& file, const std::vector<BuildEntry>&
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         const BuildEntry& e = sorted[i];
         if (static_cast<int>(e.key.size()) != keyLength || e.rec == 0)
-            return Status::Error(StatusCode::InvalidArgument, "index build: bad key");
+            return Status::InvalidArgument("index build: bad key");
         for (int attempt = 0; attempt < 2; ++attempt) {
             const int trl = TrailCount(e.key, trail);
             const int dup = leaf.count() == 0 ? 0 : DupCount(leaf.key(leaf.count() - 1), prevTrail, e.key, trl);
@@ -996,14 +992,14 @@ Status DecodeTagHeader(const unsigned char* b, TagHeader& out, const std::string
     out.options = b[14];
     out.descending = DecodeLE16(b + 502) != 0;
     if (out.keyLength < 1 || out.keyLength > kMaxKeyLength)
-        return Status::Error(StatusCode::Corrupt, where + ": key length " + std::to_string(out.keyLength));
+        return Status::Corrupt(where + ": key length " + std::to_string(out.keyLength));
     if (!(out.options & kOptCompact))
-        return Status::Error(StatusCode::Unsupported, where + ": not a compact index");
+        return Status::Unsupported(where + ": not a compact index");
     auto pooled = [&](int posAt, int lenAt, std::string& text) -> Status {
         const int pos = DecodeLE16(b + posAt);
         const int len = DecodeLE16(b + lenAt);
         if (pos + len > 512)
-            return Status::Error(StatusCode::Corrupt, where + ": expression outside its pool");
+            return Status::Corrupt(where + ": expression outside its pool");
         const char* p = reinterpret_cast<const char*>(b + 512 + pos);
         std::size_t n = 0;
         while (n < static_cast<std::size_t>(len) && p[n] != '\0')

@@ -20,6 +20,17 @@
 #include <unordered_map>
 #include <vector>
 
+namespace xbase {
+
+// One end of an index or a table's order: its first or its last key.
+enum class Edge
+{
+    First,
+    Last
+};
+
+} // namespace xbase
+
 namespace xbase::cdx {
 
 constexpr std::uint32_t kPageSize = 512;      // every node is one page
@@ -165,7 +176,7 @@ private:
     Status Store(Node node, NodePtr* stored = nullptr);
     template <class Choose> Status DescendBy(Cursor& c, Choose choose);
     Status Descend(std::string_view key, std::uint32_t rec, Cursor& c);
-    Status DescendEdge(Cursor& c, bool last);
+    Status DescendEdge(Cursor& c, Edge edge);
     Status SettleForward(Cursor& c, bool& found);
     Status Step(Cursor& c, bool forward, bool& moved);
     Status SetRoot(std::uint32_t root);

@@ -9,25 +9,28 @@ namespace xbase::dbf {
 
 using namespace xbase::bytes;
 
-bool Header::hasMemo() const {
+bool Header::hasMemo() const
+{
     for (const Field& f : fields)
         if (f.type == 'M' || f.type == 'G' || f.type == 'P')
             return true;
     return false;
 }
 
-void Today(int& year, int& month, int& day) {
+void Today(int& year, int& month, int& day)
+{
     const std::time_t now = std::time(nullptr);
-    std::tm tm {};
+    std::tm tm{};
     localtime_r(&now, &tm);
     year = tm.tm_year + 1900;
     month = tm.tm_mon + 1;
     day = tm.tm_mday;
 }
 
-Status ReadHeader(const File& file, Header& out) {
+Status ReadHeader(const File& file, Header& out)
+{
     const std::string& where = file.path();
-    auto corrupt = [&](const std::string& what) { return Status::Error(StatusCode::Corrupt, where + ": " + what); };
+    auto corrupt = [&](const std::string& what) { return Status::Corrupt(where + ": " + what); };
     out = Header{};
     unsigned char h[kHeaderSize];
     if (file.size() < kHeaderSize)
@@ -44,11 +47,18 @@ Status ReadHeader(const File& file, Header& out) {
     out.flags = h[kFlagsOffset];
     out.codePage = h[kCodePageOffset];
     switch (out.version) {
-    case 0x02: case 0x03: case 0x30: case 0x31: case 0x32: case 0x83: case 0x8B: case 0xF5: case 0xFB:
+    case 0x02:
+    case 0x03:
+    case 0x30:
+    case 0x31:
+    case 0x32:
+    case 0x83:
+    case 0x8B:
+    case 0xF5:
+    case 0xFB:
         break;
     default:
-        return Status::Error(StatusCode::Corrupt, where + ": not a DBF (version byte " +
-                                                      std::to_string(out.version) + ")");
+        return Status::Corrupt(where + ": not a DBF (version byte " + std::to_string(out.version) + ")");
     }
     if (out.headerLength < kHeaderSize + 1 || out.headerLength > file.size())
         return corrupt("header length " + std::to_string(out.headerLength));
@@ -101,7 +111,8 @@ Status ReadHeader(const File& file, Header& out) {
     return Status::Ok();
 }
 
-std::string EncodeHeader(Header& h) {
+std::string EncodeHeader(Header& h)
+{
     h.headerLength = static_cast<std::uint32_t>(kHeaderSize + kDescriptorSize * h.fields.size() + 1);
     std::uint32_t recLen = 1;
     for (Field& f : h.fields) {
@@ -130,7 +141,8 @@ std::string EncodeHeader(Header& h) {
     return out;
 }
 
-void EncodeDateAndCount(const Header& h, unsigned char* out7) {
+void EncodeDateAndCount(const Header& h, unsigned char* out7)
+{
     out7[0] = static_cast<unsigned char>(h.year - 1900);
     out7[1] = static_cast<unsigned char>(h.month);
     out7[2] = static_cast<unsigned char>(h.day);

@@ -16,23 +16,25 @@ constexpr int kHeaderSize = 32;     // version 1, date 3, count 4, header length
 constexpr int kDescriptorSize = 32; // name 11, type 1, displacement 4, width 1, decimals 1, reserved 14
 constexpr int kFlagsOffset = 28;
 constexpr int kCodePageOffset = 29;
-constexpr unsigned char kVersionFoxPro = 0xF5;   // FoxPro 2.x with memo
-constexpr unsigned char kVersionNoMemo = 0x03;   // FoxBASE+/dBASE III PLUS / FoxPro without memo
+constexpr unsigned char kVersionFoxPro = 0xF5; // FoxPro 2.x with memo
+constexpr unsigned char kVersionNoMemo = 0x03; // FoxBASE+/dBASE III PLUS / FoxPro without memo
 constexpr unsigned char kFlagStructuralCdx = 0x01;
 constexpr unsigned char kCodePageWindows1252 = 0x03;
 constexpr unsigned char kTerminator = 0x0D;
 constexpr unsigned char kEndOfFile = 0x1A;
 constexpr char kDeleted = '*';
 
-struct Field {
+struct Field
+{
     std::string name; // upper case
     char type = 'C';
-    int offset = 0;   // in the record (the deleted flag is byte 0)
+    int offset = 0; // in the record (the deleted flag is byte 0)
     int width = 0;
     int decimals = 0;
 };
 
-struct Header {
+struct Header
+{
     unsigned char version = kVersionNoMemo;
     int year = 0, month = 0, day = 0; // last update
     std::uint32_t count = 0;
@@ -43,7 +45,8 @@ struct Header {
     std::vector<Field> fields;
 
     bool hasMemo() const;
-    std::uint64_t RecordOffset(std::uint32_t recno) const {
+    std::uint64_t RecordOffset(std::uint32_t recno) const
+    {
         return headerLength + static_cast<std::uint64_t>(recno - 1) * recordLength;
     }
 };

@@ -20,10 +20,7 @@ std::int64_t g_bytesWritten = 0;
 
 Status ErrnoStatus(const std::string& what, const std::string& path, int err)
 {
-    const StatusCode code = (err == ENOSPC || err == EDQUOT || err == EFBIG) ? StatusCode::DiskFull
-                            : (err == ENOENT)                                ? StatusCode::NotFound
-                                                                             : StatusCode::IoError;
-    return Status::Error(code, path + ": " + what + ": " + std::strerror(err));
+    return Status::Error(CodeOfErrno(err), path + ": " + what + ": " + std::strerror(err));
 }
 
 } // namespace
@@ -74,12 +71,12 @@ void File::Close()
     m_fd = -1;
 }
 
-Result<File> File::Open(const std::string& path, bool writable)
+Result<File> File::Open(const std::string& path, Access access)
 {
     File f;
     f.m_path = path;
     do {
-        f.m_fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+        f.m_fd = ::open(path.c_str(), (access == Access::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     } while (f.m_fd < 0 && errno == EINTR);
     if (f.m_fd < 0)
         return ErrnoStatus("open", path, errno);
@@ -89,7 +86,7 @@ Result<File> File::Open(const std::string& path, bool writable)
     if (::fstat(f.m_fd, &st) != 0)
         return ErrnoStatus("fstat", path, errno);
     if (!S_ISREG(st.st_mode))
-        return Status::Error(StatusCode::InvalidArgument, path + ": not a regular file");
+        return Status::InvalidArgument(path + ": not a regular file");
     f.m_size = static_cast<std::uint64_t>(st.st_size);
     return f;
 }
@@ -103,7 +100,7 @@ Result<File> File::Create(const std::string& path, unsigned mode)
     } while (f.m_fd < 0 && errno == EINTR);
     if (f.m_fd < 0) {
         if (errno == EEXIST)
-            return Status::Error(StatusCode::AlreadyExists, path + ": exists");
+            return Status::AlreadyExists(path + ": exists");
         return ErrnoStatus("create", path, errno);
     }
     f.m_size = 0;
@@ -146,8 +143,8 @@ Status File::ReadExact(std::uint64_t off, void* buf, std::size_t n) const
     if (!got)
         return got.status();
     if (*got != n)
-        return Status::Error(StatusCode::Corrupt, m_path + ": truncated (wanted " + std::to_string(n) + " bytes at " +
-                                                      std::to_string(off) + ")");
+        return Status::Corrupt(m_path + ": truncated (wanted " + std::to_string(n) + " bytes at " +
+                               std::to_string(off) + ")");
     return Status::Ok();
 }
 
@@ -233,12 +230,12 @@ Status File::Sync()
     return Status::Ok();
 }
 
-Status File::Lock(bool exclusive)
+Status File::Lock(LockKind kind)
 {
     struct flock fl
     {
     };
-    fl.l_type = static_cast<short>(exclusive ? F_WRLCK : F_RDLCK);
+    fl.l_type = static_cast<short>(kind == LockKind::Exclusive ? F_WRLCK : F_RDLCK);
     fl.l_whence = SEEK_SET;
     fl.l_start = 0;
     fl.l_len = 0; // the whole file, also as it grows
@@ -246,12 +243,12 @@ Status File::Lock(bool exclusive)
         return Status::Ok();
     int err = errno;
     if (err == EINVAL) { // kernel without OFD locks: flock(2) also conflicts between descriptions
-        if (::flock(m_fd, (exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
+        if (::flock(m_fd, (kind == LockKind::Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0)
             return Status::Ok();
         err = errno;
     }
     if (err == EAGAIN || err == EACCES || err == EWOULDBLOCK)
-        return Status::Error(StatusCode::Locked, m_path + ": in use by another open of the table");
+        return Status::Locked(m_path + ": in use by another open of the table");
     return ErrnoStatus("lock", m_path, err);
 }
 

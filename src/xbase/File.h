@@ -3,6 +3,7 @@
 // A file of the engine: positioned reads and writes with every return value checked, open-file-description
 // locks, fsync. All writes of the engine go through File::Write.
 
+#include "xbase/Access.h"
 #include "xbase/Status.h"
 
 #include <cstddef>
@@ -11,6 +12,13 @@
 #include <string>
 
 namespace xbase {
+
+// A whole-file lock: shared by readers, exclusive for a writer.
+enum class LockKind
+{
+    Shared,
+    Exclusive
+};
 
 class File
 {
@@ -23,7 +31,7 @@ public:
     ~File();
 
     // Opens an existing file; NotFound when it does not exist.
-    static Result<File> Open(const std::string& path, bool writable);
+    static Result<File> Open(const std::string& path, Access access);
     // Creates a new file (fails with AlreadyExists if one exists) with the given mode (0600 by default).
     static Result<File> Create(const std::string& path, unsigned mode = 0600);
 
@@ -45,9 +53,9 @@ public:
     Status Write(std::uint64_t off, const void* buf, std::size_t n);
     Status Truncate(std::uint64_t size);
     Status Sync();
-    // Whole-file lock of this open file description: exclusive (write) or shared (read); Locked if another open
-    // file description (this process or another) holds a conflicting one.
-    Status Lock(bool exclusive);
+    // Whole-file lock of this open file description; Locked if another open file description (this process or
+    // another) holds a conflicting one.
+    Status Lock(LockKind kind);
     void Close();
 
 private:

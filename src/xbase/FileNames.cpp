@@ -9,16 +9,21 @@ namespace xbase {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
-bool IsRegularFile(const std::filesystem::path& p) {
+bool IsRegularFile(const std::filesystem::path& p)
+{
     std::error_code ec;
     return std::filesystem::is_regular_file(p, ec);
 }
 
 } // namespace
 
-bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
+bool EqualsIgnoreCase(std::string_view a, std::string_view b)
+{
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -27,7 +32,8 @@ bool EqualsIgnoreCase(std::string_view a, std::string_view b) {
     return true;
 }
 
-std::string_view ExtensionOf(std::string_view path) {
+std::string_view ExtensionOf(std::string_view path)
+{
     const std::size_t slash = path.rfind('/');
     const std::size_t nameStart = slash == std::string_view::npos ? 0 : slash + 1;
     const std::size_t dot = path.rfind('.');
@@ -36,11 +42,13 @@ std::string_view ExtensionOf(std::string_view path) {
     return path.substr(dot);
 }
 
-std::string_view StripExtension(std::string_view path) {
+std::string_view StripExtension(std::string_view path)
+{
     return path.substr(0, path.size() - ExtensionOf(path).size());
 }
 
-std::optional<std::string> FindExistingFile(const std::string& path) {
+std::optional<std::string> FindExistingFile(const std::string& path)
+{
     if (path.empty())
         return std::nullopt;
     if (IsRegularFile(path))
@@ -73,7 +81,8 @@ std::optional<std::string> FindExistingFile(const std::string& path) {
     return (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + matches.front();
 }
 
-std::optional<std::string> FindWithExtension(const std::string& basePath, std::string_view extension) {
+std::optional<std::string> FindWithExtension(const std::string& basePath, std::string_view extension)
+{
     return FindExistingFile(basePath + std::string(extension));
 }
 

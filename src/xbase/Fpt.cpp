@@ -15,22 +15,22 @@ namespace {
 constexpr std::size_t kMaxGuess = 65536;
 } // namespace
 
-Result<MemoFile> MemoFile::Open(const std::string& path, bool writable)
+Result<MemoFile> MemoFile::Open(const std::string& path, Access access)
 {
-    Result<File> f = File::Open(path, writable);
+    Result<File> f = File::Open(path, access);
     if (!f)
         return f.status();
     MemoFile m;
     m.m_file = std::move(*f);
     unsigned char h[8];
     if (m.m_file.size() < kHeaderSize)
-        return Status::Error(StatusCode::Corrupt, path + ": truncated memo header");
+        return Status::Corrupt(path + ": truncated memo header");
     if (Status s = m.m_file.ReadExact(0, h, sizeof h); !s)
         return s;
     m.m_headerNextFree = DecodeBE32(h);
     m.m_blockSize = DecodeBE16(h + 6);
     if (m.m_blockSize == 0)
-        return Status::Error(StatusCode::Corrupt, path + ": memo block size 0");
+        return Status::Corrupt(path + ": memo block size 0");
     // New memos go to the end of the file, whatever the header says: a next free block inside the header, short
     // of the end (after an interrupted write) or far past it (a damaged header) is never followed.
     const std::uint64_t firstBlock = (kHeaderSize + m.m_blockSize - 1) / m.m_blockSize;
@@ -63,15 +63,13 @@ Status MemoFile::CheckBlock(std::uint32_t block, std::uint32_t& length) const
 {
     const std::uint64_t at = static_cast<std::uint64_t>(block) * m_blockSize;
     if (at < kHeaderSize || at + kBlockHeaderSize > m_file.size())
-        return Status::Error(StatusCode::Corrupt,
-                             m_file.path() + ": memo block " + std::to_string(block) + " outside the file");
+        return Status::Corrupt(m_file.path() + ": memo block " + std::to_string(block) + " outside the file");
     unsigned char h[kBlockHeaderSize];
     if (Status s = m_file.ReadExact(at, h, sizeof h); !s)
         return s;
     length = DecodeBE32(h + 4);
     if (at + kBlockHeaderSize + length > m_file.size())
-        return Status::Error(StatusCode::Corrupt,
-                             m_file.path() + ": memo at block " + std::to_string(block) + " longer than the file");
+        return Status::Corrupt(m_file.path() + ": memo at block " + std::to_string(block) + " longer than the file");
     return Status::Ok();
 }
 
@@ -80,8 +78,7 @@ Status MemoFile::Read(std::uint32_t block, std::string& out) const
     out.clear();
     const std::uint64_t at = static_cast<std::uint64_t>(block) * m_blockSize;
     if (at < kHeaderSize || at + kBlockHeaderSize > m_file.size())
-        return Status::Error(StatusCode::Corrupt,
-                             m_file.path() + ": memo block " + std::to_string(block) + " outside the file");
+        return Status::Corrupt(m_file.path() + ": memo block " + std::to_string(block) + " outside the file");
     // One read for the header and the first bytes; a second only for a memo longer than the last one.
     const std::size_t first =
         static_cast<std::size_t>(std::min<std::uint64_t>(kBlockHeaderSize + m_readGuess, m_file.size() - at));
@@ -90,11 +87,10 @@ Status MemoFile::Read(std::uint32_t block, std::string& out) const
     if (!got)
         return got.status();
     if (*got < kBlockHeaderSize)
-        return Status::Error(StatusCode::Corrupt, m_file.path() + ": truncated memo block");
+        return Status::Corrupt(m_file.path() + ": truncated memo block");
     const std::uint32_t length = DecodeBE32(U(out.data()) + 4);
     if (at + kBlockHeaderSize + length > m_file.size())
-        return Status::Error(StatusCode::Corrupt,
-                             m_file.path() + ": memo at block " + std::to_string(block) + " longer than the file");
+        return Status::Corrupt(m_file.path() + ": memo at block " + std::to_string(block) + " longer than the file");
     const std::size_t have = *got - kBlockHeaderSize;
     m_readGuess = std::clamp<std::size_t>(length, 64, kMaxGuess);
     if (length <= have) {
@@ -146,11 +142,11 @@ Status MemoFile::SetNextFree(std::uint32_t next)
 Result<std::uint32_t> MemoFile::Append(std::string_view bytes)
 {
     if (bytes.size() > 0xFFFFFFFFu - kBlockHeaderSize)
-        return Status::Error(StatusCode::InvalidArgument, "memo too long");
+        return Status::InvalidArgument("memo too long");
     const std::uint32_t block = m_nextFree;
     const std::uint64_t next = static_cast<std::uint64_t>(block) + BlocksFor(bytes.size());
     if (next > 0xFFFFFFFFULL)
-        return Status::Error(StatusCode::DiskFull, m_file.path() + ": memo file full");
+        return Status::DiskFull(m_file.path() + ": memo file full");
     if (Status s = WriteAt(block, bytes); !s)
         return s;
     if (Status s = SetNextFree(static_cast<std::uint32_t>(next)); !s)

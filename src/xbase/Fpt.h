@@ -13,14 +13,15 @@
 
 namespace xbase::fpt {
 
-constexpr std::uint32_t kHeaderSize = 512;     // next free block 4, unused 2, block size 2, unused 504
-constexpr std::uint32_t kBlockHeaderSize = 8;  // type 4, length 4
+constexpr std::uint32_t kHeaderSize = 512;    // next free block 4, unused 2, block size 2, unused 504
+constexpr std::uint32_t kBlockHeaderSize = 8; // type 4, length 4
 constexpr std::uint32_t kDefaultBlockSize = 64;
 constexpr std::uint32_t kTypeText = 1;
 
-class MemoFile {
+class MemoFile
+{
 public:
-    static Result<MemoFile> Open(const std::string& path, bool writable);
+    static Result<MemoFile> Open(const std::string& path, Access access);
     // Writes the header of a new, empty memo file into file (which must be empty).
     static Result<MemoFile> Create(File file, std::uint32_t blockSize = kDefaultBlockSize);
 

@@ -10,21 +10,27 @@ namespace xbase {
 
 namespace {
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
-int DaysIn(int y, int m) {
+int DaysIn(int y, int m)
+{
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     return m == 2 && IsLeap(y) ? 29 : kDays[m - 1];
 }
 
-bool AllOf(std::string_view s, char c) {
+bool AllOf(std::string_view s, char c)
+{
     for (char ch : s)
         if (ch != c)
             return false;
     return true;
 }
 
-std::string EncodeDouble(double value) {
+std::string EncodeDouble(double value)
+{
     std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
     // Positive values: flip the sign bit so they sort above negatives; negative values: flip every bit.
     bits = (bits & 0x8000000000000000ULL) ? ~bits : (bits | 0x8000000000000000ULL);
@@ -36,7 +42,8 @@ std::string EncodeDouble(double value) {
 
 } // namespace
 
-std::int64_t JulianDay(int year, int month, int day) {
+std::int64_t JulianDay(int year, int month, int day)
+{
     if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > DaysIn(year, month))
         return 0;
     const std::int64_t a = (14 - month) / 12;
@@ -45,7 +52,8 @@ std::int64_t JulianDay(int year, int month, int day) {
     return day + (153 * m + 2) / 5 + 365 * y + y / 4 - y / 100 + y / 400 - 32045;
 }
 
-std::optional<std::string> DateKey(std::string_view text) {
+std::optional<std::string> DateKey(std::string_view text)
+{
     if (text.size() != 8)
         return std::nullopt;
     if (AllOf(text, ' ') || AllOf(text, '0'))
@@ -67,7 +75,8 @@ std::optional<std::string> DateKey(std::string_view text) {
     return EncodeDouble(static_cast<double>(jd));
 }
 
-std::optional<std::string> DateFromKey(std::string_view key) {
+std::optional<std::string> DateFromKey(std::string_view key)
+{
     if (key.size() != 8)
         return std::nullopt;
     std::uint64_t bits = 0;

@@ -1,11 +1,7 @@
 #include "xbase/Table.h"
 
-#include "xbase/Bytes.h"
-#include "xbase/Cdx.h"
-#include "xbase/Dbf.h"
-#include "xbase/File.h"
 #include "xbase/FileNames.h"
-#include "xbase/Fpt.h"
+#include "xbase/TableImpl.h"
 
 #include <algorithm>
 #include <chrono>
@@ -17,13 +13,6 @@
 namespace xbase {
 
 using namespace xbase::bytes;
-
-namespace {
-
-constexpr const char* kNewSuffix = ".new~";   // a file being rebuilt beside the one it replaces
-constexpr const char* kSwapSuffix = ".swap~"; // the list of finished rebuilds still to rename into place
-constexpr std::size_t kLeafPagesPerTag = 64;
-constexpr std::size_t kCopyChunk = 1 << 16;
 
 std::string Upper(std::string_view s)
 {
@@ -81,125 +70,7 @@ bool ParseFilter(std::string_view text, bool& notDeleted)
     return false;
 }
 
-Status Err(StatusCode code, std::string message)
-{
-    return Status::Error(code, std::move(message));
-}
-
-} // namespace
-
 // ---------------------------------------------------------------------------------------------------------------
-
-enum class KeyKind
-{
-    Character,
-    Date,
-    Dtos
-};
-
-struct TagState
-{
-    std::string name;
-    std::string expression;
-    std::string filter;
-    int field = -1;
-    KeyKind kind = KeyKind::Character;
-    bool notDeleted = false;
-    bool usable = false;
-    std::uint32_t headerOffset = 0;
-    int keyLength = 0;
-    char trail = ' ';
-    std::unique_ptr<cdx::Tree> tree;
-};
-
-struct Table::Impl
-{
-    std::string base;
-    std::string dbfPath, fptPath, cdxPath;
-    bool readOnly = true;
-    File dbf;
-    dbf::Header hdr;
-    std::optional<fpt::MemoFile> fpt;
-    std::unique_ptr<cdx::PageFile> cdx;
-    std::vector<TagState> tags;
-    int selected = -1;
-
-    std::uint32_t recno = 0; // 0: no current record
-    std::string rec;         // the record buffer (or the started append)
-    std::string diskRec;     // the current record as stored
-    std::string scratch;     // a record being read, its buffer kept for the next move
-    bool changed = false;
-    bool appending = false;
-    std::vector<std::optional<std::string>> memos; // pending memo content per field
-    cdx::Tree::Cursor cursor;
-    bool cursorValid = false;
-    bool modified = false;
-    bool closed = false;
-
-    // --- loading ---
-    Status LoadHeader();
-    Status OpenCompanions(bool& rebuildIndex);
-    Status LoadTags();
-    Status CheckTrailingRecords(bool& rebuild);
-    bool WholeTrailingRecord(std::string_view r) const;
-    OpenRepairs repairs;
-    // A read-only open of a table whose append was interrupted: the index may hold keys of the records past the
-    // count, and moves pass over them.
-    bool beyondCount = false;
-    bool Beyond() const { return beyondCount && cdx::Tree::CurrentRec(cursor) > hdr.count; }
-    Status PassBeyondCount(TagState& tag, bool forward, bool& found);
-
-    // --- records ---
-    Status ReadRecord(std::uint32_t n, std::string& out) const;
-    Status Land(std::uint32_t n);
-    Status LandFromCursor(const TagState& tag);
-    Result<bool> GoToEnd(bool first);
-    // Writes are allowed and there is a current record to change.
-    Status NeedWritableRecord() const;
-    // Delete and Recall: the current record's deleted flag, a change only when it differs.
-    Status SetDeletedFlag(char flag);
-    // The index of a field of the current record (a memo field when memo is set), or why there is none.
-    Result<std::size_t> RecordField(int index, bool memo) const;
-    Status Settle();
-    Status WriteBack();
-    Status WriteMemos(bool& wrote);
-    std::uint32_t MemoBlock(const dbf::Field& f, std::string_view record) const;
-    void SetMemoBlock(const dbf::Field& f, std::uint32_t block);
-
-    // --- keys ---
-    std::string KeyOf(const TagState& tag, std::string_view record) const;
-    bool Passes(const TagState& tag, std::string_view record) const
-    {
-        return !tag.notDeleted || record.empty() || record[0] != dbf::kDeleted;
-    }
-    Status PlaceCursor(bool& exact, bool& found);
-    Status BuildIndex(cdx::PageFile& out, std::uint32_t count, File& records, const dbf::Header& h);
-
-    // --- whole-file rewrites ---
-    Status Commit(const std::vector<std::pair<std::string, std::string>>& moves);
-    Status Reload();
-    // Closes the handle after a rewrite that stopped between its renames; returns s.
-    Status Abandon(Status s)
-    {
-        tags.clear();
-        cdx.reset();
-        fpt.reset();
-        dbf.Close();
-        closed = true;
-        recno = 0;
-        return s;
-    }
-
-    Status NeedWritable() const
-    {
-        if (closed)
-            return Err(StatusCode::InvalidArgument, dbfPath + ": table is closed");
-        if (readOnly)
-            return Err(StatusCode::ReadOnly, dbfPath + ": opened read-only");
-        return Status::Ok();
-    }
-    bool HasRecord() const { return appending || recno != 0; }
-};
 
 // --- helpers over the record -----------------------------------------------------------------------------------
 
@@ -271,14 +142,13 @@ Status Table::Impl::LandFromCursor(const TagState& tag)
 {
     const std::uint32_t n = cdx::Tree::CurrentRec(cursor);
     if (n == 0 || n > hdr.count)
-        return Err(StatusCode::IndexOutOfDate, cdxPath + ": tag " + tag.name + " points to record " +
-                                                   std::to_string(n) + " of " + std::to_string(hdr.count));
+        return Status::IndexOutOfDate(cdxPath + ": tag " + tag.name + " points to record " + std::to_string(n) +
+                                      " of " + std::to_string(hdr.count));
     std::string& r = scratch;
     if (Status s = ReadRecord(n, r); !s)
         return s;
     if (!Passes(tag, r) || KeyOf(tag, r) != cdx::Tree::CurrentKey(cursor))
-        return Err(StatusCode::IndexOutOfDate,
-                   cdxPath + ": tag " + tag.name + " disagrees with record " + std::to_string(n));
+        return Status::IndexOutOfDate(cdxPath + ": tag " + tag.name + " disagrees with record " + std::to_string(n));
     rec.assign(r);
     diskRec.swap(r);
     recno = n;
@@ -316,7 +186,7 @@ Status Table::Impl::WriteMemos(bool& wrote)
             continue;
         const dbf::Field& f = hdr.fields[i];
         if (!fpt)
-            return Err(StatusCode::Corrupt, dbfPath + ": memo field without a memo file");
+            return Status::Corrupt(dbfPath + ": memo field without a memo file");
         Result<std::uint32_t> block = fpt->Write(*memos[i]);
         if (!block)
             return block.status();
@@ -509,7 +379,7 @@ Status Table::Impl::LoadTags()
     const std::string& path = cdx->path();
     unsigned char head[cdx::kHeaderSize];
     if (cdx->file().size() < cdx::kHeaderSize)
-        return Err(StatusCode::Corrupt, path + ": truncated index header");
+        return Status::Corrupt(path + ": truncated index header");
     if (Status s = cdx->Read(0, head, cdx::kHeaderSize); !s)
         return s;
     cdx::TagHeader dir;
@@ -529,7 +399,7 @@ Status Table::Impl::LoadTags()
         if (Status s = cdx->CheckRange(tag.headerOffset, cdx::kHeaderSize, "tag header"); !s)
             return s;
         if (tags.size() >= 512)
-            return Err(StatusCode::Corrupt, path + ": too many tags");
+            return Status::Corrupt(path + ": too many tags");
         unsigned char th[cdx::kHeaderSize];
         if (Status s = cdx->Read(tag.headerOffset, th, cdx::kHeaderSize); !s)
             return s;
@@ -640,7 +510,7 @@ Status Table::Impl::BuildIndex(cdx::PageFile& out, std::uint32_t count, File& re
             leaf.Insert(leaf.count(), e.key, e.rec);
         unsigned char page[cdx::kPageSize];
         if (!cdx::EncodeLeaf(leaf, ' ', page))
-            return Err(StatusCode::InvalidArgument, "tag directory does not fit one node");
+            return Status::InvalidArgument("tag directory does not fit one node");
         if (Status s = out.Write(dirLeaf, page, sizeof page); !s)
             return s;
     } else {
@@ -663,9 +533,9 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
     if (hdr.hasMemo()) {
         std::optional<std::string> p = FindWithExtension(base, ".fpt");
         if (!p)
-            return Err(StatusCode::NotFound, base + ": memo file (.fpt) not found");
+            return Status::NotFound(base + ": memo file (.fpt) not found");
         fptPath = ResolvedPath(*p);
-        Result<fpt::MemoFile> m = fpt::MemoFile::Open(fptPath, !readOnly);
+        Result<fpt::MemoFile> m = fpt::MemoFile::Open(fptPath, readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!m)
             return m.status();
         fpt = std::move(*m);
@@ -675,9 +545,9 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
             return s;
         std::optional<std::string> p = FindWithExtension(base, ".cdx");
         if (!p)
-            return Err(StatusCode::NotFound, base + ": structural index (.cdx) not found");
+            return Status::NotFound(base + ": structural index (.cdx) not found");
         cdxPath = ResolvedPath(*p);
-        Result<File> f = File::Open(cdxPath, !readOnly);
+        Result<File> f = File::Open(cdxPath, readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!f)
             return f.status();
         cdx = std::make_unique<cdx::PageFile>(std::move(*f));
@@ -685,8 +555,8 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
             return s;
         for (const TagState& t : tags)
             if (!t.usable && !readOnly)
-                return Err(StatusCode::Unsupported, cdxPath + ": tag " + t.name + " (" + t.expression +
-                                                        ") cannot be kept up to date by this engine");
+                return Status::Unsupported(cdxPath + ": tag " + t.name + " (" + t.expression +
+                                           ") cannot be kept up to date by this engine");
         if (rebuildIndex) {
             const std::string temp = cdxPath + kNewSuffix;
             if (Status s = RemoveFile(temp); !s)
@@ -711,76 +581,6 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
         }
     }
     return Status::Ok();
-}
-
-// Finishes the renames of a rewrite whose new files were complete (the swap list exists); see Commit. base names
-// the table as opened (its files may be links to files elsewhere).
-static Status RollForward(const std::string& dbfPath, const std::string& base)
-{
-    const std::string list = dbfPath + kSwapSuffix;
-    if (!FileExists(list))
-        return Status::Ok();
-    Result<File> f = File::Open(list, false);
-    if (!f)
-        return f.status();
-    if (f->size() > 16384)
-        return Err(StatusCode::Corrupt, list + ": too long");
-    std::string text(static_cast<std::size_t>(f->size()), '\0');
-    if (Status s = f->ReadExact(0, text.data(), text.size()); !s)
-        return s;
-    std::vector<std::string> files{dbfPath};
-    for (const char* ext : {".fpt", ".cdx"})
-        if (std::optional<std::string> found = FindWithExtension(base, ext))
-            files.push_back(ResolvedPath(*found));
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t nl = text.find('\n', at);
-        if (nl == std::string::npos)
-            break;
-        const std::string to = text.substr(at, nl - at);
-        at = nl + 1;
-        // Only the files of this table, each from the ".new~" file beside it.
-        if (std::find(files.begin(), files.end(), to) == files.end())
-            return Err(StatusCode::Corrupt, list + ": names a file outside the table");
-        const std::string from = to + kNewSuffix;
-        if (FileExists(from))
-            if (Status s = RenameFile(from, to); !s)
-                return s;
-    }
-    (void)SyncFolderOf(dbfPath);
-    return RemoveFile(list);
-}
-
-// Renames finished rewrites into place: first the list of renames is made durable, so that an open after a
-// crash in the middle completes them (RollForward); then the renames; then the list goes.
-Status Table::Impl::Commit(const std::vector<std::pair<std::string, std::string>>& moves)
-{
-    const std::string list = dbfPath + kSwapSuffix;
-    (void)RemoveFile(list);
-    {
-        Result<File> f = File::Create(list);
-        if (!f)
-            return f.status();
-        std::string text;
-        for (const auto& m : moves)
-            text += m.second + "\n";
-        if (Status s = f->Write(0, text.data(), text.size()); !s) {
-            (void)RemoveFile(list);
-            return s;
-        }
-        if (Status s = f->Sync(); !s) {
-            (void)RemoveFile(list);
-            return s;
-        }
-    }
-    if (Status s = SyncFolderOf(list); !s)
-        return s;
-    for (const auto& m : moves)
-        if (Status s = RenameFile(m.first, m.second); !s)
-            return s;
-    if (Status s = SyncFolderOf(list); !s)
-        return s;
-    return RemoveFile(list);
 }
 
 // After a rewrite: the header, the companions and the tags again, from the files now in place.
@@ -848,69 +648,72 @@ Names NamesFor(const std::string& path)
     return n;
 }
 
-} // namespace
-
-Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std::vector<FieldSpec>& fields,
-                                             const std::vector<TagSpec>& tags, Overwrite overwrite)
+// The DBF header of a new table with these fields (no records yet), or why the fields are not sound.
+Result<dbf::Header> HeaderForFields(const std::vector<FieldSpec>& fields)
 {
-    // Check the definitions.
     if (fields.empty() || fields.size() > 255)
-        return Err(StatusCode::InvalidArgument, "a table needs 1 to 255 fields");
+        return Status::InvalidArgument("a table needs 1 to 255 fields");
     dbf::Header h;
     int recLen = 1;
     for (const FieldSpec& f : fields) {
         if (!ValidName(f.name))
-            return Err(StatusCode::InvalidArgument, "invalid field name '" + f.name + "'");
+            return Status::InvalidArgument("invalid field name '" + f.name + "'");
         dbf::Field d;
         d.name = Upper(f.name);
         for (const dbf::Field& other : h.fields)
             if (other.name == d.name)
-                return Err(StatusCode::InvalidArgument, "duplicate field name " + d.name);
+                return Status::InvalidArgument("duplicate field name " + d.name);
         d.type = static_cast<char>(f.type);
         d.width = f.width;
         switch (f.type) {
         case FieldType::Character:
             if (f.width < 1 || f.width > 254)
-                return Err(StatusCode::InvalidArgument, "field " + d.name + ": width must be 1..254");
+                return Status::InvalidArgument("field " + d.name + ": width must be 1..254");
             break;
         case FieldType::Date:
             if (f.width != 0 && f.width != 8)
-                return Err(StatusCode::InvalidArgument, "field " + d.name + ": a date field is 8 wide");
+                return Status::InvalidArgument("field " + d.name + ": a date field is 8 wide");
             d.width = 8;
             break;
         case FieldType::Memo:
             if (f.width != 0 && f.width != 10)
-                return Err(StatusCode::InvalidArgument, "field " + d.name + ": a memo field is 10 wide");
+                return Status::InvalidArgument("field " + d.name + ": a memo field is 10 wide");
             d.width = 10;
             break;
         default:
-            return Err(StatusCode::InvalidArgument, "field " + d.name + ": only C, D and M fields are created");
+            return Status::InvalidArgument("field " + d.name + ": only C, D and M fields are created");
         }
         if (f.decimals != 0)
-            return Err(StatusCode::InvalidArgument, "field " + d.name + ": decimals must be 0");
+            return Status::InvalidArgument("field " + d.name + ": decimals must be 0");
         recLen += d.width;
         h.fields.push_back(d);
     }
     if (recLen > 65535)
-        return Err(StatusCode::InvalidArgument, "record too long");
+        return Status::InvalidArgument("record too long");
+    return h;
+}
+
+// The tags of a new table over the fields of h, or why a tag is not sound.
+Result<std::vector<TagState>> TagsForSpecs(const std::vector<TagSpec>& tags, const dbf::Header& h)
+{
     std::vector<TagState> tagStates;
     for (const TagSpec& t : tags) {
         if (!ValidName(t.name))
-            return Err(StatusCode::InvalidArgument, "invalid tag name '" + t.name + "'");
+            return Status::InvalidArgument("invalid tag name '" + t.name + "'");
         TagState s;
         s.name = Upper(t.name);
         for (const TagState& other : tagStates)
             if (other.name == s.name)
-                return Err(StatusCode::InvalidArgument, "duplicate tag name " + s.name);
+                return Status::InvalidArgument("duplicate tag name " + s.name);
         s.expression = Upper(Trim(t.expression));
         s.filter = Upper(Trim(t.filter));
         if (!ParseFilter(s.filter, s.notDeleted))
-            return Err(StatusCode::InvalidArgument, "tag " + s.name + ": unsupported FOR expression " + s.filter);
+            return Status::InvalidArgument("tag " + s.name + ": unsupported FOR expression " + s.filter);
         for (std::size_t i = 0; i < h.fields.size(); ++i)
             if (h.fields[i].name == s.expression)
                 s.field = static_cast<int>(i);
         if (s.field < 0)
-            return Err(StatusCode::InvalidArgument, "tag " + s.name + ": expression must name a field");
+            return Status::InvalidArgument("tag " + s.name + ": expression must name a field");
         const dbf::Field& f = h.fields[static_cast<std::size_t>(s.field)];
         if (f.type == 'D') {
             s.kind = KeyKind::Date;
@@ -920,31 +723,33 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
             s.kind = KeyKind::Character;
             s.keyLength = f.width;
             if (f.width > cdx::kMaxKeyLength)
-                return Err(StatusCode::InvalidArgument, "tag " + s.name + ": key longer than 240");
+                return Status::InvalidArgument("tag " + s.name + ": key longer than 240");
         } else {
-            return Err(StatusCode::InvalidArgument, "tag " + s.name + ": only C and D fields are indexed");
+            return Status::InvalidArgument("tag " + s.name + ": only C and D fields are indexed");
         }
         s.usable = true;
         tagStates.push_back(std::move(s));
     }
     if (tagStates.size() > 30)
-        return Err(StatusCode::InvalidArgument, "at most 30 tags");
+        return Status::InvalidArgument("at most 30 tags");
+    return tagStates;
+}
 
-    const Names names = NamesFor(path);
-    const bool hasMemo = h.hasMemo();
-    const bool hasTags = !tagStates.empty();
-    // Overwrite protection, and what a replacement removes.
+// Overwrite protection, and what a replacement removes: the files of the names that exist, once no other
+// handle has the table open.
+Status ClearTheWay(const Names& names, Overwrite overwrite)
+{
     std::vector<std::string> existing;
     for (const std::string& p : {names.dbf, names.fpt, names.cdx})
         if (std::optional<std::string> found = FindExistingFile(p))
             existing.push_back(*found);
     if (!existing.empty()) {
         if (overwrite == Overwrite::Refuse)
-            return Err(StatusCode::AlreadyExists, existing.front() + ": exists");
+            return Status::AlreadyExists(existing.front() + ": exists");
         if (std::optional<std::string> old = FindExistingFile(names.dbf)) {
-            Result<File> f = File::Open(*old, true);
+            Result<File> f = File::Open(*old, Access::ReadWrite);
             if (f)
-                if (Status s = f->Lock(true); !s)
+                if (Status s = f->Lock(LockKind::Exclusive); !s)
                     return s;
         }
         for (const std::string& p : existing)
@@ -952,7 +757,16 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
                 return s;
     }
 
-    auto impl = std::make_unique<Impl>();
+    return Status::Ok();
+}
+
+// Writes the files of a new table: the memo file and the index first, the DBF's header last, so that a table is
+// there only once it is whole; a failure removes what this call created.
+Result<std::unique_ptr<Table::Impl>> WriteNewTable(const Names& names, dbf::Header h, std::vector<TagState> tagStates)
+{
+    const bool hasMemo = h.hasMemo();
+    const bool hasTags = !tagStates.empty();
+    auto impl = std::make_unique<Table::Impl>();
     impl->base = names.base;
     impl->dbfPath = names.dbf;
     impl->readOnly = false;
@@ -961,7 +775,7 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
         return dbfFile.status();
     impl->dbf = std::move(*dbfFile);
     bool createdFpt = false, createdCdx = false;
-    auto fail = [&](Status s) -> Result<std::unique_ptr<Table>> {
+    auto fail = [&](Status s) -> Result<std::unique_ptr<Table::Impl>> {
         impl->dbf.Close();
         impl->fpt.reset();
         impl->cdx.reset();
@@ -973,7 +787,7 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
             (void)RemoveFile(names.cdx);
         return s;
     };
-    if (Status s = impl->dbf.Lock(true); !s)
+    if (Status s = impl->dbf.Lock(LockKind::Exclusive); !s)
         return fail(s);
 
     if (hasMemo) {
@@ -1015,17 +829,37 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
         return fail(s);
     if (!impl->tags.empty())
         impl->selected = 0;
-    return std::unique_ptr<Table>(new Table(std::move(impl)));
+    return impl;
+}
+
+} // namespace
+
+Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std::vector<FieldSpec>& fields,
+                                             const std::vector<TagSpec>& tags, Overwrite overwrite)
+{
+    Result<dbf::Header> h = HeaderForFields(fields);
+    if (!h)
+        return h.status();
+    Result<std::vector<TagState>> tagStates = TagsForSpecs(tags, *h);
+    if (!tagStates)
+        return tagStates.status();
+    const Names names = NamesFor(path);
+    if (Status s = ClearTheWay(names, overwrite); !s)
+        return s;
+    Result<std::unique_ptr<Impl>> impl = WriteNewTable(names, std::move(*h), std::move(*tagStates));
+    if (!impl)
+        return impl.status();
+    return std::unique_ptr<Table>(new Table(std::move(*impl)));
 }
 
 namespace {
 
 // Takes the lock, waiting up to waitMs for another handle's conflicting one to go.
-Status LockWaiting(File& file, bool exclusive, int waitMs)
+Status LockWaiting(File& file, LockKind kind, int waitMs)
 {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
     for (;;) {
-        Status s = file.Lock(exclusive);
+        Status s = file.Lock(kind);
         if (s.ok() || s.code() != StatusCode::Locked || std::chrono::steady_clock::now() >= until)
             return s;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -1041,30 +875,32 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
     impl->base = names.base;
     impl->readOnly = access == Access::ReadOnly;
     if (options.rebuildIndex && impl->readOnly)
-        return Err(StatusCode::InvalidArgument, "rebuilding the index needs a read-write open");
+        return Status::InvalidArgument("rebuilding the index needs a read-write open");
     // The lock first: a rewrite left half-renamed by a crash is completed only by the one who holds the table,
     // and then the table is opened again (its files were replaced).
     for (int attempt = 0;; ++attempt) {
         std::optional<std::string> dbfPath = FindExistingFile(names.dbf);
         if (!dbfPath)
-            return Err(StatusCode::NotFound, names.dbf + ": not found");
+            return Status::NotFound(names.dbf + ": not found");
         dbfPath = ResolvedPath(*dbfPath);
         impl->dbfPath = *dbfPath;
-        Result<File> f = File::Open(*dbfPath, !impl->readOnly);
+        Result<File> f = File::Open(*dbfPath, impl->readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!f)
             return f.status();
         impl->dbf = std::move(*f);
-        if (Status s = LockWaiting(impl->dbf, !impl->readOnly, options.lockWaitMilliseconds); !s)
+        if (Status s = LockWaiting(impl->dbf, impl->readOnly ? LockKind::Shared : LockKind::Exclusive,
+                                   options.lockWaitMilliseconds);
+            !s)
             return s;
         if (!FileExists(*dbfPath + kSwapSuffix))
             break;
         if (attempt > 0)
-            return Err(StatusCode::Corrupt, *dbfPath + kSwapSuffix + ": an interrupted rewrite cannot be completed");
+            return Status::Corrupt(*dbfPath + kSwapSuffix + ": an interrupted rewrite cannot be completed");
         impl->dbf.Close();
-        Result<File> w = File::Open(*dbfPath, true); // completing it needs the table to itself
+        Result<File> w = File::Open(*dbfPath, Access::ReadWrite); // completing it needs the table to itself
         if (!w)
             return w.status();
-        if (Status s = LockWaiting(*w, true, options.lockWaitMilliseconds); !s)
+        if (Status s = LockWaiting(*w, LockKind::Exclusive, options.lockWaitMilliseconds); !s)
             return s;
         if (Status s = RollForward(*dbfPath, names.base); !s)
             return s;
@@ -1169,10 +1005,10 @@ Status Table::SelectTag(Tag tag)
 {
     Impl& t = *m_impl;
     if (tag.m_index < 0 || static_cast<std::size_t>(tag.m_index) >= t.tags.size())
-        return Err(StatusCode::InvalidArgument, "no such tag");
+        return Status::InvalidArgument("no such tag");
     if (!t.tags[static_cast<std::size_t>(tag.m_index)].usable)
-        return Err(StatusCode::Unsupported, t.cdxPath + ": tag " + t.tags[static_cast<std::size_t>(tag.m_index)].name +
-                                                " has an expression this engine cannot evaluate");
+        return Status::Unsupported(t.cdxPath + ": tag " + t.tags[static_cast<std::size_t>(tag.m_index)].name +
+                                   " has an expression this engine cannot evaluate");
     if (Status s = t.Settle(); !s)
         return s;
     t.selected = tag.m_index;
@@ -1192,307 +1028,6 @@ std::optional<Tag> Table::SelectedTag() const
     if (m_impl->selected < 0)
         return std::nullopt;
     return Tag(m_impl->selected);
-}
-
-Result<SeekResult> Table::Seek(std::string_view key)
-{
-    Impl& t = *m_impl;
-    if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
-    if (t.selected < 0)
-        return Err(StatusCode::InvalidArgument, t.dbfPath + ": seek needs a selected tag");
-    if (Status s = t.Settle(); !s)
-        return s;
-    TagState& tag = t.tags[static_cast<std::size_t>(t.selected)];
-    std::string probe;
-    std::size_t compare = 0;
-    if (tag.kind == KeyKind::Date) {
-        std::optional<std::string> k = DateKey(key);
-        if (!k)
-            return Err(StatusCode::InvalidArgument, "'" + std::string(key) + "' is not a date YYYYMMDD");
-        probe = *k;
-        compare = 8;
-    } else {
-        compare = std::min(key.size(), static_cast<std::size_t>(tag.keyLength));
-        probe.assign(key.substr(0, compare));
-        probe.resize(static_cast<std::size_t>(tag.keyLength), '\0');
-    }
-    bool found = false;
-    t.cursorValid = false;
-    if (Status s = tag.tree->SeekGE(probe, 0, t.cursor, found); !s)
-        return s;
-    if (Status s = t.PassBeyondCount(tag, true, found); !s)
-        return s;
-    if (!found) {
-        t.recno = 0;
-        return SeekResult::Eof;
-    }
-    if (Status s = t.LandFromCursor(tag); !s) {
-        t.recno = 0;
-        t.cursorValid = false;
-        return s;
-    }
-    const std::string_view k = cdx::Tree::CurrentKey(t.cursor);
-    return k.substr(0, compare) == std::string_view(probe).substr(0, compare) ? SeekResult::Exact : SeekResult::After;
-}
-
-Result<bool> Table::Impl::GoToEnd(bool first)
-{
-    if (closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
-    if (Status s = Settle(); !s)
-        return s;
-    cursorValid = false;
-    if (selected < 0) {
-        if (hdr.count == 0) {
-            recno = 0;
-            return false;
-        }
-        if (Status s = Land(first ? 1 : hdr.count); !s)
-            return s;
-        return true;
-    }
-    TagState& tag = tags[static_cast<std::size_t>(selected)];
-    bool found = false;
-    if (Status s = first ? tag.tree->First(cursor, found) : tag.tree->Last(cursor, found); !s)
-        return s;
-    if (Status s = PassBeyondCount(tag, first, found); !s)
-        return s;
-    if (!found) {
-        recno = 0;
-        return false;
-    }
-    if (Status s = LandFromCursor(tag); !s) {
-        recno = 0;
-        cursorValid = false;
-        return s;
-    }
-    return true;
-}
-
-Result<bool> Table::Top()
-{
-    return m_impl->GoToEnd(true);
-}
-
-Result<bool> Table::Bottom()
-{
-    return m_impl->GoToEnd(false);
-}
-
-Result<SkipResult> Table::Skip(long n)
-{
-    Impl& t = *m_impl;
-    if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
-    if (Status s = t.Settle(); !s)
-        return s;
-    if (t.selected < 0) {
-        const std::int64_t from = t.recno == 0 ? static_cast<std::int64_t>(t.hdr.count) + 1 : t.recno;
-        if (t.recno == 0 && n >= 0)
-            return SkipResult::Eof;
-        const std::int64_t to = from + n;
-        if (to > static_cast<std::int64_t>(t.hdr.count)) {
-            t.recno = 0;
-            return SkipResult::Eof;
-        }
-        if (to < 1) {
-            if (t.hdr.count == 0) {
-                t.recno = 0;
-                return SkipResult::Bof;
-            }
-            if (Status s = t.Land(1); !s)
-                return s;
-            return SkipResult::Bof;
-        }
-        if (Status s = t.Land(static_cast<std::uint32_t>(to)); !s)
-            return s;
-        return SkipResult::Moved;
-    }
-
-    TagState& tag = t.tags[static_cast<std::size_t>(t.selected)];
-    auto land = [&]() -> Status {
-        Status s = t.LandFromCursor(tag);
-        if (!s) {
-            t.recno = 0;
-            t.cursorValid = false;
-        }
-        return s;
-    };
-    auto toEof = [&]() {
-        t.recno = 0;
-        t.cursorValid = false;
-        return SkipResult::Eof;
-    };
-    auto toBof = [&]() -> Result<SkipResult> {
-        Result<bool> top = Top();
-        if (!top)
-            return top.status();
-        return SkipResult::Bof;
-    };
-    long steps = n;
-    if (t.recno == 0) {
-        if (n >= 0)
-            return SkipResult::Eof;
-        bool found = false;
-        if (Status s = tag.tree->Last(t.cursor, found); !s)
-            return s;
-        if (Status s = t.PassBeyondCount(tag, false, found); !s)
-            return s;
-        if (!found) {
-            t.recno = 0;
-            return SkipResult::Bof;
-        }
-        steps = n + 1;
-    } else {
-        bool exact = false, found = false;
-        if (Status s = t.PlaceCursor(exact, found); !s)
-            return s;
-        if (n == 0) {
-            if (Status s = t.Land(t.recno); !s)
-                return s;
-            t.cursorValid = exact;
-            return SkipResult::Moved;
-        }
-        if (!exact) {
-            // The current record has no entry in the tag (filtered out, or moved here by Go): the cursor stands
-            // on its successor, which is one step forward.
-            if (n > 0) {
-                if (Status s = t.PassBeyondCount(tag, true, found); !s)
-                    return s;
-                if (!found)
-                    return toEof();
-                steps = n - 1;
-            } else {
-                bool moved = false;
-                if (!found) {
-                    if (Status s = tag.tree->Last(t.cursor, found); !s)
-                        return s;
-                    moved = found;
-                } else if (Status s = tag.tree->Prev(t.cursor, moved); !s) {
-                    return s;
-                }
-                if (Status s = t.PassBeyondCount(tag, false, moved); !s)
-                    return s;
-                if (!moved)
-                    return toBof();
-                steps = n + 1;
-            }
-        }
-    }
-    while (steps != 0) {
-        bool moved = false;
-        if (Status s = steps > 0 ? tag.tree->Next(t.cursor, moved) : tag.tree->Prev(t.cursor, moved); !s)
-            return s;
-        if (!moved) {
-            if (steps > 0)
-                return toEof();
-            return toBof();
-        }
-        if (t.Beyond())
-            continue; // not a record of this table as its count says
-        steps += steps > 0 ? -1 : 1;
-    }
-    if (Status s = land(); !s)
-        return s;
-    return SkipResult::Moved;
-}
-
-Status Table::Go(std::uint32_t recno)
-{
-    Impl& t = *m_impl;
-    if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
-    if (Status s = t.Settle(); !s)
-        return s;
-    if (recno < 1 || recno > t.hdr.count)
-        return Err(StatusCode::InvalidArgument, t.dbfPath + ": no record " + std::to_string(recno));
-    t.cursorValid = false;
-    return t.Land(recno);
-}
-
-std::uint32_t Table::RecNo() const
-{
-    return m_impl->recno;
-}
-bool Table::Eof() const
-{
-    return m_impl->recno == 0;
-}
-std::uint32_t Table::RecordCount() const
-{
-    return m_impl->hdr.count;
-}
-
-Result<double> Table::RelativePosition()
-{
-    Impl& t = *m_impl;
-    if (t.closed || t.recno == 0 || t.appending)
-        return Err(StatusCode::NoRecord, t.dbfPath + ": no current record");
-    if (Status s = t.Settle(); !s)
-        return s;
-    if (t.selected < 0)
-        return t.hdr.count <= 1 ? 0.0 : static_cast<double>(t.recno - 1) / (t.hdr.count - 1);
-    TagState& tag = t.tags[static_cast<std::size_t>(t.selected)];
-    bool exact = false, found = false;
-    if (Status s = t.PlaceCursor(exact, found); !s)
-        return s;
-    if (!found)
-        return 1.0;
-    cdx::Tree::Cursor probe = t.cursor;
-    bool moved = false;
-    if (Status s = tag.tree->Prev(probe, moved); !s)
-        return s;
-    if (!moved)
-        return 0.0;
-    probe = t.cursor;
-    if (Status s = tag.tree->Next(probe, moved); !s)
-        return s;
-    if (!moved && exact)
-        return 1.0;
-    return cdx::Tree::Position(t.cursor);
-}
-
-Result<bool> Table::SetRelativePosition(double fraction)
-{
-    Impl& t = *m_impl;
-    if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
-    if (Status s = t.Settle(); !s)
-        return s;
-    const double f = std::clamp(std::isnan(fraction) ? 0.0 : fraction, 0.0, 1.0);
-    if (t.selected < 0) {
-        if (t.hdr.count == 0) {
-            t.recno = 0;
-            return false;
-        }
-        const auto n = static_cast<std::uint32_t>(1 + std::lround(f * (t.hdr.count - 1)));
-        if (Status s = t.Land(n); !s)
-            return s;
-        return true;
-    }
-    TagState& tag = t.tags[static_cast<std::size_t>(t.selected)];
-    bool found = false;
-    t.cursorValid = false;
-    if (Status s = tag.tree->GoPosition(f, t.cursor, found); !s)
-        return s;
-    if (Status s = t.PassBeyondCount(tag, true, found); !s)
-        return s;
-    if (!found && t.beyondCount)
-        if (Status s = tag.tree->Last(t.cursor, found); !s)
-            return s;
-    if (Status s = t.PassBeyondCount(tag, false, found); !s)
-        return s;
-    if (!found) {
-        t.recno = 0;
-        return false;
-    }
-    if (Status s = t.LandFromCursor(tag); !s) {
-        t.recno = 0;
-        t.cursorValid = false;
-        return s;
-    }
-    return true;
 }
 
 // --- records ----------------------------------------------------------------------------------------------------
@@ -1538,9 +1073,9 @@ Status Table::Append()
     if (Status s = t.NeedWritable(); !s)
         return s;
     if (!t.appending)
-        return Err(StatusCode::InvalidArgument, t.dbfPath + ": Append without AppendStart");
+        return Status::InvalidArgument(t.dbfPath + ": Append without AppendStart");
     if (t.hdr.count >= 0xFFFFFFFEu)
-        return Err(StatusCode::DiskFull, t.dbfPath + ": table full");
+        return Status::DiskFull(t.dbfPath + ": table full");
     const std::uint32_t n = t.hdr.count + 1;
     const std::uint64_t at = t.hdr.RecordOffset(n);
 
@@ -1661,223 +1196,169 @@ Status Table::Sync()
     return Status::Ok();
 }
 
-namespace {
-
-// Creates path+".new~" for a rewrite of path, with the permissions of path.
-Result<File> CreateBeside(const std::string& path)
+bool Table::LockTest(std::uint32_t recno) const
 {
-    const std::string temp = path + kNewSuffix;
-    if (Status s = RemoveFile(temp); !s)
-        return s;
-    struct stat st
-    {
-    };
-    const unsigned mode = ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0600;
-    return File::Create(temp, mode);
+    const Impl& t = *m_impl;
+    return !t.closed && !t.readOnly && recno >= 1 && recno <= t.hdr.count;
 }
 
-} // namespace
+// --- fields -----------------------------------------------------------------------------------------------------
 
-Status Table::Pack()
+std::string Table::FieldText(Field field) const
+{
+    Impl& t = *m_impl;
+    if (!t.HasRecord() || field.m_index < 0 || static_cast<std::size_t>(field.m_index) >= t.hdr.fields.size())
+        return {};
+    const dbf::Field& f = t.hdr.fields[static_cast<std::size_t>(field.m_index)];
+    if (f.type == 'M') {
+        Result<std::string> m = const_cast<Table*>(this)->MemoRead(field);
+        if (!m)
+            return {};
+        return m->substr(0, 256);
+    }
+    return t.rec.substr(static_cast<std::size_t>(f.offset), std::min(256, f.width));
+}
+
+Status Table::Impl::NeedWritableRecord() const
+{
+    if (Status s = NeedWritable(); !s)
+        return s;
+    if (!HasRecord())
+        return Status::NoRecord(dbfPath + ": no current record");
+    return Status::Ok();
+}
+
+Status Table::Impl::SetDeletedFlag(char flag)
+{
+    if (Status s = NeedWritableRecord(); !s)
+        return s;
+    if (rec[0] != flag) {
+        rec[0] = flag;
+        if (!appending)
+            changed = true;
+    }
+    return Status::Ok();
+}
+
+Result<std::size_t> Table::Impl::RecordField(int index, bool memo) const
+{
+    if (!HasRecord())
+        return Status::NoRecord(dbfPath + ": no current record");
+    if (index < 0 || static_cast<std::size_t>(index) >= hdr.fields.size())
+        return Status::InvalidArgument("unbound field");
+    const std::size_t i = static_cast<std::size_t>(index);
+    const char type = hdr.fields[i].type;
+    if (memo && !(type == 'M' || type == 'G' || type == 'P'))
+        return Status::InvalidArgument("field " + hdr.fields[i].name + " is no memo");
+    return i;
+}
+
+Status Table::AssignText(Field field, std::string_view text)
 {
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
-    if (Status s = t.Settle(); !s)
-        return s;
-    const dbf::Header old = t.hdr;
-    Result<File> nd = CreateBeside(t.dbfPath);
-    if (!nd)
-        return nd.status();
-    File newDbf = std::move(*nd);
-    std::vector<std::string> temps{t.dbfPath + kNewSuffix};
-    auto cleanup = [&](Status s) {
-        for (const std::string& p : temps)
-            (void)RemoveFile(p);
-        return s;
-    };
-
-    // Records that stay, in their order, then the count and the end mark.
-    dbf::Header h = old;
-    dbf::Today(h.year, h.month, h.day);
-    h.count = 0;
-    const std::uint32_t perChunk =
-        std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kCopyChunk / old.recordLength));
-    std::string in, out;
-    for (std::uint32_t first = 1; first <= old.count; first += perChunk) {
-        const std::uint32_t n = std::min(perChunk, old.count - first + 1);
-        in.resize(static_cast<std::size_t>(n) * old.recordLength);
-        if (Status s = t.dbf.ReadExact(old.RecordOffset(first), in.data(), in.size()); !s)
-            return cleanup(s);
-        out.clear();
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const char* r = in.data() + static_cast<std::size_t>(i) * old.recordLength;
-            if (r[0] != dbf::kDeleted)
-                out.append(r, old.recordLength);
-        }
-        if (!out.empty()) {
-            if (Status s = newDbf.Write(h.RecordOffset(h.count + 1), out.data(), out.size()); !s)
-                return cleanup(s);
-            h.count += static_cast<std::uint32_t>(out.size() / old.recordLength);
-        }
-    }
-    {
-        std::string head(old.headerLength, '\0');
-        if (Status s = t.dbf.ReadExact(0, head.data(), head.size()); !s)
-            return cleanup(s);
-        dbf::EncodeDateAndCount(h, U(head.data()) + 1);
-        if (Status s = newDbf.Write(0, head.data(), head.size()); !s)
-            return cleanup(s);
-        const unsigned char eof = dbf::kEndOfFile;
-        if (Status s = newDbf.Write(h.RecordOffset(h.count + 1), &eof, 1); !s)
-            return cleanup(s);
-    }
-    std::vector<std::pair<std::string, std::string>> moves{{t.dbfPath + kNewSuffix, t.dbfPath}};
-    std::optional<File> newCdx;
-    if (t.cdx) {
-        Result<File> nc = CreateBeside(t.cdxPath);
-        if (!nc)
-            return cleanup(nc.status());
-        temps.push_back(t.cdxPath + kNewSuffix);
-        cdx::PageFile pf(std::move(*nc));
-        if (Status s = t.BuildIndex(pf, h.count, newDbf, h); !s)
-            return cleanup(s);
-        if (Status s = pf.file().Sync(); !s)
-            return cleanup(s);
-        newCdx = std::move(pf.file());
-        moves.push_back({t.cdxPath + kNewSuffix, t.cdxPath});
-    }
-    if (Status s = newDbf.Sync(); !s)
-        return cleanup(s);
-    // The new table is locked before it takes the old one's name.
-    if (Status s = newDbf.Lock(true); !s)
-        return cleanup(s);
-    if (Status s = t.Commit(moves); !s)
-        return t.Abandon(s); // the next open completes the rewrite
-    t.dbf = std::move(newDbf);
-    return t.Reload();
+    const Result<std::size_t> at = t.RecordField(field.m_index, false);
+    if (!at)
+        return at.status();
+    const dbf::Field& f = t.hdr.fields[*at];
+    if (f.type == 'M' || f.type == 'G' || f.type == 'P')
+        return MemoAssign(field, text);
+    const std::size_t w = static_cast<std::size_t>(f.width);
+    const std::size_t n = std::min(w, text.size());
+    std::memcpy(t.rec.data() + f.offset, text.data(), n);
+    std::memset(t.rec.data() + f.offset + n, ' ', w - n);
+    if (!t.appending)
+        t.changed = true;
+    return Status::Ok();
 }
 
-Status Table::MemoCompress()
+Result<std::string> Table::MemoRead(Field field)
+{
+    Impl& t = *m_impl;
+    const Result<std::size_t> at = t.RecordField(field.m_index, true);
+    if (!at)
+        return at.status();
+    const std::size_t i = *at;
+    const dbf::Field& f = t.hdr.fields[i];
+    if (t.memos[i])
+        return *t.memos[i];
+    const std::uint32_t block = t.MemoBlock(f, t.rec);
+    if (block == 0)
+        return std::string();
+    if (!t.fpt)
+        return Status::Corrupt(t.dbfPath + ": memo field without a memo file");
+    std::string out;
+    if (Status s = t.fpt->Read(block, out); !s)
+        return s;
+    return out;
+}
+
+Result<std::uint32_t> Table::MemoLength(Field field)
+{
+    Impl& t = *m_impl;
+    const Result<std::size_t> at = t.RecordField(field.m_index, true);
+    if (!at)
+        return at.status();
+    const std::size_t i = *at;
+    const dbf::Field& f = t.hdr.fields[i];
+    if (t.memos[i])
+        return static_cast<std::uint32_t>(t.memos[i]->size());
+    const std::uint32_t block = t.MemoBlock(f, t.rec);
+    if (block == 0)
+        return std::uint32_t{0};
+    if (!t.fpt)
+        return Status::Corrupt(t.dbfPath + ": memo field without a memo file");
+    return t.fpt->Length(block);
+}
+
+Status Table::MemoAssign(Field field, std::string_view bytes)
 {
     Impl& t = *m_impl;
     if (Status s = t.NeedWritable(); !s)
         return s;
-    if (Status s = t.Settle(); !s)
-        return s;
-    if (!t.fpt)
-        return Status::Ok();
-    Result<File> nd = CreateBeside(t.dbfPath);
-    if (!nd)
-        return nd.status();
-    File newDbf = std::move(*nd);
-    std::vector<std::string> temps{t.dbfPath + kNewSuffix};
-    auto cleanup = [&](Status s) {
-        for (const std::string& p : temps)
-            (void)RemoveFile(p);
-        return s;
-    };
-    Result<File> nf = CreateBeside(t.fptPath);
-    if (!nf)
-        return cleanup(nf.status());
-    temps.push_back(t.fptPath + kNewSuffix);
-    Result<fpt::MemoFile> nm = fpt::MemoFile::Create(std::move(*nf), t.fpt->blockSize());
-    if (!nm)
-        return cleanup(nm.status());
-    fpt::MemoFile newFpt = std::move(*nm);
-
-    const dbf::Header& h = t.hdr;
-    {
-        std::string head(h.headerLength, '\0');
-        if (Status s = t.dbf.ReadExact(0, head.data(), head.size()); !s)
-            return cleanup(s);
-        if (Status s = newDbf.Write(0, head.data(), head.size()); !s)
-            return cleanup(s);
-    }
-    std::string r, memo;
-    std::string saved = t.rec;
-    for (std::uint32_t n = 1; n <= h.count; ++n) {
-        if (Status s = t.ReadRecord(n, r); !s)
-            return cleanup(s);
-        t.rec = r;
-        for (const dbf::Field& f : h.fields) {
-            if (!(f.type == 'M' || f.type == 'G' || f.type == 'P'))
-                continue;
-            const std::uint32_t block = t.MemoBlock(f, r);
-            if (block == 0)
-                continue;
-            if (Status s = t.fpt->Read(block, memo); !s)
-                return cleanup(s);
-            Result<std::uint32_t> nb = newFpt.Append(memo);
-            if (!nb)
-                return cleanup(nb.status());
-            t.SetMemoBlock(f, *nb);
-        }
-        if (Status s = newDbf.Write(h.RecordOffset(n), t.rec.data(), t.rec.size()); !s)
-            return cleanup(s);
-    }
-    t.rec = saved;
-    const unsigned char eof = dbf::kEndOfFile;
-    if (Status s = newDbf.Write(h.RecordOffset(h.count + 1), &eof, 1); !s)
-        return cleanup(s);
-    if (Status s = newFpt.file().Sync(); !s)
-        return cleanup(s);
-    if (Status s = newDbf.Sync(); !s)
-        return cleanup(s);
-    if (Status s = newDbf.Lock(true); !s)
-        return cleanup(s);
-    if (Status s = t.Commit({{t.fptPath + kNewSuffix, t.fptPath}, {t.dbfPath + kNewSuffix, t.dbfPath}}); !s)
-        return t.Abandon(s); // the next open completes the rewrite
-    t.dbf = std::move(newDbf);
-    return t.Reload();
+    const Result<std::size_t> at = t.RecordField(field.m_index, true);
+    if (!at)
+        return at.status();
+    const std::size_t i = *at;
+    if (bytes.size() > 0x7FFFFFF0u)
+        return Status::InvalidArgument("memo too long");
+    t.memos[i] = std::string(bytes);
+    if (!t.appending)
+        t.changed = true;
+    return Status::Ok();
 }
 
-Result<Table::MemoSpace> Table::MeasureMemoSpace()
+Status Table::MemoAppend(Field field, std::string_view bytes)
 {
     Impl& t = *m_impl;
-    if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
-    if (Status s = t.Settle(); !s)
+    if (Status s = t.NeedWritable(); !s)
         return s;
-    MemoSpace space;
-    if (!t.fpt)
-        return space;
-    const std::uint64_t blockSize = t.fpt->blockSize();
-    space.fileBytes = t.fpt->file().size();
-    space.liveBytes = (fpt::kHeaderSize + blockSize - 1) / blockSize * blockSize;
-    const dbf::Header& h = t.hdr;
-    const std::uint32_t perChunk = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kCopyChunk / h.recordLength));
-    std::string buf;
-    for (std::uint32_t first = 1; first <= h.count; first += perChunk) {
-        const std::uint32_t n = std::min(perChunk, h.count - first + 1);
-        buf.resize(static_cast<std::size_t>(n) * h.recordLength);
-        if (Status s = t.dbf.ReadExact(h.RecordOffset(first), buf.data(), buf.size()); !s)
-            return s;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::string_view r(buf.data() + static_cast<std::size_t>(i) * h.recordLength, h.recordLength);
-            for (const dbf::Field& f : h.fields) {
-                if (!(f.type == 'M' || f.type == 'G' || f.type == 'P'))
-                    continue;
-                const std::uint32_t block = t.MemoBlock(f, r);
-                if (block == 0)
-                    continue;
-                Result<std::uint32_t> length = t.fpt->Length(block);
-                if (!length)
-                    return length.status();
-                space.liveBytes += static_cast<std::uint64_t>(t.fpt->BlocksFor(*length)) * blockSize;
-            }
-        }
+    const Result<std::size_t> at = t.RecordField(field.m_index, true);
+    if (!at)
+        return at.status();
+    const std::size_t i = *at;
+    if (!t.memos[i]) {
+        Result<std::string> current = MemoRead(field);
+        if (!current)
+            return current.status();
+        t.memos[i] = std::move(*current);
     }
-    return space;
+    if (t.memos[i]->size() + bytes.size() > 0x7FFFFFF0u)
+        return Status::InvalidArgument("memo too long");
+    t.memos[i]->append(bytes);
+    if (!t.appending)
+        t.changed = true;
+    return Status::Ok();
 }
 
 Result<Table::CheckResult> Table::Check()
 {
     Impl& t = *m_impl;
     if (t.closed)
-        return Err(StatusCode::InvalidArgument, "table is closed");
+        return Status::InvalidArgument("table is closed");
     if (t.selected < 0)
-        return Err(StatusCode::InvalidArgument, t.dbfPath + ": the check needs a selected tag");
+        return Status::InvalidArgument(t.dbfPath + ": the check needs a selected tag");
     if (Status s = t.Settle(); !s)
         return s;
     t.recno = 0;
@@ -1975,162 +1456,6 @@ Result<Table::CheckResult> Table::Check()
     std::sort(result.sharedMemo.begin(), result.sharedMemo.end());
     result.sharedMemo.erase(std::unique(result.sharedMemo.begin(), result.sharedMemo.end()), result.sharedMemo.end());
     return result;
-}
-
-bool Table::LockTest(std::uint32_t recno) const
-{
-    const Impl& t = *m_impl;
-    return !t.closed && !t.readOnly && recno >= 1 && recno <= t.hdr.count;
-}
-
-// --- fields -----------------------------------------------------------------------------------------------------
-
-std::string Table::FieldText(Field field) const
-{
-    Impl& t = *m_impl;
-    if (!t.HasRecord() || field.m_index < 0 || static_cast<std::size_t>(field.m_index) >= t.hdr.fields.size())
-        return {};
-    const dbf::Field& f = t.hdr.fields[static_cast<std::size_t>(field.m_index)];
-    if (f.type == 'M') {
-        Result<std::string> m = const_cast<Table*>(this)->MemoRead(field);
-        if (!m)
-            return {};
-        return m->substr(0, 256);
-    }
-    return t.rec.substr(static_cast<std::size_t>(f.offset), std::min(256, f.width));
-}
-
-Status Table::Impl::NeedWritableRecord() const
-{
-    if (Status s = NeedWritable(); !s)
-        return s;
-    if (!HasRecord())
-        return Err(StatusCode::NoRecord, dbfPath + ": no current record");
-    return Status::Ok();
-}
-
-Status Table::Impl::SetDeletedFlag(char flag)
-{
-    if (Status s = NeedWritableRecord(); !s)
-        return s;
-    if (rec[0] != flag) {
-        rec[0] = flag;
-        if (!appending)
-            changed = true;
-    }
-    return Status::Ok();
-}
-
-Result<std::size_t> Table::Impl::RecordField(int index, bool memo) const
-{
-    if (!HasRecord())
-        return Err(StatusCode::NoRecord, dbfPath + ": no current record");
-    if (index < 0 || static_cast<std::size_t>(index) >= hdr.fields.size())
-        return Err(StatusCode::InvalidArgument, "unbound field");
-    const std::size_t i = static_cast<std::size_t>(index);
-    const char type = hdr.fields[i].type;
-    if (memo && !(type == 'M' || type == 'G' || type == 'P'))
-        return Err(StatusCode::InvalidArgument, "field " + hdr.fields[i].name + " is no memo");
-    return i;
-}
-
-Status Table::AssignText(Field field, std::string_view text)
-{
-    Impl& t = *m_impl;
-    if (Status s = t.NeedWritable(); !s)
-        return s;
-    const Result<std::size_t> at = t.RecordField(field.m_index, false);
-    if (!at)
-        return at.status();
-    const dbf::Field& f = t.hdr.fields[*at];
-    if (f.type == 'M' || f.type == 'G' || f.type == 'P')
-        return MemoAssign(field, text);
-    const std::size_t w = static_cast<std::size_t>(f.width);
-    const std::size_t n = std::min(w, text.size());
-    std::memcpy(t.rec.data() + f.offset, text.data(), n);
-    std::memset(t.rec.data() + f.offset + n, ' ', w - n);
-    if (!t.appending)
-        t.changed = true;
-    return Status::Ok();
-}
-
-Result<std::string> Table::MemoRead(Field field)
-{
-    Impl& t = *m_impl;
-    const Result<std::size_t> at = t.RecordField(field.m_index, true);
-    if (!at)
-        return at.status();
-    const std::size_t i = *at;
-    const dbf::Field& f = t.hdr.fields[i];
-    if (t.memos[i])
-        return *t.memos[i];
-    const std::uint32_t block = t.MemoBlock(f, t.rec);
-    if (block == 0)
-        return std::string();
-    if (!t.fpt)
-        return Err(StatusCode::Corrupt, t.dbfPath + ": memo field without a memo file");
-    std::string out;
-    if (Status s = t.fpt->Read(block, out); !s)
-        return s;
-    return out;
-}
-
-Result<std::uint32_t> Table::MemoLength(Field field)
-{
-    Impl& t = *m_impl;
-    const Result<std::size_t> at = t.RecordField(field.m_index, true);
-    if (!at)
-        return at.status();
-    const std::size_t i = *at;
-    const dbf::Field& f = t.hdr.fields[i];
-    if (t.memos[i])
-        return static_cast<std::uint32_t>(t.memos[i]->size());
-    const std::uint32_t block = t.MemoBlock(f, t.rec);
-    if (block == 0)
-        return std::uint32_t{0};
-    if (!t.fpt)
-        return Err(StatusCode::Corrupt, t.dbfPath + ": memo field without a memo file");
-    return t.fpt->Length(block);
-}
-
-Status Table::MemoAssign(Field field, std::string_view bytes)
-{
-    Impl& t = *m_impl;
-    if (Status s = t.NeedWritable(); !s)
-        return s;
-    const Result<std::size_t> at = t.RecordField(field.m_index, true);
-    if (!at)
-        return at.status();
-    const std::size_t i = *at;
-    if (bytes.size() > 0x7FFFFFF0u)
-        return Err(StatusCode::InvalidArgument, "memo too long");
-    t.memos[i] = std::string(bytes);
-    if (!t.appending)
-        t.changed = true;
-    return Status::Ok();
-}
-
-Status Table::MemoAppend(Field field, std::string_view bytes)
-{
-    Impl& t = *m_impl;
-    if (Status s = t.NeedWritable(); !s)
-        return s;
-    const Result<std::size_t> at = t.RecordField(field.m_index, true);
-    if (!at)
-        return at.status();
-    const std::size_t i = *at;
-    if (!t.memos[i]) {
-        Result<std::string> current = MemoRead(field);
-        if (!current)
-            return current.status();
-        t.memos[i] = std::move(*current);
-    }
-    if (t.memos[i]->size() + bytes.size() > 0x7FFFFFF0u)
-        return Err(StatusCode::InvalidArgument, "memo too long");
-    t.memos[i]->append(bytes);
-    if (!t.appending)
-        t.changed = true;
-    return Status::Ok();
 }
 
 } // namespace xbase

@@ -31,6 +31,7 @@
 // OpenOptions::lockWaitMilliseconds. Files are created with mode 0600. A Table is not thread-safe; use one handle from
 // one thread.
 
+#include "xbase/Access.h"
 #include "xbase/Status.h"
 
 #include <cstdint>
@@ -42,7 +43,8 @@
 
 namespace xbase {
 
-enum class FieldType : char {
+enum class FieldType : char
+{
     Character = 'C', // text, blank-padded; width 1..254
     Date = 'D',      // "YYYYMMDD" text, blanks when empty; width 8
     Memo = 'M',      // block number into the FPT; width 10 (4 also read: binary block number)
@@ -51,7 +53,8 @@ enum class FieldType : char {
     Logical = 'L',   // read only: 'T','t','Y','y' / 'F','f','N','n' / '?' or blank; width 1
 };
 
-struct FieldSpec {
+struct FieldSpec
+{
     std::string name; // 1..10 characters A-Z, 0-9, '_', starting with a letter; stored upper case
     FieldType type = FieldType::Character;
     int width = 0;    // C: 1..254; D: 8; M: 10 (0 means the type's default for D and M)
@@ -59,20 +62,23 @@ struct FieldSpec {
 };
 
 // A tag of the structural index: ascending, not unique.
-struct TagSpec {
+struct TagSpec
+{
     std::string name;       // 1..10 characters like a field name; stored upper case
     std::string expression; // the name of a C or D field of the table (e.g. "DATE")
     std::string filter;     // FOR expression: empty (no filter) or ".NOT. DELETED()" (also "!DELETED()")
 };
 
-struct FieldInfo {
+struct FieldInfo
+{
     std::string name; // upper case as stored
     FieldType type;
     int width;
     int decimals;
 };
 
-struct TagInfo {
+struct TagInfo
+{
     std::string name;       // upper case as stored
     std::string expression; // upper case as stored
     std::string filter;     // upper case as stored, empty when none
@@ -80,7 +86,8 @@ struct TagInfo {
 };
 
 // Opaque bindings, valid for the Table that returned them while it stays open.
-class Field {
+class Field
+{
 public:
     Field() = default;
     bool valid() const { return m_index >= 0; }
@@ -91,7 +98,8 @@ private:
     int m_index = -1;
 };
 
-class Tag {
+class Tag
+{
 public:
     Tag() = default;
     bool valid() const { return m_index >= 0; }
@@ -102,14 +110,14 @@ private:
     int m_index = -1;
 };
 
-enum class Overwrite {
+enum class Overwrite
+{
     Refuse, // overwrite protection on: Create fails with AlreadyExists when the DBF (or its FPT/CDX) exists
     Replace // replace existing files of that name
 };
 
-enum class Access { ReadOnly, ReadWrite };
-
-struct OpenOptions {
+struct OpenOptions
+{
     // ReadWrite only: do not trust the CDX; rebuild every tag from the records during Open (the repair for an
     // index reported IndexOutOfDate). Foreign tags that cannot be evaluated make such an open fail (Unsupported).
     bool rebuildIndex = false;
@@ -118,26 +126,30 @@ struct OpenOptions {
 };
 
 // What a read-write open repaired before handing out the table.
-struct OpenRepairs {
+struct OpenRepairs
+{
     std::uint32_t recordsTakenIn = 0; // whole records of an interrupted append, now counted
     std::uint32_t recordsCutOff = 0;  // incomplete ones past the record count, removed
     bool indexRebuilt = false;        // every tag rebuilt from the records (asked for, or after either of the above)
     bool any() const { return recordsTakenIn != 0 || recordsCutOff != 0 || indexRebuilt; }
 };
 
-enum class SeekResult {
+enum class SeekResult
+{
     Exact, // a key equal to the sought one: its record is current
     After, // no equal key; the record of the next greater key is current
     Eof    // no key equal or greater; no record is current
 };
 
-enum class SkipResult {
+enum class SkipResult
+{
     Moved, // moved by the whole count; the record reached is current
     Eof,   // ran past the last record; no record is current
     Bof    // ran before the first record; the first record is current
 };
 
-class Table {
+class Table
+{
 public:
     Table(const Table&) = delete;
     Table& operator=(const Table&) = delete;
@@ -163,7 +175,7 @@ public:
     Status Close();
 
     // --- structure -------------------------------------------------------------------------------------------
-    const std::string& DbfPath() const; // the DBF's full path as found or created
+    const std::string& DbfPath() const;                            // the DBF's full path as found or created
     std::optional<Field> FieldByName(std::string_view name) const; // case-insensitive; nullopt if unknown
     std::optional<Tag> TagByName(std::string_view name) const;     // case-insensitive; nullopt if unknown
     int FieldCount() const;
@@ -173,8 +185,8 @@ public:
     bool ReadOnly() const;
 
     // --- order and moves (each first writes back a changed current record) -------------------------------------
-    Status SelectTag(Tag tag);  // later moves follow this tag's order and filter; the current record stays
-    void SelectRecordOrder();   // later moves follow record numbers, all records (deleted ones included)
+    Status SelectTag(Tag tag); // later moves follow this tag's order and filter; the current record stays
+    void SelectRecordOrder();  // later moves follow record numbers, all records (deleted ones included)
     std::optional<Tag> SelectedTag() const;
 
     // Seek in the selected tag (InvalidArgument when none). The key is text: for a tag on a character field the
@@ -215,10 +227,10 @@ public:
     // .NOT. DELETED(), so their moves no longer see it. Recall clears the mark and the keys come back.
     Status Delete();
     Status Recall();
-    bool Deleted() const;  // the current record is marked deleted (false when none)
-    Status Changed();      // marks the current record to be written back
-    Status Flush();        // writes back the current record now, if changed
-    Status Sync();         // Flush, then fsync the DBF, FPT and CDX (durability against power loss)
+    bool Deleted() const; // the current record is marked deleted (false when none)
+    Status Changed();     // marks the current record to be written back
+    Status Flush();       // writes back the current record now, if changed
+    Status Sync();        // Flush, then fsync the DBF, FPT and CDX (durability against power loss)
 
     // Removes the deleted records, rewrites the table in place of the old one and rebuilds every tag. Ends with
     // no record current. The files stay open; the old files are replaced only once the new ones are complete (a
@@ -230,7 +242,8 @@ public:
     Status MemoCompress();
     // Bytes of the memo file and the part of them that the records' memos (deleted records included) occupy, in
     // whole blocks with the file header: what MemoCompress would leave.
-    struct MemoSpace {
+    struct MemoSpace
+    {
         std::uint64_t fileBytes = 0;
         std::uint64_t liveBytes = 0;
     };

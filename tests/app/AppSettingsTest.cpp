@@ -1,5 +1,5 @@
 #include "app/AppSettings.h"
-#include "app/RecentFileList.h"
+#include "app/CRecentFileList.h"
 
 #include <QDir>
 #include <QFile>

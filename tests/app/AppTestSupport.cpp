@@ -90,18 +90,3 @@ void AppFixture::WaitForArrangement()
     QSignalSpy spy(app->MainFrame(), &CMainFrame::windowsArranged);
     ASSERT_TRUE(spy.wait(2000));
 }
-
-QTimer* WhenModal(std::function<void(QWidget*)> fn)
-{
-    auto* timer = new QTimer(QCoreApplication::instance());
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, fn] {
-        if (QWidget* w = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            fn(w);
-        }
-    });
-    timer->start();
-    return timer;
-}

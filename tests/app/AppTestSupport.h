@@ -2,6 +2,7 @@
 
 #include "app/CJournalApp.h"
 #include "app/CJournalWindowContent.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QSettings>
@@ -83,5 +84,4 @@ protected:
     std::unique_ptr<CJournalApp> app;
 };
 
-// Runs fn on the next modal dialog once it is up; deleting the timer gives up waiting.
-QTimer* WhenModal(std::function<void(QWidget*)> fn);
+using testgui::WhenModal;

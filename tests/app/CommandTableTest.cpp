@@ -16,27 +16,27 @@ TEST(CommandTable, PromptsAndTooltipsOfTheProgramsOwnCommands)
         const char* prompt;
         const char* tooltip;
     } rows[] = {
-        {106, "Displays a Tip of the Day.", ""},
-        {32773, "Restore a backed up journal", ""},
-        {32777, "Makes the selection bold (toggle)", "Bold"},
-        {32780, "Insert current time at cursor position", "Time stamp"},
-        {32781, "Spell check the current entry", "Spell Check"},
-        {32789, "Center the selected text", "Center text"},
-        {32792, "Bring up the list of entries from the last locate command", "Repeat last locate"},
-        {32807, "Jump to a date", "Jump to a date"},
-        {32819, "Go to previous filled entry in journal", "Previous entry in journal"},
-        {32821, "Change to prior day's entry", "Back one day"},
-        {32823, "Change to next day's entry", "Ahead one day"},
-        {32829, "Set margins, header, footer, etc.", ""},
-        {32842, "Create or jump to a bookmark", "Bookmarks"},
-        {32850, "Display the \"Thought of the Day\"", "Thought of the Day"},
-        {32851, "Undo all changes to the current entry", ""},
-        {57600, "Create a new journal", "Create a new journal"},
-        {57601, "Open an existing journal", "Open a journal"},
-        {57602, "Close the active journal", "Close"},
-        {57603, "Save the current day's entry", "Save current entry"},
-        {57607, "Print the active journal", "Print"},
-        {57636, "Find text in the current entry", "Find text in current entry"},
+        {cmd::TipOfTheDay, "Displays a Tip of the Day.", ""},
+        {cmd::RestoreBackup, "Restore a backed up journal", ""},
+        {cmd::Bold, "Makes the selection bold (toggle)", "Bold"},
+        {cmd::InsertTime, "Insert current time at cursor position", "Time stamp"},
+        {cmd::SpellCheck, "Spell check the current entry", "Spell Check"},
+        {cmd::AlignCenter, "Center the selected text", "Center text"},
+        {cmd::RepeatLocate, "Bring up the list of entries from the last locate command", "Repeat last locate"},
+        {cmd::JumpToDate, "Jump to a date", "Jump to a date"},
+        {cmd::PreviousEntry, "Go to previous filled entry in journal", "Previous entry in journal"},
+        {cmd::PreviousDay, "Change to prior day's entry", "Back one day"},
+        {cmd::NextDay, "Change to next day's entry", "Ahead one day"},
+        {cmd::PageSetup, "Set margins, header, footer, etc.", ""},
+        {cmd::Bookmarks, "Create or jump to a bookmark", "Bookmarks"},
+        {cmd::ThoughtOfTheDay, "Display the \"Thought of the Day\"", "Thought of the Day"},
+        {cmd::UndoAllChanges, "Undo all changes to the current entry", ""},
+        {cmd::FileNew, "Create a new journal", "Create a new journal"},
+        {cmd::FileOpen, "Open an existing journal", "Open a journal"},
+        {cmd::FileClose, "Close the active journal", "Close"},
+        {cmd::FileSave, "Save the current day's entry", "Save current entry"},
+        {cmd::FilePrint, "Print the active journal", "Print"},
+        {cmd::EditFind, "Find text in the current entry", "Find text in current entry"},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.id);
@@ -84,27 +84,27 @@ TEST(CommandTable, AcceleratorTable)
         QKeySequence key;
         int id;
     } rows[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_A), 57642},
-        {QKeySequence(Qt::CTRL | Qt::Key_Insert), 57634},
-        {QKeySequence(Qt::CTRL | Qt::Key_J), 32807},
-        {QKeySequence(Qt::CTRL | Qt::Key_K), 32822},
-        {QKeySequence(Qt::CTRL | Qt::Key_M), 32842},
-        {QKeySequence(Qt::CTRL | Qt::Key_R), 32792},
-        {QKeySequence(Qt::CTRL | Qt::Key_T), 32805},
-        {QKeySequence(Qt::SHIFT | Qt::Key_Insert), 57637},
-        {QKeySequence(Qt::SHIFT | Qt::Key_Delete), 57635},
-        {QKeySequence(Qt::ALT | Qt::Key_Backspace), 57643},
-        {QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus), 32823},
-        {QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus), 32821},
-        {QKeySequence(Qt::ALT | Qt::Key_Home), 32816},
-        {QKeySequence(Qt::ALT | Qt::Key_Right), 32818},
-        {QKeySequence(Qt::ALT | Qt::Key_Return), 57860},
-        {QKeySequence(Qt::AltModifier | Qt::KeypadModifier | Qt::Key_Enter), 57860},
-        {QKeySequence(Qt::Key_F1), 57670},
-        {QKeySequence(Qt::SHIFT | Qt::Key_F1), 57669},
-        {QKeySequence(Qt::Key_F2), 32780},
-        {QKeySequence(Qt::Key_F3), 57640},
-        {QKeySequence(Qt::Key_F7), 32781},
+        {QKeySequence(Qt::CTRL | Qt::Key_A), cmd::EditSelectAll},
+        {QKeySequence(Qt::CTRL | Qt::Key_Insert), cmd::EditCopy},
+        {QKeySequence(Qt::CTRL | Qt::Key_J), cmd::JumpToDate},
+        {QKeySequence(Qt::CTRL | Qt::Key_K), cmd::Calendar},
+        {QKeySequence(Qt::CTRL | Qt::Key_M), cmd::Bookmarks},
+        {QKeySequence(Qt::CTRL | Qt::Key_R), cmd::RepeatLocate},
+        {QKeySequence(Qt::CTRL | Qt::Key_T), cmd::TopicList},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Insert), cmd::EditPaste},
+        {QKeySequence(Qt::SHIFT | Qt::Key_Delete), cmd::EditCut},
+        {QKeySequence(Qt::ALT | Qt::Key_Backspace), cmd::EditUndo},
+        {QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Plus), cmd::NextDay},
+        {QKeySequence(Qt::ControlModifier | Qt::KeypadModifier | Qt::Key_Minus), cmd::PreviousDay},
+        {QKeySequence(Qt::ALT | Qt::Key_Home), cmd::FirstEntry},
+        {QKeySequence(Qt::ALT | Qt::Key_Right), cmd::NextEntry},
+        {QKeySequence(Qt::ALT | Qt::Key_Return), cmd::ObjectProperties},
+        {QKeySequence(Qt::AltModifier | Qt::KeypadModifier | Qt::Key_Enter), cmd::ObjectProperties},
+        {QKeySequence(Qt::Key_F1), cmd::Help},
+        {QKeySequence(Qt::SHIFT | Qt::Key_F1), cmd::ContextHelp},
+        {QKeySequence(Qt::Key_F2), cmd::InsertTime},
+        {QKeySequence(Qt::Key_F3), cmd::EditFindNext},
+        {QKeySequence(Qt::Key_F7), cmd::SpellCheck},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.key.toString().toStdString());
@@ -112,21 +112,25 @@ TEST(CommandTable, AcceleratorTable)
     }
     EXPECT_EQ(AcceleratorTable().size(), 37u);
     // The plain plus key is no shortcut: only the keypad's.
-    EXPECT_FALSE(ShortcutsFor(32823).contains(QKeySequence(Qt::CTRL | Qt::Key_Plus)));
-    EXPECT_EQ(ShortcutText(32823), QStringLiteral("Ctrl+Num +"));
-    EXPECT_EQ(ShortcutText(57860), QStringLiteral("Alt+Enter"));
-    EXPECT_EQ(ShortcutText(57634), QKeySequence(Qt::CTRL | Qt::Key_C).toString(QKeySequence::NativeText));
+    EXPECT_FALSE(ShortcutsFor(cmd::NextDay).contains(QKeySequence(Qt::CTRL | Qt::Key_Plus)));
+    EXPECT_EQ(ShortcutText(cmd::NextDay), QStringLiteral("Ctrl+Num +"));
+    EXPECT_EQ(ShortcutText(cmd::ObjectProperties), QStringLiteral("Alt+Enter"));
+    EXPECT_EQ(ShortcutText(cmd::EditCopy), QKeySequence(Qt::CTRL | Qt::Key_C).toString(QKeySequence::NativeText));
 }
 
 TEST(CommandTable, ToolbarsAndScreenWidth)
 {
-    const std::vector<int> main = {57600, 57601, 57603, 57607, 0,     57635, 57634, 57637, 32780,
-                                   0,     57636, 32791, 32792, 32781, 0,     57696, 32777, 32778,
-                                   32779, 0,     32787, 32789, 32788, 32827, 0,     57665};
+    const std::vector<int> main = {cmd::FileNew,    cmd::FileOpen,    cmd::FileSave,     cmd::FilePrint,  0,
+                                   cmd::EditCut,    cmd::EditCopy,    cmd::EditPaste,    cmd::InsertTime, 0,
+                                   cmd::EditFind,   cmd::Locate,      cmd::RepeatLocate, cmd::SpellCheck, 0,
+                                   cmd::FormatFont, cmd::Bold,        cmd::Italic,       cmd::Underline,  0,
+                                   cmd::AlignLeft,  cmd::AlignCenter, cmd::AlignRight,   cmd::Bullets,    0,
+                                   cmd::AppExit};
     EXPECT_EQ(ToolbarButtons(ToolbarKind::MainLarge), main);
     EXPECT_EQ(ToolbarButtons(ToolbarKind::MainSmall), main);
     EXPECT_EQ(ToolbarButtons(ToolbarKind::Navigation),
-              (std::vector<int>{32822, 32807, 0, 32819, 32821, 32823, 32818, 0, 32805, 32842}));
+              (std::vector<int>{cmd::Calendar, cmd::JumpToDate, 0, cmd::PreviousEntry, cmd::PreviousDay, cmd::NextDay,
+                                cmd::NextEntry, 0, cmd::TopicList, cmd::Bookmarks}));
     EXPECT_EQ(MainToolbarForScreenWidth(640), ToolbarKind::MainSmall);
     EXPECT_EQ(MainToolbarForScreenWidth(799), ToolbarKind::MainSmall);
     EXPECT_EQ(MainToolbarForScreenWidth(800), ToolbarKind::MainLarge);
@@ -142,12 +146,12 @@ TEST(CommandTable, ToolbarsAndScreenWidth)
 
 TEST(CommandTable, HelpTopicIsTheMenuHoldingTheCommand)
 {
-    EXPECT_EQ(HelpTopicFor(57603), QStringLiteral("file"));
-    EXPECT_EQ(HelpTopicFor(57617), QStringLiteral("file"));
-    EXPECT_EQ(HelpTopicFor(32777), QStringLiteral("format"));
-    EXPECT_EQ(HelpTopicFor(32807), QStringLiteral("go"));
-    EXPECT_EQ(HelpTopicFor(32831), QStringLiteral("window"));
-    EXPECT_EQ(HelpTopicFor(57670), QStringLiteral("keys"));
+    EXPECT_EQ(HelpTopicFor(cmd::FileSave), QStringLiteral("file"));
+    EXPECT_EQ(HelpTopicFor(cmd::RecentFile1 + 1), QStringLiteral("file"));
+    EXPECT_EQ(HelpTopicFor(cmd::Bold), QStringLiteral("format"));
+    EXPECT_EQ(HelpTopicFor(cmd::JumpToDate), QStringLiteral("go"));
+    EXPECT_EQ(HelpTopicFor(cmd::CloseAll), QStringLiteral("window"));
+    EXPECT_EQ(HelpTopicFor(cmd::Help), QStringLiteral("keys"));
 }
 
 } // namespace

@@ -6,6 +6,9 @@
 #include "app/CSplashScreenWnd.h"
 #include "app/CStartupTipDlg.h"
 #include "app/ProgramDirectory.h"
+#include "app/QtUserPrompts.h"
+#include "print/CPleaseWaitDlg.h"
+#include "print/StatusWindows.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -222,6 +225,27 @@ TEST_F(DialogsTest, AboutBoxAndOptionsTexts)
         EXPECT_EQ(v.maximized, 0);
         EXPECT_EQ(v.openLastJournals, 1);
     }
+}
+
+// The program's prompts open the status windows, and a Please Wait cancel is their own message.
+TEST(QtUserPromptsTest, OpenTheStatusWindowsAndReportTheCancel)
+{
+    QWidget main;
+    main.show();
+    QtUserPrompts prompts(&main);
+    EXPECT_NE(dynamic_cast<QtPrintingWindow*>(prompts.OpenPrinting().get()), nullptr);
+    EXPECT_NE(dynamic_cast<QtProgressWindow*>(prompts.OpenProgress(QStringLiteral("Saving...")).get()), nullptr);
+    auto wait = prompts.OpenWait(QStringLiteral("Importing..."));
+    auto* dlg = dynamic_cast<QtWaitWindow&>(*wait).Dialog();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
+    testgui::MessageBoxCloser closer;
+    QTest::keyClick(dlg, Qt::Key_Escape);
+    EXPECT_TRUE(wait->UpdateWaitText(QStringLiteral("19980304.txt")));
+    EXPECT_TRUE(wait->UpdateWaitText(QStringLiteral("19980305.txt")));
+    ASSERT_EQ(closer.shown.size(), 1u);
+    EXPECT_EQ(closer.shown[0].title, QStringLiteral("Quillora"));
+    EXPECT_EQ(closer.shown[0].text, QStringLiteral("Operation cancelled."));
+    EXPECT_EQ(closer.shown[0].icon, QMessageBox::Information);
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "app/InstanceGuard.h"
+#include "app/CInstanceGuard.h"
 
 #include <QDir>
 #include <QEventLoop>

@@ -1,11 +1,11 @@
 // The program with its real journal windows: journals in a temporary folder, prompts and dialogs scripted.
-#include "app/JournalWindow.h"
 #include "app/CChildFrame.h"
 #include "app/CJournalApp.h"
+#include "app/CJournalDocWindowFactory.h"
 #include "app/CMainFrame.h"
+#include "base/CommandIds.h"
 #include "dates/DateText.h"
 #include "doc/CDocDialogs.h"
-#include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
 #include "editor/TriStateAction.h"
 #include "print/QtPrintDialogs.h"
@@ -14,6 +14,7 @@
 #include "spell/SpellChecker.h"
 #include "spell/SpellDictionaries.h"
 #include "store/EntriesTable.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "topics/CBookmarksDlg.h"
@@ -293,15 +294,6 @@ TEST_F(JournalWindowTest, OpenJournalsAreRecordedAtExitAndReopenedAtTheNextStart
 
 namespace {
 
-// Answers the modal dialog of type Dialog that the next command opens.
-template <typename Dialog> void AnswerNextDialog(std::function<void(Dialog&)> answer)
-{
-    QTimer::singleShot(0, [answer] {
-        if (auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget()))
-            answer(*dialog);
-    });
-}
-
 TEST_F(JournalWindowTest, ContextMenuAndTipsFollowTheCommandsThisBuildHas)
 {
     Start();
@@ -359,7 +351,7 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
 
     CJournalView* view = View(window);
     QTest::keyClicks(view, QStringLiteral("Saw the old town"));
-    AnswerNextDialog<CTopicListDlg>([](CTopicListDlg& dialog) {
+    testgui::WhenModal<CTopicListDlg>([](CTopicListDlg& dialog) {
         dialog.List()->setCurrentRow(1);
         dialog.SelectButton()->click();
     });
@@ -372,13 +364,13 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
     ASSERT_TRUE(marks.open(QIODevice::WriteOnly));
     marks.write("Old town\f19980304\r\n");
     marks.close();
-    AnswerNextDialog<CBookmarksDlg>([](CBookmarksDlg& dialog) { dialog.GoToButton()->click(); });
+    testgui::WhenModal<CBookmarksDlg>([](CBookmarksDlg& dialog) { dialog.GoToButton()->click(); });
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::Bookmarks));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Travel Log (Wednesday March 4, 1998)"));
 
     // The entry's context menu opens the same dialog; Close changes nothing.
     bool shown = false;
-    AnswerNextDialog<CTopicListDlg>([&shown](CTopicListDlg& dialog) {
+    testgui::WhenModal<CTopicListDlg>([&shown](CTopicListDlg& dialog) {
         shown = true;
         dialog.CloseButton()->click();
     });
@@ -422,11 +414,11 @@ TEST_F(JournalWindowTest, ImportAndExportFromTheToolsMenu)
     EXPECT_EQ(view->textCursor().position(), view->document()->findBlockByNumber(1).position() + 17);
 
     // Export of the entire journal as text with only the topic marked in Mark Topics.
-    AnswerNextDialog<CExportDlg>([](CExportDlg& dialog) {
+    testgui::WhenModal<CExportDlg>([](CExportDlg& dialog) {
         dialog.RangeButton(ExportOptions::Range::EntireJournal)->click();
         dialog.TopicsButton(ExportOptions::Topics::Only)->click();
         dialog.FormatButton(ExportOptions::Format::Text)->click();
-        AnswerNextDialog<CMarkTopicsDlg>([](CMarkTopicsDlg& marks) {
+        testgui::WhenModal<CMarkTopicsDlg>([](CMarkTopicsDlg& marks) {
             for (QListWidgetItem* item : marks.List()->findItems(QStringLiteral("Food"), Qt::MatchExactly))
                 item->setSelected(true);
             marks.OkButton()->click();

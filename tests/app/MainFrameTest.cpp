@@ -1,17 +1,16 @@
 #include "AppTestSupport.h"
 
 #include "app/CChildFrame.h"
+#include "app/CLockKeyIndicators.h"
 #include "app/CMainFrame.h"
 #include "app/CommandIcons.h"
 #include "app/CommandTable.h"
-#include "app/LockKeyIndicators.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
 #include <QStatusBar>
-#include <QTest>
 #include <QTest>
 #include <QToolBar>
 

@@ -4,14 +4,14 @@
 
 #include "app/CAboutBoxDlg.h"
 #include "app/CChildFrame.h"
+#include "app/CJournalDocWindowFactory.h"
 #include "app/CMainFrame.h"
 #include "app/COptionsDlg.h"
 #include "app/CStartupTipDlg.h"
-#include "app/JournalWindow.h"
 #include "app/ProgramPictures.h"
+#include "base/CommandIds.h"
 #include "dates/CCalendarWnd.h"
 #include "doc/CDocDialogs.h"
-#include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
 #include "editor/CalendarCommand.h"
 

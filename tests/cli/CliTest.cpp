@@ -1,8 +1,11 @@
+#include "cli/Cli.h"
 #include "store/EntriesTable.h"
 #include "store/JournalLock.h"
 #include "store/MemoScramble.h"
 #include "support/TestFiles.h"
+#include "xbase/FaultInjection.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -24,7 +27,24 @@ struct Outcome
     QByteArray err;
 };
 
+// A command run in this process over buffers; there is no terminal to ask a password on.
 Outcome Cli(const QStringList& args, const QByteArray& input = {})
+{
+    Outcome o;
+    QByteArray in = input;
+    QBuffer inBuffer(&in);
+    QBuffer outBuffer(&o.out);
+    QBuffer errBuffer(&o.err);
+    inBuffer.open(QIODevice::ReadOnly);
+    outBuffer.open(QIODevice::WriteOnly);
+    errBuffer.open(QIODevice::WriteOnly);
+    CliIo io{&inBuffer, &outBuffer, &errBuffer, [](const QString&) { return std::nullopt; }};
+    o.code = RunCli(args, io);
+    return o;
+}
+
+// The same through the built program.
+Outcome CliProcess(const QStringList& args, const QByteArray& input = {})
 {
     Outcome o;
     o.code = testfiles::Run(CliPath(), args, &o.out, input, &o.err);
@@ -47,7 +67,6 @@ QStringList Lines(const QByteArray& out)
 class CliTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(QFile::exists(CliPath())); }
     QString Journal() const { return m_dir.filePath("diary.qlb"); }
     QString File(const char* name, const QByteArray& content) const
     {
@@ -215,6 +234,21 @@ TEST_F(CliTest, BadInputFailsWithOneLineAndWritesNothing)
     EXPECT_EQ(testfiles::ReadAll(m_dir.filePath("diary.QLB")), header);
 }
 
+// On standard error the program's sentence comes with the engine's own words, and no half journal is left.
+TEST_F(CliTest, DiskFullGivesTheSentenceAndTheEngineMessage)
+{
+    xbase::fault::FailWritesAfter(0);
+    const Outcome created = Cli({"create", Journal(), "--name", "Family"});
+    xbase::fault::ClearWriteFailure();
+    EXPECT_EQ(created.code, 1);
+    const QStringList err = Lines(created.err);
+    ASSERT_EQ(err.size(), 1) << created.err.constData();
+    EXPECT_TRUE(err[0].contains("could not be created. The disk is full. Make room on it, then try again. ("))
+        << err[0].toStdString();
+    EXPECT_TRUE(err[0].endsWith("No space left on device)")) << err[0].toStdString();
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{});
+}
+
 // A journal of version 2 is refused until --convert is given; then its entries read as they were written.
 TEST_F(CliTest, ConvertsAnOlderJournalOnlyWhenAsked)
 {
@@ -300,9 +334,47 @@ TEST_F(CliTest, HelpAndVersion)
     Outcome readHelp = Cli({"read", "--help"});
     EXPECT_EQ(readHelp.code, 0);
     EXPECT_TRUE(readHelp.out.startsWith("Usage: quillora-cli read [options] PATH DATE"));
-    EXPECT_TRUE(readHelp.out.contains("--rtf"));
+    for (const char* option : {"--rtf", "--text", "--password-stdin", "--convert", "--help"})
+        EXPECT_TRUE(readHelp.out.contains(option)) << option;
     EXPECT_EQ(Cli({"--version"}).out, "quillora-cli 3.01\n");
     EXPECT_EQ(Cli({}).code, 2);
+}
+
+// Only the commands that lay out text start the GUI application.
+TEST(CliNeedsTest, GuiOnlyForTextLayout)
+{
+    const std::pair<QStringList, CliApplication> cases[] = {
+        {{}, CliApplication::Core},
+        {{"--version"}, CliApplication::Core},
+        {{"info", "j.qlb"}, CliApplication::Core},
+        {{"list", "j.qlb", "--password-stdin"}, CliApplication::Core},
+        {{"read", "j.qlb", "20240101", "--text"}, CliApplication::Core},
+        {{"create", "j", "--name", "N"}, CliApplication::Core},
+        {{"rebuild", "j.qlb"}, CliApplication::Core},
+        {{"write", "j.qlb", "20240101"}, CliApplication::Gui},
+        {{"list", "j.qlb", "--convert"}, CliApplication::Gui},
+        {{"export", "j.qlb", "out"}, CliApplication::Gui},
+        {{"print", "j.qlb", "--pdf", "out.pdf"}, CliApplication::Gui},
+        {{"backup", "j.qlb", "j.zip"}, CliApplication::Core},
+        {{"themes"}, CliApplication::Core},
+        {{"erase", "j.qlb"}, CliApplication::Core},
+    };
+    for (const auto& [args, needs] : cases)
+        EXPECT_EQ(CliNeeds(args), needs) << args.join(' ').toStdString();
+}
+
+// The built program: standard streams, the application object each command needs, and the exit code.
+TEST_F(CliTest, EndToEnd)
+{
+    ASSERT_TRUE(QFile::exists(CliPath()));
+    ASSERT_EQ(CliProcess({"create", Journal(), "--name", "Family", "--password-stdin"}, "Secret\n").code, 0);
+    EXPECT_EQ(CliProcess({"write", Journal(), "20240105", "--password-stdin"}, "Secret\nFirst day").code, 0);
+    EXPECT_EQ(CliProcess({"list", Journal(), "--password-stdin"}, "Secret\n").out, "20240105 First day\n");
+    EXPECT_EQ(CliProcess({"read", Journal(), "20240105", "--password-stdin"}, "Secret\n").out, "First day\n");
+    Outcome wrong = CliProcess({"info", Journal(), "--password-stdin"}, "wrong\n");
+    EXPECT_EQ(wrong.code, 1);
+    EXPECT_EQ(wrong.err, "quillora-cli: Invalid Password!\n");
+    EXPECT_EQ(CliProcess({"--version"}).out, "quillora-cli 3.01\n");
 }
 
 // Qt's own options ("-name", "-display", "-platform", ...) belong to the windowing system; the command line is
@@ -311,11 +383,13 @@ TEST_F(CliTest, OptionsAreOursUnderAnyQtPlatform)
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     qputenv("QT_QPA_PLATFORM", "xcb");
-    Outcome created = Cli({"create", Journal(), "--name", "Family"});
-    Outcome info = Cli({"info", Journal(), "-platform", "offscreen"});
+    Outcome created = CliProcess({"create", Journal(), "--name", "Family"});
+    Outcome written = CliProcess({"write", Journal(), "20240105", "-name", "x"});
+    Outcome info = CliProcess({"info", Journal(), "-platform", "offscreen"});
     qputenv("QT_QPA_PLATFORM", platform);
     EXPECT_EQ(created.code, 0) << created.err.constData();
     EXPECT_TRUE(QDir(m_dir.path()).entryList(QDir::Files).contains("diary.QLB"));
+    EXPECT_EQ(written.code, 2) << "-name is no option of write";
     EXPECT_EQ(info.code, 2) << "-platform is no option of info";
 }
 

@@ -1,6 +1,7 @@
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
 #include "doc/CJournalDocManager.h"
+#include "doc/JournalFont.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
@@ -121,7 +122,7 @@ const JournalDate kMay7(1998, 5, 7);
 
 TEST_F(JournalDocTest, NewJournalFromAnyExtension)
 {
-    QSignalSpy recent(&manager, &CJournalDocManager::RecentFileAdded);
+    QSignalSpy recent(&manager, &CJournalDocManager::recentFileAdded);
     CJournalDoc* doc = NewJournal();
     ASSERT_NE(doc, nullptr);
     EXPECT_EQ(dialogs.captions, std::vector<QString>{"Create a New Journal"});
@@ -180,7 +181,7 @@ TEST_F(JournalDocTest, ReopeningAsksForThePasswordAndOpensOnce)
     EXPECT_EQ(prompts.PasswordCaptions(), std::vector<QString>{"Enter password for diary.QLB"});
 
     // Any spelling of the same journal only activates the open one.
-    QSignalSpy activate(&manager, &CJournalDocManager::ActivateRequested);
+    QSignalSpy activate(&manager, &CJournalDocManager::activateRequested);
     EXPECT_EQ(manager.OpenJournal(m_dir.path() + "/./diary.txt"), reopened);
     EXPECT_EQ(manager.OpenJournal(Path("diary.qlb")), reopened);
     EXPECT_EQ(activate.size(), 2);
@@ -253,8 +254,9 @@ TEST_F(JournalDocTest, AnEntryThatCannotBeSavedIsNeitherLeftNorLost)
     EXPECT_FALSE(doc->GoToDay(today + 1, prompts));
     EXPECT_EQ(doc->CurrentDay(), today);
     ASSERT_EQ(prompts.Messages().size(), 1u);
-    EXPECT_TRUE(prompts.Messages()[0].text.startsWith("The entry for " + title + " could not be saved.\n"))
-        << prompts.Messages()[0].text.toStdString();
+    // In the program's own words, not the engine's.
+    EXPECT_EQ(prompts.Messages()[0].text,
+              "The entry for " + title + " could not be saved.\nThe disk is full. Make room on it, then try again.");
     EXPECT_FALSE(doc->OnSaveDocument(prompts));
 
     // Closing asks before it throws the entry away; No (the default) keeps the journal open with its text.
@@ -440,7 +442,7 @@ TEST_F(JournalDocTest, RenameRetitlesAtOnce)
     ASSERT_NE(doc, nullptr);
     ASSERT_TRUE(doc->GoToDay(JournalDate(1998, 3, 4), prompts));
     EXPECT_EQ(doc->Title(), "Family Notes (Wednesday March 4, 1998)");
-    QSignalSpy titles(doc, &CJournalDoc::TitleChanged);
+    QSignalSpy titles(doc, &CJournalDoc::titleChanged);
     dialogs.answers.push_back(JournalNameValues{QStringLiteral("Travel Log"), QString()});
     doc->OnNameAndPassword(prompts, dialogs);
     EXPECT_EQ(dialogs.captions.back(), QString()) << "the dialog keeps its own caption";
@@ -480,7 +482,7 @@ TEST_F(JournalDocTest, DeleteRemovesTheFilesWithoutSaving)
     EXPECT_EQ(prompts.Messages()[0].defaultAnswer, CUserPrompts::Answer::No);
     EXPECT_EQ(manager.Documents().size(), 1u);
 
-    QSignalSpy closing(&manager, &CJournalDocManager::DocumentClosing);
+    QSignalSpy closing(&manager, &CJournalDocManager::documentClosing);
     prompts.PlanAnswer(CUserPrompts::Answer::Yes);
     doc->OnDeleteJournal(prompts);
     EXPECT_EQ(closing.size(), 1);
@@ -562,6 +564,10 @@ TEST_F(JournalDocTest, JournalFontBecomesTheStartingFormat)
     at.setPosition(2);
     EXPECT_EQ(at.charFormat().fontFamilies().toStringList(), QStringList{"Arial"});
     EXPECT_EQ(at.charFormat().fontWeight(), QFont::Bold);
+
+    // A stored height of 0 sets no size, so the document's default holds (the command line follows the same rule).
+    font.height = 0;
+    EXPECT_FALSE(JournalFontFormat(font).hasProperty(QTextFormat::FontPointSize));
 }
 
 // A version-2 journal made the way the earlier program stored it: memos under the old addend.

@@ -12,6 +12,7 @@
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -395,7 +396,7 @@ TEST_F(EditorTest, ContextMenuHasItsItemsInOrder)
     EXPECT_FALSE(menu->actions()[1]->isEnabled());
 
     std::vector<int> passedOn;
-    QObject::connect(&view, &CJournalView::CommandRequested, [&](int id) { passedOn.push_back(id); });
+    QObject::connect(&view, &CJournalView::commandRequested, [&](int id) { passedOn.push_back(id); });
     menu->actions()[0]->trigger();
     menu->actions()[3]->trigger();
     EXPECT_EQ(passedOn, std::vector<int>{TopicList});
@@ -427,7 +428,7 @@ TEST_F(EditorTest, EditingCommandsFollowTheSelectionAndTheClipboard)
 
     // A change of the clipboard from elsewhere renews the states and says so.
     int announced = 0;
-    QObject::connect(&view, &CJournalView::CommandStatesChanged, [&] { ++announced; });
+    QObject::connect(&view, &CJournalView::commandStatesChanged, [&] { ++announced; });
     QGuiApplication::clipboard()->clear();
     EXPECT_GT(announced, 0);
     EXPECT_FALSE(view.IsCommandEnabled(EditPaste));
@@ -582,7 +583,12 @@ TEST_F(EditorTest, PicturesAreScaledToThePageAndKeepTheirBytes)
     EXPECT_NEAR(item.DisplaySize().width() / item.DisplaySize().height(), 4.0, 0.01);
     EXPECT_EQ(EntryObjectKindOf(text, item.Format()), EntryObjectKind::Png);
 
-    view.SetPictureSizer([](const QSizeF&, const QSizeF&) { return QSizeF(200, 50); });
+    struct FixedSize : CEditorDialogs
+    {
+        std::optional<QSizeF> ChoosePictureSize(const QSizeF&, const QSizeF&) override { return QSizeF(200, 50); }
+        std::optional<PasteKind> ChoosePasteKind(const QList<PasteKind>&) override { return std::nullopt; }
+    };
+    view.SetDialogs(std::make_shared<FixedSize>());
     view.ExecuteCommand(ObjectProperties);
     EXPECT_EQ(CJournalCntrItem::AtCursor(view.textCursor()).DisplaySize(), QSizeF(200, 50));
 
@@ -659,13 +665,12 @@ TEST(EntryFontDlg, GivesBackWhatItWasGiven)
     }
 }
 
-// Pictures of the editor and the font dialog for a person to look at; written only when QUILLORA_SCREENSHOTS
+// Pictures of the editor and the font dialog for a person to look at; written only when QUILLORA_SCREENSHOT_DIR
 // names a folder.
 TEST_F(EditorTest, Screenshots)
 {
-    const QString folder = qEnvironmentVariable("QUILLORA_SCREENSHOTS");
-    if (folder.isEmpty())
-        GTEST_SKIP() << "QUILLORA_SCREENSHOTS is not set";
+    if (qEnvironmentVariableIsEmpty("QUILLORA_SCREENSHOT_DIR"))
+        GTEST_SKIP() << "QUILLORA_SCREENSHOT_DIR is not set";
     Type("Plain, bold, italic and underlined words.");
     Select(7, 11);
     view.ExecuteCommand(Bold);
@@ -695,10 +700,10 @@ TEST_F(EditorTest, Screenshots)
     ASSERT_TRUE(picture.save(dir.filePath("sun.png")));
     prompts.PlanFileName(dir.filePath("sun.png"));
     view.ExecuteCommand(InsertObject);
-    view.grab().save(folder + "/entry.png");
+    testgui::SaveScreenshot(view.grab().toImage(), QStringLiteral("entry.png"));
 
     CEntryFontDlg dialog(FontChoice{"Liberation Sans", 12, QColor(128, 0, 0), 700, true, true, false});
-    dialog.grab().save(folder + "/font-dialog.png");
+    testgui::SaveScreenshot(dialog.grab().toImage(), QStringLiteral("font-dialog.png"));
 }
 
 } // namespace

@@ -11,7 +11,9 @@
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
 #include "store/JournalHeader.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
+#include "support/TestFiles.h"
 
 #include <QPointer>
 #include <QTemporaryDir>
@@ -148,6 +150,33 @@ TEST_F(JournalViewTest, EntryNavigationOverEntriesThatCannotBeReadSaysSo)
         EXPECT_EQ(doc->CurrentDay(), kMay5);
     }
     EntriesTable::lockWaitMilliseconds = wait;
+}
+
+// A damaged journal opened without its repair takes no typing, from the first entry shown on.
+TEST_F(JournalViewTest, ADamagedJournalNotRepairedIsShownReadOnly)
+{
+    WriteEntry(kMay3, "third");
+    WriteEntry(kMay5, "fifth");
+    const QString header = doc->PathName();
+    view.reset();
+    ASSERT_TRUE(doc->OnCloseDocument(prompts));
+    delete doc.data();
+    // The second day's record points at the first day's memo.
+    const QString dbf = m_dir.filePath("diary.DBF");
+    QByteArray bytes = testfiles::ReadAll(dbf);
+    bytes.replace(97 + 19 + 9, 10, bytes.mid(97 + 9, 10));
+    ASSERT_TRUE(testfiles::WriteAll(dbf, bytes));
+
+    prompts.Clear();
+    prompts.PlanAnswer(CUserPrompts::Answer::No);
+    doc = new CJournalDoc(prompts);
+    ASSERT_TRUE(doc->OnOpenDocument(header, prompts));
+    ASSERT_EQ(prompts.Messages().size(), 1u);
+    EXPECT_TRUE(prompts.Messages()[0].text.endsWith("Repair it now?"));
+    view = std::make_unique<CJournalView>(*doc, prompts);
+    EXPECT_TRUE(view->isReadOnly());
+    ASSERT_TRUE(doc->GoToDay(kMay3, prompts));
+    EXPECT_TRUE(view->isReadOnly());
 }
 
 TEST_F(JournalViewTest, UnsavedTextAndEmptiedDaysDoNotCount)
@@ -292,8 +321,7 @@ TEST_F(JournalViewTest, CalendarMarksEntriesAndGoesToThePickedDay)
             first = calendar.FirstCell();
             at = calendar.pos();
             EXPECT_FALSE(doc->Store().IsEntriesTableOpen());
-            if (!qEnvironmentVariableIsEmpty("QUILLORA_SCREENSHOTS"))
-                calendar.grab().save(qEnvironmentVariable("QUILLORA_SCREENSHOTS") + "/calendar-journal.png");
+            testgui::SaveScreenshot(calendar.grab().toImage(), QStringLiteral("calendar-journal.png"));
             for (int i = 0; i < 4; ++i)
                 QTest::keyClick(&calendar, Qt::Key_Right);
             QTest::keyClick(&calendar, Qt::Key_Return);

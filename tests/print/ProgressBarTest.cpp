@@ -1,5 +1,5 @@
-#include "print/ProgressBar.h"
-#include "print/WaitState.h"
+#include "print/CProgressState.h"
+#include "print/CWaitState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "print/StatusWindows.h"
-#include "app/QtUserPrompts.h"
 #include "print/CPleaseWaitDlg.h"
 #include "print/CPrintingDlg.h"
 #include "print/CProgressDlg.h"
+#include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
 
 #include <QApplication>
@@ -48,45 +48,6 @@ protected:
     QWidget main;
     QPushButton* button = nullptr;
 };
-
-// Closes every message box that comes up and records it, so that a test can count them without hanging.
-class MessageBoxCloser
-{
-public:
-    MessageBoxCloser()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            for (QWidget* w : QApplication::topLevelWidgets()) {
-                auto* box = qobject_cast<QMessageBox*>(w);
-                if (box && box->isVisible()) {
-                    const QCursor* cursor = QGuiApplication::overrideCursor();
-                    shown.push_back(
-                        {box->windowTitle(), box->text(), box->icon(), cursor ? cursor->shape() : Qt::ArrowCursor});
-                    box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
-                }
-            }
-        });
-        m_timer.start(5);
-    }
-
-    struct Box
-    {
-        QString title, text;
-        QMessageBox::Icon icon;
-        Qt::CursorShape cursor;
-    };
-    std::vector<Box> shown;
-
-private:
-    QTimer m_timer;
-};
-
-// With QUILLORA_SCREENSHOT_DIR set, the tests leave pictures of the windows there for a look by eye.
-void SaveScreenshot(const QImage& image, const QString& name)
-{
-    if (const QByteArray dir = qgetenv("QUILLORA_SCREENSHOT_DIR"); !dir.isEmpty())
-        image.save(QDir(QString::fromLocal8Bit(dir)).filePath(name));
-}
 
 bool IsBlueish(QRgb c)
 {
@@ -142,7 +103,7 @@ TEST_F(StatusWindows, ProgressAtHalfSplitsBarAndLabelAtTheBarsEnd)
     EXPECT_EQ(ProgressLabel(dlg->State().Percentage()), QStringLiteral(" 50%"));
 
     const QImage image = dlg->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    SaveScreenshot(image, QStringLiteral("progress-50.png"));
+    testgui::SaveScreenshot(image, QStringLiteral("progress-50.png"));
 
     const QRect bar = dlg->Bar();
     ASSERT_GT(bar.width(), 100);
@@ -302,7 +263,7 @@ TEST_F(StatusWindows, PleaseWaitReportsTwoCancelsOnce)
     EXPECT_FALSE(window.UpdateWaitText(QStringLiteral("Entries searched: 10")));
     EXPECT_EQ(dlg->Line2(), QStringLiteral("Entries searched: 10"));
     EXPECT_TRUE(prompts.Messages().empty());
-    SaveScreenshot(dlg->grab().toImage(), QStringLiteral("please-wait.png"));
+    testgui::SaveScreenshot(dlg->grab().toImage(), QStringLiteral("please-wait.png"));
 
     // The press waits in the event queue until UpdateWaitText lets input through, and counts at once.
     QTimer::singleShot(0, dlg->CancelButton(), [dlg] { QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton); });
@@ -323,16 +284,16 @@ TEST_F(StatusWindows, PleaseWaitReportsTwoCancelsOnce)
     EXPECT_TRUE(main.isEnabled());
 }
 
-TEST_F(StatusWindows, PleaseWaitEscapeCancelsAndTheQtPromptsShowTheCancelInAMessageBox)
+// Without prompts to report it through, the window shows the cancel in a message box of its own.
+TEST_F(StatusWindows, PleaseWaitEscapeCancelsAndShowsTheCancelInAMessageBox)
 {
-    QtUserPrompts prompts(&main);
-    auto wait = prompts.OpenWait(QStringLiteral("Importing..."));
-    auto* dlg = dynamic_cast<QtWaitWindow&>(*wait).Dialog();
+    auto wait = std::make_unique<QtWaitWindow>(&main, QStringLiteral("Importing..."), nullptr);
+    auto* dlg = wait->Dialog();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
     EXPECT_FALSE(main.isEnabled());
     EXPECT_EQ(dlg->Line1(), QStringLiteral("Importing..."));
 
-    MessageBoxCloser closer;
+    testgui::MessageBoxCloser closer;
     QTest::keyClick(dlg, Qt::Key_Escape);
     QTest::keyClick(dlg, Qt::Key_Return);
     EXPECT_TRUE(dlg->isVisible());
@@ -353,8 +314,7 @@ TEST_F(StatusWindows, PleaseWaitEscapeCancelsAndTheQtPromptsShowTheCancelInAMess
 
 TEST_F(StatusWindows, PrintingShowsItsSixLinesAndOnlyRecordsTheCancel)
 {
-    QtUserPrompts prompts(&main);
-    auto printing = prompts.OpenPrinting();
+    std::unique_ptr<CPrintingWindow> printing = std::make_unique<QtPrintingWindow>(&main);
     auto* dlg = dynamic_cast<QtPrintingWindow&>(*printing).Dialog();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Printing..."));
@@ -373,7 +333,7 @@ TEST_F(StatusWindows, PrintingShowsItsSixLinesAndOnlyRecordsTheCancel)
     }
     EXPECT_EQ(lines, (QStringList{"Printing", "Journal", "to", "DIARY.TXT", "", "Wednesday March 4, 1998"}));
     EXPECT_GT(dlg->CancelButton()->y(), labels.back()->y());
-    SaveScreenshot(dlg->grab().toImage(), QStringLiteral("printing.png"));
+    testgui::SaveScreenshot(dlg->grab().toImage(), QStringLiteral("printing.png"));
 
     // Input gets through only when the print engine lets it.
     QTimer::singleShot(0, dlg->CancelButton(), [dlg] { QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton); });

@@ -64,14 +64,15 @@ TEST(AtomicFile, FailedWriteLeavesTheOldFileAndNoTemporary)
     const QString path = dir.filePath("diary.QLB");
     const QByteArray old(5914, 'o');
     ASSERT_TRUE(WriteFileAtomically(path, old));
-    QString error;
+    xbase::Status error;
     EXPECT_FALSE(WriteFileAtomically(path, QByteArray(5914, 'n'), &error, HalfThenFail));
-    EXPECT_FALSE(error.isEmpty());
+    EXPECT_FALSE(error.ok());
     EXPECT_EQ(testfiles::ReadAll(path), old);
     EXPECT_EQ(Entries(dir.path()), QStringList{"diary.QLB"});
 
     // A folder that cannot take the temporary file fails cleanly too.
     EXPECT_FALSE(WriteFileAtomically(dir.filePath("missing/diary.QLB"), old, &error));
+    EXPECT_EQ(error.code(), xbase::StatusCode::NotFound);
 }
 
 // A process killed halfway through writing the new content leaves the old file whole.

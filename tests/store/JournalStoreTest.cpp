@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
 
 using Answer = CUserPrompts::Answer;
@@ -278,11 +279,15 @@ TEST_F(JournalStoreTest, FailedHeaderWriteKeepsTheOldHeaderAndSaysSo)
     CJournalStore store(prompts);
     ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
     ASSERT_TRUE(store.Header().SetName(QStringLiteral("Renamed")));
-    store.SetHeaderWriteHookForTesting(
-        [](int fd, const QByteArray& data) { return ::write(fd, data.constData(), 100) == 100 && false; });
+    store.SetHeaderWriteHookForTesting([](int fd, const QByteArray& data) {
+        const bool wrote = ::write(fd, data.constData(), 100) == 100;
+        errno = ENOSPC;
+        return wrote && false;
+    });
     EXPECT_FALSE(store.WriteHeader());
-    ASSERT_EQ(prompts.MessageTexts().size(), 1);
-    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith("The journal file " + Base() + ".QLB could not be written"));
+    EXPECT_EQ(prompts.MessageTexts(), QStringList{"The journal file " + Base() +
+                                                  ".QLB could not be written.\nThe disk is full. Make room on it, "
+                                                  "then try again."});
     EXPECT_EQ(JournalHeader::FromBytes(testfiles::ReadAll(Base() + ".QLB"))->Name(), "Family");
     EXPECT_EQ(Files(), (QStringList{"diary.CDX", "diary.DBF", "diary.FPT", "diary.QLB"}));
 }

@@ -1,3 +1,5 @@
+#include "support/ModalDialogs.h"
+
 #include <QApplication>
 #include <QStandardPaths>
 
@@ -9,6 +11,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QStandardPaths::setTestModeEnabled(true);
+    const testgui::ModalWatchdog watchdog(std::chrono::seconds(30));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,3 +1,4 @@
+#include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "topics/CAddTopicDlg.h"
@@ -53,9 +54,7 @@ void ShowAndCheck(QDialog& dialog, const char* name)
         EXPECT_GE(button->width(), button->sizeHint().width()) << qPrintable(button->Name());
         EXPECT_GE(button->height(), button->sizeHint().height()) << qPrintable(button->Name());
     }
-    const QString folder = qEnvironmentVariable("QUILLORA_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        dialog.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png"));
+    testgui::SaveScreenshot(dialog.grab().toImage(), QLatin1String(name) + QStringLiteral(".png"));
 }
 
 class NoDialogs : public CTopicListDialogs

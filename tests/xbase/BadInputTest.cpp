@@ -14,7 +14,8 @@ namespace {
 constexpr int kRecords = 600;
 
 // A journal-like table with a two-level index and memos; returns the folder's file names.
-void MakeSample(const TempDir& dir) {
+void MakeSample(const TempDir& dir)
+{
     auto t = Table::Create(dir.File("s"), EntriesFields(), EntriesTags(), Overwrite::Refuse);
     ASSERT_TRUE(t.ok()) << t.message();
     Field date = *(*t)->FieldByName("DATE"), entry = *(*t)->FieldByName("ENTRY");
@@ -33,7 +34,8 @@ void MakeSample(const TempDir& dir) {
 }
 
 // Everything a reader does with a table: open, walk the tag both ways, seek, positions, all memos.
-Status Exercise(const std::string& base, Access access = Access::ReadOnly) {
+Status Exercise(const std::string& base, Access access = Access::ReadOnly)
+{
     auto opened = Table::Open(base, access);
     if (!opened)
         return opened.status();
@@ -96,32 +98,37 @@ Status Exercise(const std::string& base, Access access = Access::ReadOnly) {
     return t.Close();
 }
 
-std::uint32_t BE32(const std::string& b, std::size_t at) {
+std::uint32_t BE32(const std::string& b, std::size_t at)
+{
     return (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) << 24) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 16) |
            (static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 8) |
            static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3]));
 }
-std::string LEBytes(std::uint32_t v, int n = 4) {
+std::string LEBytes(std::uint32_t v, int n = 4)
+{
     std::string s;
     for (int i = 0; i < n; ++i)
         s += static_cast<char>(v >> (8 * i));
     return s;
 }
-std::string BEBytes(std::uint32_t v) {
+std::string BEBytes(std::uint32_t v)
+{
     std::string s;
     for (int i = 3; i >= 0; --i)
         s += static_cast<char>(v >> (8 * i));
     return s;
 }
 
-struct Files {
+struct Files
+{
     std::string dbf, fpt, cdx;
     std::uint32_t root = 0;
     std::vector<std::uint32_t> leaves; // children of the root, in order
 };
 
-Files Locate(const TempDir& dir) {
+Files Locate(const TempDir& dir)
+{
     Files f;
     f.dbf = dir.File("s.DBF");
     f.fpt = dir.File("s.FPT");
@@ -134,20 +141,25 @@ Files Locate(const TempDir& dir) {
     return f;
 }
 
-void Truncate(const std::string& path, std::uint64_t size) { std::filesystem::resize_file(path, size); }
+void Truncate(const std::string& path, std::uint64_t size)
+{
+    std::filesystem::resize_file(path, size);
+}
 
-struct Case {
+struct Case
+{
     const char* name;
     std::function<void(const TempDir&, const Files&)> damage;
     StatusCode expected;
 };
 
-const std::vector<Case>& Cases() {
+const std::vector<Case>& Cases()
+{
     static const std::vector<Case> cases = {
         {"truncated DBF header", [](auto&, const Files& f) { Truncate(f.dbf, 20); }, StatusCode::Corrupt},
         {"not a DBF", [](auto&, const Files& f) { Poke(f.dbf, 0, "\x42"); }, StatusCode::Corrupt},
-        {"record count larger than the file",
-         [](auto&, const Files& f) { Poke(f.dbf, 4, LEBytes(kRecords + 50)); }, StatusCode::Corrupt},
+        {"record count larger than the file", [](auto&, const Files& f) { Poke(f.dbf, 4, LEBytes(kRecords + 50)); },
+         StatusCode::Corrupt},
         {"header length past the end", [](auto&, const Files& f) { Poke(f.dbf, 8, LEBytes(60000, 2)); },
          StatusCode::Corrupt},
         {"fields wider than the record", [](auto&, const Files& f) { Poke(f.dbf, 32 + 16, "\xF0"); },
@@ -162,11 +174,10 @@ const std::vector<Case>& Cases() {
              Poke(f.fpt, 512 + 4, BEBytes(0x7FFFFFF0));
          },
          StatusCode::Corrupt},
-        {"memo block inside the FPT header",
-         [](auto&, const Files& f) { Poke(f.dbf, 97 + 19 * 2 + 9, "         1"); }, StatusCode::Corrupt},
-        {"FPT shorter than its header", [](auto&, const Files& f) { Truncate(f.fpt, 100); }, StatusCode::Corrupt},
-        {"FPT block size 0", [](auto&, const Files& f) { Poke(f.fpt, 6, std::string(2, '\0')); },
+        {"memo block inside the FPT header", [](auto&, const Files& f) { Poke(f.dbf, 97 + 19 * 2 + 9, "         1"); },
          StatusCode::Corrupt},
+        {"FPT shorter than its header", [](auto&, const Files& f) { Truncate(f.fpt, 100); }, StatusCode::Corrupt},
+        {"FPT block size 0", [](auto&, const Files& f) { Poke(f.fpt, 6, std::string(2, '\0')); }, StatusCode::Corrupt},
         {"FPT missing", [](auto&, const Files& f) { std::filesystem::remove(f.fpt); }, StatusCode::NotFound},
         {"CDX missing", [](auto&, const Files& f) { std::filesystem::remove(f.cdx); }, StatusCode::NotFound},
         {"CDX truncated", [](auto&, const Files& f) { Truncate(f.cdx, 1500); }, StatusCode::Corrupt},
@@ -177,18 +188,15 @@ const std::vector<Case>& Cases() {
         {"interior node without keys", [](auto&, const Files& f) { Poke(f.cdx, f.root + 2, LEBytes(0, 2)); },
          StatusCode::Corrupt},
         {"cycle between sibling nodes",
-         [](auto&, const Files& f) { Poke(f.cdx, f.leaves[1] + 8, LEBytes(f.leaves[0])); },
-         StatusCode::IndexOutOfDate},
-        {"sibling pointer to itself",
-         [](auto&, const Files& f) { Poke(f.cdx, f.leaves[0] + 8, LEBytes(f.leaves[0])); },
+         [](auto&, const Files& f) { Poke(f.cdx, f.leaves[1] + 8, LEBytes(f.leaves[0])); }, StatusCode::IndexOutOfDate},
+        {"sibling pointer to itself", [](auto&, const Files& f) { Poke(f.cdx, f.leaves[0] + 8, LEBytes(f.leaves[0])); },
          StatusCode::IndexOutOfDate},
         {"child pointer to its parent",
          [](auto&, const Files& f) { Poke(f.cdx, f.root + 12 + 16 + 12, BEBytes(f.root)); }, StatusCode::Corrupt},
         {"child pointer past the end",
          [](auto&, const Files& f) { Poke(f.cdx, f.root + 12 + 12, BEBytes(0x00FFFE00)); }, StatusCode::Corrupt},
         {"child pointer off a page boundary",
-         [](auto&, const Files& f) { Poke(f.cdx, f.root + 12 + 12, BEBytes(f.leaves[0] + 3)); },
-         StatusCode::Corrupt},
+         [](auto&, const Files& f) { Poke(f.cdx, f.root + 12 + 12, BEBytes(f.leaves[0] + 3)); }, StatusCode::Corrupt},
         {"two parent entries for one leaf",
          [](auto&, const Files& f) { Poke(f.cdx, f.root + 12 + 16 + 12, BEBytes(f.leaves[0])); },
          StatusCode::IndexOutOfDate},
@@ -220,14 +228,11 @@ const std::vector<Case>& Cases() {
         {"record number zero in a leaf",
          [](auto&, const Files& f) { Poke(f.cdx, f.leaves[0] + 24, std::string(2, '\0')); }, StatusCode::Corrupt},
         {"key pointing past the record count",
-         [](auto&, const Files& f) {
-             Poke(f.cdx, f.leaves[2] + 24, LEBytes(0xFFFF, 2));
-         },
+         [](auto&, const Files& f) { Poke(f.cdx, f.leaves[2] + 24, LEBytes(0xFFFF, 2)); }, StatusCode::IndexOutOfDate},
+        {"index disagrees with the record", [](auto&, const Files& f) { Poke(f.dbf, 97 + 19 * 10 + 1, "1899"); },
          StatusCode::IndexOutOfDate},
-        {"index disagrees with the record",
-         [](auto&, const Files& f) { Poke(f.dbf, 97 + 19 * 10 + 1, "1899"); }, StatusCode::IndexOutOfDate},
-        {"deleted record still in the filtered tag",
-         [](auto&, const Files& f) { Poke(f.dbf, 97 + 19 * 10, "*"); }, StatusCode::IndexOutOfDate},
+        {"deleted record still in the filtered tag", [](auto&, const Files& f) { Poke(f.dbf, 97 + 19 * 10, "*"); },
+         StatusCode::IndexOutOfDate},
         {"tag root outside the file", [](auto&, const Files& f) { Poke(f.cdx, 1536, LEBytes(0x7FFFFE00)); },
          StatusCode::Corrupt},
         {"tag key length zero", [](auto&, const Files& f) { Poke(f.cdx, 1536 + 12, LEBytes(0, 2)); },
@@ -240,8 +245,8 @@ const std::vector<Case>& Cases() {
          [](auto&, const Files& f) { Poke(f.cdx, 1024 + 24, LEBytes(0x00FFFE00, 3)); }, StatusCode::Corrupt},
         {"node attribute unknown", [](auto&, const Files& f) { Poke(f.cdx, f.leaves[0], "\xFF\x00"); },
          StatusCode::Corrupt},
-        {"leaf where an interior node belongs",
-         [](auto&, const Files& f) { Poke(f.cdx, f.root, LEBytes(3, 2)); }, StatusCode::Corrupt},
+        {"leaf where an interior node belongs", [](auto&, const Files& f) { Poke(f.cdx, f.root, LEBytes(3, 2)); },
+         StatusCode::Corrupt},
         {"rename list naming another file",
          [](const TempDir& dir, auto&) { WriteFile(dir.File("s.DBF.swap~"), dir.File("other.txt") + "\n"); },
          StatusCode::Corrupt},
@@ -249,11 +254,14 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-class XbaseBadInput : public ::testing::TestWithParam<std::size_t> {};
+class XbaseBadInput : public ::testing::TestWithParam<std::size_t>
+{
+};
 
 } // namespace
 
-TEST(XbaseBadInputSample, IsSound) {
+TEST(XbaseBadInputSample, IsSound)
+{
     TempDir dir;
     MakeSample(dir);
     const Files f = Locate(dir);
@@ -261,7 +269,8 @@ TEST(XbaseBadInputSample, IsSound) {
     XB_EXPECT_OK(Exercise(dir.File("s")));
 }
 
-TEST_P(XbaseBadInput, GivesAFailureCode) {
+TEST_P(XbaseBadInput, GivesAFailureCode)
+{
     const Case& c = Cases()[GetParam()];
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -286,10 +295,11 @@ INSTANTIATE_TEST_SUITE_P(Cases, XbaseBadInput, ::testing::Range<std::size_t>(0, 
                              return n;
                          });
 
-TEST(XbaseBadInputRepair, RebuildIndexRepairsWhatTheRecordsStillHold) {
-    for (const char* name : {"cycle between sibling nodes", "key pointing past the record count",
-                             "index disagrees with the record", "deleted record still in the filtered tag",
-                             "leaf key count overflows the page"}) {
+TEST(XbaseBadInputRepair, RebuildIndexRepairsWhatTheRecordsStillHold)
+{
+    for (const char* name :
+         {"cycle between sibling nodes", "key pointing past the record count", "index disagrees with the record",
+          "deleted record still in the filtered tag", "leaf key count overflows the page"}) {
         SCOPED_TRACE(name);
         TempDir dir;
         MakeSample(dir);
@@ -308,8 +318,10 @@ TEST(XbaseBadInputRepair, RebuildIndexRepairsWhatTheRecordsStillHold) {
 
 // An append stopped after its record and before the record count: a read-only open reads the table as the count
 // says; a read-write open takes in a whole record, cuts off one that is not, rebuilds the index and says so.
-TEST(XbaseBadInputRepair, RecordsPastTheCountAreTakenInOrCutOff) {
-    struct Trailing {
+TEST(XbaseBadInputRepair, RecordsPastTheCountAreTakenInOrCutOff)
+{
+    struct Trailing
+    {
         const char* name;
         std::function<void(const Files&)> damage; // on the last record, which the count no longer covers
         std::uint32_t takenIn, cutOff;

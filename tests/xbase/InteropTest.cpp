@@ -16,14 +16,16 @@ using namespace xbase;
 
 namespace {
 
-bool HavePythonModule(const char* module) {
+bool HavePythonModule(const char* module)
+{
     const QString py = testfiles::SystemPython();
     if (py.isEmpty())
         return false;
     return testfiles::Run(py, {"-c", QString("import ") + module}) == 0;
 }
 
-std::string RunPython(const std::string& script, const std::vector<std::string>& args) {
+std::string RunPython(const std::string& script, const std::vector<std::string>& args)
+{
     QStringList a{"-c", QString::fromStdString(script)};
     for (const std::string& s : args)
         a << QString::fromStdString(s);
@@ -33,7 +35,8 @@ std::string RunPython(const std::string& script, const std::vector<std::string>&
     return out.toStdString();
 }
 
-std::string ToHex(std::string_view bytes) {
+std::string ToHex(std::string_view bytes)
+{
     static const char* digits = "0123456789abcdef";
     std::string out;
     for (unsigned char c : bytes) {
@@ -45,7 +48,8 @@ std::string ToHex(std::string_view bytes) {
 
 } // namespace
 
-TEST(XbaseInterop, DbfreadReadsOurTableAndMemos) {
+TEST(XbaseInterop, DbfreadReadsOurTableAndMemos)
+{
     if (!HavePythonModule("dbfread"))
         GTEST_SKIP() << "python3-dbfread is not installed for /usr/bin/python3";
     TempDir dir;
@@ -116,7 +120,8 @@ for row in rows:
         EXPECT_EQ(got[i], want[i]) << "row " << i;
 }
 
-TEST(XbaseInterop, DbfreadReadsTheSearchResultTable) {
+TEST(XbaseInterop, DbfreadReadsTheSearchResultTable)
+{
     if (!HavePythonModule("dbfread"))
         GTEST_SKIP() << "python3-dbfread is not installed for /usr/bin/python3";
     TempDir dir;
@@ -148,7 +153,8 @@ for r in t.records:
     }
 }
 
-TEST(XbaseInterop, ReadsAFoxProTableWrittenByPythonDbf) {
+TEST(XbaseInterop, ReadsAFoxProTableWrittenByPythonDbf)
+{
     if (!HavePythonModule("dbf"))
         GTEST_SKIP() << "python3-dbf is not installed for /usr/bin/python3";
     TempDir dir;
@@ -201,7 +207,8 @@ t.close()
     }
 }
 
-TEST(XbaseInterop, PythonDbfEntriesTableOpensReadWriteAndDbfreadSeesOurAppend) {
+TEST(XbaseInterop, PythonDbfEntriesTableOpensReadWriteAndDbfreadSeesOurAppend)
+{
     if (!HavePythonModule("dbf") || !HavePythonModule("dbfread"))
         GTEST_SKIP() << "python3-dbf or python3-dbfread is not installed for /usr/bin/python3";
     TempDir dir;

@@ -10,16 +10,21 @@ using namespace xbase;
 
 namespace {
 
-std::string Hex(std::initializer_list<int> bytes) {
+std::string Hex(std::initializer_list<int> bytes)
+{
     std::string s;
     for (int b : bytes)
         s += static_cast<char>(b);
     return s;
 }
 
-std::string Slice(const std::string& s, std::size_t at, std::size_t n) { return s.substr(at, n); }
+std::string Slice(const std::string& s, std::size_t at, std::size_t n)
+{
+    return s.substr(at, n);
+}
 
-void MakeThreeDays(const std::string& base) {
+void MakeThreeDays(const std::string& base)
+{
     auto t = Table::Create(base, EntriesFields(), EntriesTags(), Overwrite::Refuse);
     ASSERT_TRUE(t.ok()) << t.message();
     Field date = *(*t)->FieldByName("DATE");
@@ -37,41 +42,44 @@ void MakeThreeDays(const std::string& base) {
 
 } // namespace
 
-TEST(XbaseLayout, DbfOfTheEntriesTable) {
+TEST(XbaseLayout, DbfOfTheEntriesTable)
+{
     TempDir dir;
     MakeThreeDays(dir.File("t"));
     const std::string b = ReadFile(dir.File("t.DBF"));
     ASSERT_EQ(b.size(), 97u + 3 * 19 + 1);
-    EXPECT_EQ(static_cast<unsigned char>(b[0]), 0xF5);         // FoxPro 2.x with memo
-    EXPECT_EQ(LE32(b, 4), 3u);                                 // record count
-    EXPECT_EQ(LE16(b, 8), 97u);                                // 32 + 2 * 32 + 1
-    EXPECT_EQ(LE16(b, 10), 19u);                               // 1 + 8 + 10
-    EXPECT_EQ(static_cast<unsigned char>(b[28]), 0x01);        // has a structural .cdx
-    EXPECT_EQ(static_cast<unsigned char>(b[29]), 0x03);        // Windows-1252
+    EXPECT_EQ(static_cast<unsigned char>(b[0]), 0xF5);  // FoxPro 2.x with memo
+    EXPECT_EQ(LE32(b, 4), 3u);                          // record count
+    EXPECT_EQ(LE16(b, 8), 97u);                         // 32 + 2 * 32 + 1
+    EXPECT_EQ(LE16(b, 10), 19u);                        // 1 + 8 + 10
+    EXPECT_EQ(static_cast<unsigned char>(b[28]), 0x01); // has a structural .cdx
+    EXPECT_EQ(static_cast<unsigned char>(b[29]), 0x03); // Windows-1252
     EXPECT_EQ(Slice(b, 32, 12), Hex({'D', 'A', 'T', 'E', 0, 0, 0, 0, 0, 0, 0, 'D'}));
-    EXPECT_EQ(LE32(b, 32 + 12), 1u);                           // displacement
+    EXPECT_EQ(LE32(b, 32 + 12), 1u); // displacement
     EXPECT_EQ(b[32 + 16], 8);
     EXPECT_EQ(Slice(b, 64, 12), Hex({'E', 'N', 'T', 'R', 'Y', 0, 0, 0, 0, 0, 0, 'M'}));
     EXPECT_EQ(LE32(b, 64 + 12), 9u);
     EXPECT_EQ(b[64 + 16], 10);
     EXPECT_EQ(static_cast<unsigned char>(b[96]), 0x0D);
-    EXPECT_EQ(Slice(b, 97, 19), " 20000101         8");         // memo in block 8, just past the 512-byte header
-    EXPECT_EQ(Slice(b, 116, 19), " 19991231          ");        // an empty memo has no block
+    EXPECT_EQ(Slice(b, 97, 19), " 20000101         8");  // memo in block 8, just past the 512-byte header
+    EXPECT_EQ(Slice(b, 116, 19), " 19991231          "); // an empty memo has no block
     EXPECT_EQ(Slice(b, 135, 19), " 20000102         9");
     EXPECT_EQ(static_cast<unsigned char>(b.back()), 0x1A);
 }
 
-TEST(XbaseLayout, FptMemoBlocks) {
+TEST(XbaseLayout, FptMemoBlocks)
+{
     TempDir dir;
     MakeThreeDays(dir.File("t"));
     const std::string f = ReadFile(dir.File("t.FPT"));
     ASSERT_EQ(f.size(), 512u + 64 + 64);
     EXPECT_EQ(Slice(f, 0, 8), Hex({0, 0, 0, 10, 0, 0, 0, 64})); // next free block 10 (big-endian), block size 64
-    EXPECT_EQ(Slice(f, 512, 11), Hex({0, 0, 0, 1, 0, 0, 0, 3, 'o', 'n', 'e'}));     // type 1 (text), length 3
+    EXPECT_EQ(Slice(f, 512, 11), Hex({0, 0, 0, 1, 0, 0, 0, 3, 'o', 'n', 'e'})); // type 1 (text), length 3
     EXPECT_EQ(Slice(f, 576, 13), Hex({0, 0, 0, 1, 0, 0, 0, 5, 't', 'h', 'r', 'e', 'e'}));
 }
 
-TEST(XbaseLayout, CdxDirectoryTagHeaderAndLeaf) {
+TEST(XbaseLayout, CdxDirectoryTagHeaderAndLeaf)
+{
     TempDir dir;
     MakeThreeDays(dir.File("t"));
     const std::string c = ReadFile(dir.File("t.CDX"));
@@ -82,10 +90,10 @@ TEST(XbaseLayout, CdxDirectoryTagHeaderAndLeaf) {
     EXPECT_EQ(Slice(c, 502, 10), Hex({0, 0, 1, 0, 1, 0, 0, 0, 1, 0})); // ascending; empty FOR and key pools
 
     // Directory leaf: one key "DATE" (6 trailing blanks) pointing at the tag header at 1536.
-    EXPECT_EQ(Slice(c, 1024, 24), Hex({0x03, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                       0xE1, 0x01,             // free: 488 - 3 - 4 = 481
-                                       0xFF, 0xFF, 0x00, 0x00, // record mask: 16 bits
-                                       0x0F, 0x0F,             // duplicate and trailing masks: 4 bits each
+    EXPECT_EQ(Slice(c, 1024, 24), Hex({0x03, 0x00, 0x01, 0x00, 0xFF, 0xFF, 0xFF,
+                                       0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xE1, 0x01, // free: 488 - 3 - 4 = 481
+                                       0xFF, 0xFF, 0x00, 0x00,                   // record mask: 16 bits
+                                       0x0F, 0x0F, // duplicate and trailing masks: 4 bits each
                                        0x10, 0x04, 0x04, 0x03}));
     // rec 0x600 | dup 0 << 16 | trail 6 << 20
     EXPECT_EQ(Slice(c, 1048, 3), Hex({0x00, 0x06, 0x60}));
@@ -100,17 +108,18 @@ TEST(XbaseLayout, CdxDirectoryTagHeaderAndLeaf) {
     //   19991231 = 2451544 -> 41 42 B4 2C 00 00 00 00 -> key C1 42 B4 2C 00 00 00 00 (trail 4), record 2
     //   20000101 = 2451545 -> 41 42 B4 2C 80 00 00 00 -> key C1 42 B4 2C 80 00 00 00 (dup 4, trail 3), record 1
     //   20000102 = 2451546 -> 41 42 B4 2D 00 00 00 00 -> key C1 42 B4 2D 00 00 00 00 (dup 3, trail 4), record 3
-    EXPECT_EQ(Slice(c, 2560, 24), Hex({0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-                                       0xD9, 0x01, // free: 488 - 3 * 3 - (4 + 1 + 1) = 473
+    EXPECT_EQ(Slice(c, 2560, 24), Hex({0x03, 0x00, 0x03, 0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                       0xFF, 0xFF, 0xD9, 0x01, // free: 488 - 3 * 3 - (4 + 1 + 1) = 473
                                        0xFF, 0xFF, 0x00, 0x00, 0x0F, 0x0F, 0x10, 0x04, 0x04, 0x03}));
-    EXPECT_EQ(Slice(c, 2584, 9), Hex({0x02, 0x00, 0x40,   // rec 2, dup 0, trail 4
-                                      0x01, 0x00, 0x34,   // rec 1, dup 4, trail 3
+    EXPECT_EQ(Slice(c, 2584, 9), Hex({0x02, 0x00, 0x40,    // rec 2, dup 0, trail 4
+                                      0x01, 0x00, 0x34,    // rec 1, dup 4, trail 3
                                       0x03, 0x00, 0x43})); // rec 3, dup 3, trail 4
     EXPECT_EQ(Slice(c, 3072 - 6, 6), Hex({0x2D, 0x80, 0xC1, 0x42, 0xB4, 0x2C}));
     EXPECT_EQ(Slice(c, 2593, 3072 - 6 - 2593), std::string(3072 - 6 - 2593, '\0'));
 }
 
-TEST(XbaseLayout, DeletedRecordLeavesTheFilteredTag) {
+TEST(XbaseLayout, DeletedRecordLeavesTheFilteredTag)
+{
     TempDir dir;
     MakeThreeDays(dir.File("t"));
     {
@@ -132,11 +141,13 @@ namespace {
 
 // An independent reading of a compact leaf, straight from the reference: entries after the 24-byte header,
 // key bytes from the end of the page backwards.
-struct LeafKey {
+struct LeafKey
+{
     std::string key;
     std::uint32_t rec;
 };
-std::vector<LeafKey> DecodeLeafByHand(const std::string& page, int keyLength, char trail) {
+std::vector<LeafKey> DecodeLeafByHand(const std::string& page, int keyLength, char trail)
+{
     const int count = LE16(page, 2);
     const int recBits = static_cast<unsigned char>(page[20]);
     const int dupBits = static_cast<unsigned char>(page[21]);
@@ -163,7 +174,8 @@ std::vector<LeafKey> DecodeLeafByHand(const std::string& page, int keyLength, ch
 
 } // namespace
 
-TEST(XbaseLayout, InteriorNodesHoldTheLastKeyOfEachChild) {
+TEST(XbaseLayout, InteriorNodesHoldTheLastKeyOfEachChild)
+{
     TempDir dir;
     {
         auto t = Table::Create(dir.File("big"), ResultFields(), ResultTags(), Overwrite::Refuse);
@@ -219,22 +231,26 @@ TEST(XbaseLayout, InteriorNodesHoldTheLastKeyOfEachChild) {
 
 namespace {
 
-void PutLE16(std::string& s, std::size_t at, std::uint32_t v) {
+void PutLE16(std::string& s, std::size_t at, std::uint32_t v)
+{
     s[at] = static_cast<char>(v);
     s[at + 1] = static_cast<char>(v >> 8);
 }
-void PutLE32(std::string& s, std::size_t at, std::uint32_t v) {
+void PutLE32(std::string& s, std::size_t at, std::uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * i));
 }
-void PutBE32(std::string& s, std::size_t at, std::uint32_t v) {
+void PutBE32(std::string& s, std::size_t at, std::uint32_t v)
+{
     for (int i = 0; i < 4; ++i)
         s[at + static_cast<std::size_t>(i)] = static_cast<char>(v >> (8 * (3 - i)));
 }
 
 // A leaf of character keys of length 4 built by hand: masks for 16/3/3 bits in 3 bytes.
 std::string HandLeaf(std::uint16_t attr, std::uint32_t left, std::uint32_t right,
-                     const std::vector<std::pair<std::string, std::uint32_t>>& keys) {
+                     const std::vector<std::pair<std::string, std::uint32_t>>& keys)
+{
     std::string p(512, '\0');
     PutLE16(p, 0, attr);
     PutLE16(p, 2, static_cast<std::uint32_t>(keys.size()));
@@ -263,8 +279,8 @@ std::string HandLeaf(std::uint16_t attr, std::uint32_t left, std::uint32_t right
         const std::size_t own = static_cast<std::size_t>(4 - dup - trl);
         end -= own;
         p.replace(end, own, k.substr(static_cast<std::size_t>(dup), own));
-        const std::uint32_t v = keys[i].second | (static_cast<std::uint32_t>(dup) << 18) |
-                                (static_cast<std::uint32_t>(trl) << 21);
+        const std::uint32_t v =
+            keys[i].second | (static_cast<std::uint32_t>(dup) << 18) | (static_cast<std::uint32_t>(trl) << 21);
         p[24 + i * 3] = static_cast<char>(v);
         p[25 + i * 3] = static_cast<char>(v >> 8);
         p[26 + i * 3] = static_cast<char>(v >> 16);
@@ -275,7 +291,8 @@ std::string HandLeaf(std::uint16_t attr, std::uint32_t left, std::uint32_t right
     return p;
 }
 
-std::string HandHeader(std::uint32_t root, int keyLength, int options, const std::string& expr) {
+std::string HandHeader(std::uint32_t root, int keyLength, int options, const std::string& expr)
+{
     std::string h(1024, '\0');
     PutLE32(h, 0, root);
     PutLE32(h, 4, 0xFFFFFFFF);
@@ -292,7 +309,8 @@ std::string HandHeader(std::uint32_t root, int keyLength, int options, const std
 
 } // namespace
 
-TEST(XbaseLayout, ReadsAHandMadeTwoLevelIndex) {
+TEST(XbaseLayout, ReadsAHandMadeTwoLevelIndex)
+{
     TempDir dir;
     // Table: NAME C 4, five records in file order: "pear", "fig", "kiwi", "date", "lime".
     const std::vector<std::string> names = {"pear", "fig ", "kiwi", "date", "lime"};
@@ -403,7 +421,8 @@ TEST(XbaseLayout, ReadsAHandMadeTwoLevelIndex) {
     EXPECT_EQ(failed.code(), StatusCode::IndexOutOfDate);
 }
 
-TEST(XbaseLayout, DateKeys) {
+TEST(XbaseLayout, DateKeys)
+{
     EXPECT_EQ(*DateKey("20000101"), Hex({0xC1, 0x42, 0xB4, 0x2C, 0x80, 0, 0, 0}));
     EXPECT_EQ(*DateKey("        "), Hex({0x80, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(*DateKey("00000000"), Hex({0x80, 0, 0, 0, 0, 0, 0, 0}));

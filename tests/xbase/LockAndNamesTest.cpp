@@ -12,15 +12,16 @@ using namespace xbase;
 
 namespace {
 
-void MakeTable(const std::string& base) {
+void MakeTable(const std::string& base)
+{
     auto t = Table::Create(base, EntriesFields(), EntriesTags(), Overwrite::Refuse);
     ASSERT_TRUE(t.ok()) << t.message();
     XB_ASSERT_OK((*t)->Close());
 }
 
 // Runs f in a child process and returns its exit code.
-template <typename F>
-int InChild(F f) {
+template <typename F> int InChild(F f)
+{
     const pid_t pid = ::fork();
     if (pid == 0)
         ::_exit(f());
@@ -31,7 +32,8 @@ int InChild(F f) {
 
 } // namespace
 
-TEST(XbaseLock, SecondWriterInTheSameProcessFails) {
+TEST(XbaseLock, SecondWriterInTheSameProcessFails)
+{
     TempDir dir;
     MakeTable(dir.File("j"));
     auto first = Table::Open(dir.File("j"), Access::ReadWrite);
@@ -45,7 +47,8 @@ TEST(XbaseLock, SecondWriterInTheSameProcessFails) {
     XB_EXPECT_OK(third);
 }
 
-TEST(XbaseLock, ReadersShareAndKeepWritersOut) {
+TEST(XbaseLock, ReadersShareAndKeepWritersOut)
+{
     TempDir dir;
     MakeTable(dir.File("j"));
     auto r1 = Table::Open(dir.File("j"), Access::ReadOnly);
@@ -56,7 +59,8 @@ TEST(XbaseLock, ReadersShareAndKeepWritersOut) {
     EXPECT_FALSE((*r1)->LockTest(1));
 }
 
-TEST(XbaseLock, SecondWriterInAnotherProcessFails) {
+TEST(XbaseLock, SecondWriterInAnotherProcessFails)
+{
     TempDir dir;
     MakeTable(dir.File("j"));
     auto first = Table::Open(dir.File("j"), Access::ReadWrite);
@@ -75,7 +79,8 @@ TEST(XbaseLock, SecondWriterInAnotherProcessFails) {
     EXPECT_EQ(after, 7);
 }
 
-TEST(XbaseLock, CreateDoesNotReplaceATableInUse) {
+TEST(XbaseLock, CreateDoesNotReplaceATableInUse)
+{
     TempDir dir;
     MakeTable(dir.File("QRS}{1"));
     auto open = Table::Open(dir.File("QRS}{1"), Access::ReadWrite);
@@ -84,7 +89,8 @@ TEST(XbaseLock, CreateDoesNotReplaceATableInUse) {
               StatusCode::Locked);
 }
 
-TEST(XbaseLock, PackKeepsTheLock) {
+TEST(XbaseLock, PackKeepsTheLock)
+{
     TempDir dir;
     MakeTable(dir.File("j"));
     auto t = Table::Open(dir.File("j"), Access::ReadWrite);
@@ -97,7 +103,8 @@ TEST(XbaseLock, PackKeepsTheLock) {
     EXPECT_EQ(Table::Open(dir.File("j"), Access::ReadWrite).code(), StatusCode::Locked);
 }
 
-TEST(XbaseFileNames, FindsExtensionsOfAnyCase) {
+TEST(XbaseFileNames, FindsExtensionsOfAnyCase)
+{
     TempDir dir;
     WriteFile(dir.File("diary.fpt"), "x");
     WriteFile(dir.File("Diary.FPT"), "x");
@@ -113,7 +120,8 @@ TEST(XbaseFileNames, FindsExtensionsOfAnyCase) {
     EXPECT_EQ(FindWithExtension(dir.File("sub"), ".fpt"), std::nullopt); // folders are no files
 }
 
-TEST(XbaseFileNames, ExtensionHelpers) {
+TEST(XbaseFileNames, ExtensionHelpers)
+{
     EXPECT_EQ(ExtensionOf("/x/a.b/diary.Dbf"), ".Dbf");
     EXPECT_EQ(ExtensionOf("/x/a.b/diary"), "");
     EXPECT_EQ(ExtensionOf("/x/.hidden"), "");

@@ -11,7 +11,8 @@ using namespace xbase;
 
 namespace {
 
-std::string MemoFor(std::mt19937& rng, int day) {
+std::string MemoFor(std::mt19937& rng, int day)
+{
     std::uniform_int_distribution<int> kind(0, 99);
     const int k = kind(rng);
     std::size_t size;
@@ -28,7 +29,8 @@ std::string MemoFor(std::mt19937& rng, int day) {
 }
 
 // Saves the memo of a day as the journal does: seek, append when missing, then the memo in 4500-byte pieces.
-void SaveDay(Table& t, const std::string& day, const std::string& memo) {
+void SaveDay(Table& t, const std::string& day, const std::string& memo)
+{
     Field date = *t.FieldByName("DATE");
     Field entry = *t.FieldByName("ENTRY");
     auto r = t.Seek(day);
@@ -47,16 +49,18 @@ void SaveDay(Table& t, const std::string& day, const std::string& memo) {
 
 using Model = std::map<std::string, std::string>;
 
-void ExpectAt(Table& t, const std::string& day, const Model& model) {
+void ExpectAt(Table& t, const std::string& day, const Model& model)
+{
     ASSERT_FALSE(t.Eof());
     EXPECT_EQ(t.FieldText(*t.FieldByName("DATE")), day);
     auto m = t.MemoRead(*t.FieldByName("ENTRY"));
     XB_ASSERT_OK(m);
-    EXPECT_TRUE(*m == model.at(day)) << "memo of " << day << " differs (" << m->size() << " vs "
-                                    << model.at(day).size() << " bytes)";
+    EXPECT_TRUE(*m == model.at(day)) << "memo of " << day << " differs (" << m->size() << " vs " << model.at(day).size()
+                                     << " bytes)";
 }
 
-void VerifyOrder(Table& t, const Model& model) {
+void VerifyOrder(Table& t, const Model& model)
+{
     XB_ASSERT_OK(t.SelectTag(*t.TagByName("DATE")));
     std::vector<std::string> keys;
     for (const auto& [k, v] : model)
@@ -144,7 +148,8 @@ void VerifyOrder(Table& t, const Model& model) {
     }
 }
 
-void VerifySeeks(Table& t, const Model& model) {
+void VerifySeeks(Table& t, const Model& model)
+{
     XB_ASSERT_OK(t.SelectTag(*t.TagByName("DATE")));
     std::vector<std::string> keys;
     for (const auto& [k, v] : model)
@@ -194,11 +199,15 @@ void VerifySeeks(Table& t, const Model& model) {
     EXPECT_EQ(t.Seek("20000231").code(), StatusCode::InvalidArgument);
 }
 
-std::uint64_t FileSize(const std::string& p) { return std::filesystem::file_size(p); }
+std::uint64_t FileSize(const std::string& p)
+{
+    return std::filesystem::file_size(p);
+}
 
 } // namespace
 
-TEST(XbaseRoundTrip, EntriesTable) {
+TEST(XbaseRoundTrip, EntriesTable)
+{
     TempDir dir;
     const std::string base = dir.File("diary");
     std::mt19937 rng(12345);
@@ -309,12 +318,12 @@ TEST(XbaseRoundTrip, EntriesTable) {
     }
     // No rewrite leftovers.
     for (const auto& e : std::filesystem::directory_iterator(dir.path()))
-        EXPECT_TRUE(e.path().extension() == ".DBF" || e.path().extension() == ".FPT" ||
-                    e.path().extension() == ".CDX")
+        EXPECT_TRUE(e.path().extension() == ".DBF" || e.path().extension() == ".FPT" || e.path().extension() == ".CDX")
             << e.path();
 }
 
-TEST(XbaseRoundTrip, SearchResultTable) {
+TEST(XbaseRoundTrip, SearchResultTable)
+{
     TempDir dir;
     const std::string path = dir.File("QRS}{1.dbf");
     auto created = Table::Create(path, ResultFields(), ResultTags(), Overwrite::Refuse);
@@ -360,10 +369,11 @@ TEST(XbaseRoundTrip, SearchResultTable) {
     EXPECT_EQ(n, model.size());
 }
 
-TEST(XbaseRoundTrip, DuplicateCharacterKeysKeepRecordOrder) {
+TEST(XbaseRoundTrip, DuplicateCharacterKeysKeepRecordOrder)
+{
     TempDir dir;
-    auto created = Table::Create(dir.File("names"), {{"NAME", FieldType::Character, 12, 0}},
-                                 {{"NAME", "NAME", ""}}, Overwrite::Refuse);
+    auto created = Table::Create(dir.File("names"), {{"NAME", FieldType::Character, 12, 0}}, {{"NAME", "NAME", ""}},
+                                 Overwrite::Refuse);
     XB_ASSERT_OK(created);
     Table& t = **created;
     Field name = *t.FieldByName("NAME");
@@ -429,7 +439,8 @@ TEST(XbaseRoundTrip, DuplicateCharacterKeysKeepRecordOrder) {
     EXPECT_EQ(count, t.RecordCount());
 }
 
-TEST(XbaseRoundTrip, GoAndSkipFromARecordOutsideTheFilter) {
+TEST(XbaseRoundTrip, GoAndSkipFromARecordOutsideTheFilter)
+{
     TempDir dir;
     auto created = Table::Create(dir.File("d"), EntriesFields(), EntriesTags(), Overwrite::Refuse);
     XB_ASSERT_OK(created);
@@ -454,7 +465,8 @@ TEST(XbaseRoundTrip, GoAndSkipFromARecordOutsideTheFilter) {
     EXPECT_FALSE(t.LockTest(6));
 }
 
-TEST(XbaseRoundTrip, OverwriteProtection) {
+TEST(XbaseRoundTrip, OverwriteProtection)
+{
     TempDir dir;
     {
         auto t = Table::Create(dir.File("QRS}{1.dbf"), ResultFields(), ResultTags(), Overwrite::Refuse);
@@ -472,7 +484,8 @@ TEST(XbaseRoundTrip, OverwriteProtection) {
               StatusCode::AlreadyExists);
 }
 
-TEST(XbaseRoundTrip, FilesAreUserOnly) {
+TEST(XbaseRoundTrip, FilesAreUserOnly)
+{
     TempDir dir;
     auto t = Table::Create(dir.File("p"), EntriesFields(), EntriesTags(), Overwrite::Refuse);
     XB_ASSERT_OK(t);
@@ -485,7 +498,8 @@ TEST(XbaseRoundTrip, FilesAreUserOnly) {
     }
 }
 
-TEST(XbaseRoundTrip, CompanionsFoundWhateverTheCaseOfTheirExtensions) {
+TEST(XbaseRoundTrip, CompanionsFoundWhateverTheCaseOfTheirExtensions)
+{
     TempDir dir;
     {
         auto t = Table::Create(dir.File("j"), EntriesFields(), EntriesTags(), Overwrite::Refuse);

@@ -14,7 +14,8 @@
 namespace xbasetest {
 
 // A fresh, empty folder under the system's temporary folder, removed when the object goes.
-class TempDir {
+class TempDir
+{
 public:
     TempDir();
     ~TempDir();
@@ -41,15 +42,15 @@ std::uint16_t LE16(const std::string& bytes, std::size_t at);
 // "YYYYMMDD" of day number n counted from 1 January 1990.
 std::string DayKey(int n);
 
-#define XB_ASSERT_OK(expr)                                                                                    \
-    do {                                                                                                       \
-        const auto& xb_status_ = (expr);                                                                       \
-        ASSERT_TRUE(xb_status_.ok()) << #expr << ": " << xb_status_.message();                                 \
+#define XB_ASSERT_OK(expr)                                                                                             \
+    do {                                                                                                               \
+        const auto& xb_status_ = (expr);                                                                               \
+        ASSERT_TRUE(xb_status_.ok()) << #expr << ": " << xb_status_.message();                                         \
     } while (0)
-#define XB_EXPECT_OK(expr)                                                                                    \
-    do {                                                                                                       \
-        const auto& xb_status_ = (expr);                                                                       \
-        EXPECT_TRUE(xb_status_.ok()) << #expr << ": " << xb_status_.message();                                 \
+#define XB_EXPECT_OK(expr)                                                                                             \
+    do {                                                                                                               \
+        const auto& xb_status_ = (expr);                                                                               \
+        EXPECT_TRUE(xb_status_.ok()) << #expr << ": " << xb_status_.message();                                         \
     } while (0)
 
 } // namespace xbasetest

@@ -1,4 +1,4 @@
-#include "print/WaitState.h"
+#include "print/CWaitState.h"
 
 bool CWaitState::SetText(const QString& text)
 {

@@ -1,4 +1,4 @@
-#include "app/LockKeyIndicators.h"
+#include "app/CLockKeyIndicators.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -1,11 +1,11 @@
-#include "app/JournalWindow.h"
+#include "app/CJournalDocWindowFactory.h"
 
 #include "app/ProgramDirectory.h"
 #include "base/CUserPrompts.h"
 
+#include "base/CommandIds.h"
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
-#include "doc/CommandIds.h"
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
 #include "print/PageSetup.h"
@@ -42,16 +42,16 @@ public:
           m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
-        QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] { NotifyTitleChanged(); });
-        QObject::connect(&doc, &CJournalDoc::CloseRequested, &m_context, [this] { OnDocumentClosed(); });
+        QObject::connect(&doc, &CJournalDoc::titleChanged, &m_context, [this] { NotifyTitleChanged(); });
+        QObject::connect(&doc, &CJournalDoc::closeRequested, &m_context, [this] { OnDocumentClosed(); });
         QObject::connect(doc.Editor(), &QTextDocument::modificationChanged, m_view,
                          [this] { NotifyCommandStatesChanged(); });
-        QObject::connect(m_view, &CJournalView::CommandStatesChanged, &m_context,
+        QObject::connect(m_view, &CJournalView::commandStatesChanged, &m_context,
                          [this] { NotifyCommandStatesChanged(); });
-        QObject::connect(m_view, &CJournalView::CommandRequested, &m_context, [this](int id) { RequestCommand(id); });
+        QObject::connect(m_view, &CJournalView::commandRequested, &m_context, [this](int id) { RequestCommand(id); });
         m_view->SetCommandStates([this](int id) { return HandlesCommand(id) && IsCommandEnabled(id); });
         // Words ignored from the context menu are ignored until the day changes.
-        QObject::connect(&doc, &CJournalDoc::TitleChanged, &m_context, [this] {
+        QObject::connect(&doc, &CJournalDoc::titleChanged, &m_context, [this] {
             if (m_highlighter)
                 m_highlighter->ClearIgnoredWords();
         });

@@ -1,4 +1,4 @@
-#include "app/RecentFileList.h"
+#include "app/CRecentFileList.h"
 
 #include <QDir>
 #include <QFileInfo>

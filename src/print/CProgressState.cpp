@@ -1,4 +1,4 @@
-#include "print/ProgressBar.h"
+#include "print/CProgressState.h"
 
 #include <algorithm>
 

@@ -1,4 +1,5 @@
 #include "dates/CCalendarWnd.h"
+#include "support/ModalDialogs.h"
 
 #include <QImage>
 #include <QPushButton>
@@ -205,7 +206,7 @@ TEST(CalendarMouse, TodayAcceptsOnlyWhenReleasedOnIt)
     EXPECT_FALSE(wnd.IsDone());
     EXPECT_EQ(wnd.SelectedDay(), JournalDate(1998, 4, 15));
 
-    QSignalSpy finished(&wnd, &CCalendarWnd::Finished);
+    QSignalSpy finished(&wnd, &CCalendarWnd::finished);
     QTest::mousePress(&wnd, Qt::LeftButton, {}, onToday);
     QTest::mouseRelease(&wnd, Qt::LeftButton, {}, onToday);
     ASSERT_TRUE(finished.wait(1000));
@@ -264,8 +265,7 @@ TEST(CalendarPaint, MarksTodayAndSelectionInTheirColours)
     EXPECT_EQ(seen[41], wnd.FirstCell().AddDays(41));
 
     const QImage image = wnd.grab().toImage();
-    if (!qEnvironmentVariableIsEmpty("QUILLORA_SCREENSHOTS"))
-        image.save(qEnvironmentVariable("QUILLORA_SCREENSHOTS") + "/calendar-colours.png");
+    testgui::SaveScreenshot(image, QStringLiteral("calendar-colours.png"));
     auto countColour = [&](const QRect& rect, QColor colour) {
         int n = 0;
         for (int y = rect.top(); y <= rect.bottom(); ++y)

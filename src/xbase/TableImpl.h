@@ -1,0 +1,156 @@
+#pragma once
+
+// The table's state behind Table, shared by its three source files: Table.cpp (opening, structure, records),
+// TableMoves.cpp (moves in record and index order) and TableRewrite.cpp (Pack and MemoCompress).
+
+#include "xbase/Bytes.h"
+#include "xbase/Cdx.h"
+#include "xbase/Dbf.h"
+#include "xbase/File.h"
+#include "xbase/Fpt.h"
+#include "xbase/Table.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace xbase {
+
+inline constexpr const char* kNewSuffix = ".new~";   // a file being rebuilt beside the one it replaces
+inline constexpr const char* kSwapSuffix = ".swap~"; // the list of finished rebuilds still to rename into place
+inline constexpr std::size_t kLeafPagesPerTag = 64;
+inline constexpr std::size_t kCopyChunk = 1 << 16;
+
+std::string Upper(std::string_view s);
+std::string Trim(std::string_view s);
+std::string WithoutSpaces(std::string_view s);
+bool ValidName(std::string_view name);
+// FOR expressions the engine evaluates: none, or "not deleted".
+bool ParseFilter(std::string_view text, bool& notDeleted);
+
+enum class KeyKind
+{
+    Character,
+    Date,
+    Dtos
+};
+
+struct TagState
+{
+    std::string name;
+    std::string expression;
+    std::string filter;
+    int field = -1;
+    KeyKind kind = KeyKind::Character;
+    bool notDeleted = false;
+    bool usable = false;
+    std::uint32_t headerOffset = 0;
+    int keyLength = 0;
+    char trail = ' ';
+    std::unique_ptr<cdx::Tree> tree;
+};
+
+struct Table::Impl
+{
+    std::string base;
+    std::string dbfPath, fptPath, cdxPath;
+    bool readOnly = true;
+    File dbf;
+    dbf::Header hdr;
+    std::optional<fpt::MemoFile> fpt;
+    std::unique_ptr<cdx::PageFile> cdx;
+    std::vector<TagState> tags;
+    int selected = -1;
+
+    std::uint32_t recno = 0; // 0: no current record
+    std::string rec;         // the record buffer (or the started append)
+    std::string diskRec;     // the current record as stored
+    std::string scratch;     // a record being read, its buffer kept for the next move
+    bool changed = false;
+    bool appending = false;
+    std::vector<std::optional<std::string>> memos; // pending memo content per field
+    cdx::Tree::Cursor cursor;
+    bool cursorValid = false;
+    bool modified = false;
+    bool closed = false;
+
+    // --- loading ---
+    Status LoadHeader();
+    Status OpenCompanions(bool& rebuildIndex);
+    Status LoadTags();
+    Status CheckTrailingRecords(bool& rebuild);
+    bool WholeTrailingRecord(std::string_view r) const;
+    OpenRepairs repairs;
+    // A read-only open of a table whose append was interrupted: the index may hold keys of the records past the
+    // count, and moves pass over them.
+    bool beyondCount = false;
+    bool Beyond() const { return beyondCount && cdx::Tree::CurrentRec(cursor) > hdr.count; }
+    Status PassBeyondCount(TagState& tag, bool forward, bool& found);
+
+    // --- records ---
+    Status ReadRecord(std::uint32_t n, std::string& out) const;
+    Status Land(std::uint32_t n);
+    Status LandFromCursor(const TagState& tag);
+    Result<bool> GoToEnd(Edge edge);
+    // Skip's steps: in record order; in the selected tag's order, where the walk starts (a result when the move
+    // ends there, else the steps still to take) and the walk itself.
+    Result<SkipResult> SkipInRecordOrder(long n);
+    Result<std::optional<SkipResult>> StartTagSkip(TagState& tag, long n, long& steps);
+    Result<SkipResult> StepInTag(TagState& tag, long steps);
+    SkipResult ToEof();
+    Result<SkipResult> ToBof();
+    // Writes are allowed and there is a current record to change.
+    Status NeedWritableRecord() const;
+    // Delete and Recall: the current record's deleted flag, a change only when it differs.
+    Status SetDeletedFlag(char flag);
+    // The index of a field of the current record (a memo field when memo is set), or why there is none.
+    Result<std::size_t> RecordField(int index, bool memo) const;
+    Status Settle();
+    Status WriteBack();
+    Status WriteMemos(bool& wrote);
+    std::uint32_t MemoBlock(const dbf::Field& f, std::string_view record) const;
+    void SetMemoBlock(const dbf::Field& f, std::uint32_t block);
+
+    // --- keys ---
+    std::string KeyOf(const TagState& tag, std::string_view record) const;
+    bool Passes(const TagState& tag, std::string_view record) const
+    {
+        return !tag.notDeleted || record.empty() || record[0] != dbf::kDeleted;
+    }
+    Status PlaceCursor(bool& exact, bool& found);
+    Status BuildIndex(cdx::PageFile& out, std::uint32_t count, File& records, const dbf::Header& h);
+
+    // --- whole-file rewrites ---
+    Status Commit(const std::vector<std::pair<std::string, std::string>>& moves);
+    Status Reload();
+    // Closes the handle after a rewrite that stopped between its renames; returns s.
+    Status Abandon(Status s)
+    {
+        tags.clear();
+        cdx.reset();
+        fpt.reset();
+        dbf.Close();
+        closed = true;
+        recno = 0;
+        return s;
+    }
+
+    Status NeedWritable() const
+    {
+        if (closed)
+            return Status::InvalidArgument(dbfPath + ": table is closed");
+        if (readOnly)
+            return Status::ReadOnly(dbfPath + ": opened read-only");
+        return Status::Ok();
+    }
+    bool HasRecord() const { return appending || recno != 0; }
+};
+
+// Finishes the renames of a rewrite whose new files were complete (the swap list exists); see Impl::Commit. base
+// names the table as opened (its files may be links to files elsewhere).
+Status RollForward(const std::string& dbfPath, const std::string& base);
+
+} // namespace xbase
