@@ -1,5 +1,6 @@
 #include "thought/CThoughtDlg.h"
 
+#include "base/CCaptionButton.h"
 #include "rtf/RtfReader.h"
 #include "store/CJournalStore.h"
 #include "thought/ThoughtOfTheDay.h"
@@ -14,31 +15,12 @@
 #include <QTextCursor>
 #include <QTextDocumentFragment>
 #include <QTextEdit>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
 // At most this many characters of a theme's name are listed.
 constexpr int kShownNameLength = 100;
-
-// A picture button with its caption and a description on a second line.
-QToolButton* PictureButton(const QString& themeIcon, QStyle::StandardPixmap fallback, const QString& caption,
-                           const QString& description, QWidget* parent)
-{
-    auto* button = new QToolButton(parent);
-    button->setIcon(QIcon::fromTheme(themeIcon, parent->style()->standardIcon(fallback)));
-    button->setIconSize(QSize(24, 24));
-    button->setText(caption + QLatin1Char('\n') + description);
-    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    button->setAutoRaise(false);
-    // A tool button takes no mnemonic from its text: give it the caption's shortcut.
-    const qsizetype amp = caption.indexOf(QLatin1Char('&'));
-    if (amp >= 0 && amp + 1 < caption.size())
-        button->setShortcut(QKeySequence(QStringLiteral("Alt+") + caption[amp + 1]));
-    return button;
-}
 
 } // namespace
 
@@ -61,21 +43,24 @@ CThoughtDlg::CThoughtDlg(const QList<ThemeEntry>& themes, CJournalStore& store, 
     m_text = new QTextEdit(this);
     m_text->setAcceptRichText(true);
 
-    m_paste = PictureButton(QStringLiteral("edit-paste"), QStyle::SP_DialogApplyButton, QStringLiteral("&Paste"),
-                            QStringLiteral("Paste all or selected text into journal"), this);
-    m_back = PictureButton(QStringLiteral("go-previous"), QStyle::SP_ArrowBack, QStringLiteral("&Back a day"),
-                           QStringLiteral("View previous day's thought"), this);
-    m_ahead = PictureButton(QStringLiteral("go-next"), QStyle::SP_ArrowForward, QStringLiteral("&Ahead a day"),
-                            QStringLiteral("View next day's thought"), this);
-    m_close = PictureButton(QStringLiteral("window-close"), QStyle::SP_DialogCloseButton, QStringLiteral("&Close"),
-                            QStringLiteral("Exit from Thought of the Day"), this);
+    auto button = [this](const char* themeIcon, QStyle::StandardPixmap fallback, const char* caption,
+                         const char* description) {
+        auto* b = new CCaptionButton(QString::fromUtf8(caption), QString::fromUtf8(description),
+                                     CaptionButtonPicture(*this, themeIcon, fallback), this);
+        b->setAutoDefault(false);
+        return b;
+    };
+    m_paste = button("edit-paste", QStyle::SP_DialogApplyButton, "&Paste", "Paste all or selected text into journal");
+    m_back = button("go-previous", QStyle::SP_ArrowBack, "&Back a day", "View previous day's thought");
+    m_ahead = button("go-next", QStyle::SP_ArrowForward, "&Ahead a day", "View next day's thought");
+    m_close = button("window-close", QStyle::SP_DialogCloseButton, "&Close", "Exit from Thought of the Day");
     m_return = new QPushButton(QStringLiteral("&Return to Thought of the Day"), this);
     m_return->setAutoDefault(false);
     m_return->hide();
     m_return->setEnabled(false);
 
     auto* buttons = new QHBoxLayout;
-    for (QToolButton* b : {m_paste, m_back, m_ahead, m_close})
+    for (CCaptionButton* b : {m_paste, m_back, m_ahead, m_close})
         buttons->addWidget(b);
     buttons->addWidget(m_return);
 
@@ -90,16 +75,16 @@ CThoughtDlg::CThoughtDlg(const QList<ThemeEntry>& themes, CJournalStore& store, 
 
     connect(m_info, &QPushButton::clicked, this, &CThoughtDlg::ShowInformation);
     connect(m_return, &QPushButton::clicked, this, &CThoughtDlg::ReturnToThought);
-    connect(m_back, &QToolButton::clicked, this, [this] {
+    connect(m_back, &QPushButton::clicked, this, [this] {
         if (m_page.Back())
             ShowPage();
     });
-    connect(m_ahead, &QToolButton::clicked, this, [this] {
+    connect(m_ahead, &QPushButton::clicked, this, [this] {
         if (m_page.Ahead())
             ShowPage();
     });
-    connect(m_paste, &QToolButton::clicked, this, &CThoughtDlg::Paste);
-    connect(m_close, &QToolButton::clicked, this, &QDialog::reject);
+    connect(m_paste, &QPushButton::clicked, this, &CThoughtDlg::Paste);
+    connect(m_close, &QPushButton::clicked, this, &QDialog::reject);
 
     const int first = InitialThemeIndex(m_themes, m_store.Header().Theme());
     m_themeList->setCurrentIndex(first);
@@ -135,7 +120,7 @@ void CThoughtDlg::ShowInformation()
     m_page.ShowInformation();
     ShowPage();
     m_info->setEnabled(false);
-    for (QToolButton* b : {m_back, m_ahead, m_paste, m_close}) {
+    for (CCaptionButton* b : {m_back, m_ahead, m_paste, m_close}) {
         b->setEnabled(false);
         b->hide();
     }
@@ -150,7 +135,7 @@ void CThoughtDlg::ReturnToThought()
     m_return->setEnabled(false);
     m_return->hide();
     m_info->setEnabled(true);
-    for (QToolButton* b : {m_back, m_ahead, m_paste, m_close}) {
+    for (CCaptionButton* b : {m_back, m_ahead, m_paste, m_close}) {
         b->setEnabled(true);
         b->show();
     }

@@ -10,7 +10,7 @@ class CJournalStore;
 class QComboBox;
 class QPushButton;
 class QTextEdit;
-class QToolButton;
+class CCaptionButton;
 
 // "Thought of the Day": a theme list with Info, the thought of a day of the year in a rich-text area, and picture
 // buttons to paste it into the entry, move a day back or ahead, or close. Every change of theme (the one chosen
@@ -29,10 +29,10 @@ public:
     int CurrentTheme() const { return m_current; }
     QTextEdit* TextArea() const { return m_text; }
     QComboBox* ThemeList() const { return m_themeList; }
-    QToolButton* PasteButton() const { return m_paste; }
-    QToolButton* BackButton() const { return m_back; }
-    QToolButton* AheadButton() const { return m_ahead; }
-    QToolButton* CloseButton() const { return m_close; }
+    CCaptionButton* PasteButton() const { return m_paste; }
+    CCaptionButton* BackButton() const { return m_back; }
+    CCaptionButton* AheadButton() const { return m_ahead; }
+    CCaptionButton* CloseButton() const { return m_close; }
     QPushButton* InfoButton() const { return m_info; }
     QPushButton* ReturnButton() const { return m_return; }
 
@@ -52,9 +52,9 @@ private:
     QComboBox* m_themeList = nullptr;
     QPushButton* m_info = nullptr;
     QTextEdit* m_text = nullptr;
-    QToolButton* m_paste = nullptr;
-    QToolButton* m_back = nullptr;
-    QToolButton* m_ahead = nullptr;
-    QToolButton* m_close = nullptr;
+    CCaptionButton* m_paste = nullptr;
+    CCaptionButton* m_back = nullptr;
+    CCaptionButton* m_ahead = nullptr;
+    CCaptionButton* m_close = nullptr;
     QPushButton* m_return = nullptr;
 };

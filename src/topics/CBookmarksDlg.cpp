@@ -1,6 +1,6 @@
 #include "topics/CBookmarksDlg.h"
 
-#include "topics/CCaptionButton.h"
+#include "base/CCaptionButton.h"
 #include "topics/CTopicListBox.h"
 #include "topics/DialogSize.h"
 

@@ -1,7 +1,7 @@
 #include "topics/CTopicListDlg.h"
 
+#include "base/CCaptionButton.h"
 #include "topics/CAddTopicDlg.h"
-#include "topics/CCaptionButton.h"
 #include "topics/CTopicIdeasDlg.h"
 #include "topics/CTopicListBox.h"
 #include "topics/DialogSize.h"

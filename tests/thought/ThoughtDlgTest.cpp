@@ -1,5 +1,6 @@
 #include "ThemeFixtures.h"
 
+#include "base/CCaptionButton.h"
 #include "doc/CJournalDoc.h"
 #include "doc/CJournalDocManager.h"
 #include "rtf/RtfReader.h"
@@ -19,7 +20,6 @@
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextEdit>
-#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -113,7 +113,7 @@ TEST_F(ThoughtDlgTest, BackAheadInfoAndReturn)
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Theme Information"));
     EXPECT_TRUE(dialog.TextArea()->toPlainText().contains(QLatin1String("Reflections")));
     EXPECT_FALSE(dialog.InfoButton()->isEnabled());
-    for (QToolButton* b : {dialog.BackButton(), dialog.AheadButton(), dialog.PasteButton(), dialog.CloseButton()})
+    for (CCaptionButton* b : {dialog.BackButton(), dialog.AheadButton(), dialog.PasteButton(), dialog.CloseButton()})
         EXPECT_FALSE(b->isVisible() || b->isEnabled());
     EXPECT_TRUE(dialog.ReturnButton()->isVisible() && dialog.ReturnButton()->isEnabled());
     // Another theme while the information shows: that theme's information.
@@ -124,7 +124,7 @@ TEST_F(ThoughtDlgTest, BackAheadInfoAndReturn)
     EXPECT_EQ(dialog.Page().Key(), QStringLiteral("20000301"));
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Thought of the Day for March 1"));
     EXPECT_FALSE(dialog.ReturnButton()->isVisible());
-    for (QToolButton* b : {dialog.BackButton(), dialog.AheadButton(), dialog.PasteButton(), dialog.CloseButton()})
+    for (CCaptionButton* b : {dialog.BackButton(), dialog.AheadButton(), dialog.PasteButton(), dialog.CloseButton()})
         EXPECT_TRUE(b->isVisible() && b->isEnabled());
 }
 

@@ -1,4 +1,4 @@
-#include "topics/CCaptionButton.h"
+#include "base/CCaptionButton.h"
 
 #include <QPainter>
 #include <QStyleOptionButton>

@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QStyle>
 
-// A command button of the topic and bookmark dialogs: a picture at the left and a two-line caption, the command's
-// name (with its mnemonic) over a line saying what it does.
+// A command button of the dialogs with picture buttons (topic list, bookmarks, Thought of the Day): a picture at
+// the left and a two-line caption, the command's name (with its mnemonic) over a line saying what it does.
 class CCaptionButton : public QPushButton
 {
     Q_OBJECT
