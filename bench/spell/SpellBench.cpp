@@ -1,8 +1,9 @@
 // Spelling over a 20,000-word entry, each figure beside its baseline in the same run:
 // - finding the misspelled words of its plain text, the dictionary's loading included, against
 //   `hunspell -d en_US -l` over the same text (BM_FindMisspelled / BM_HunspellList);
-// - rechecking after a one-word edit (BM_RecheckAfterEdit with marks on less the same edit with marks off)
-//   against checking that paragraph alone (BM_CheckOneParagraph);
+// - rechecking after a one-word edit (BM_RecheckAfterEdit with our marks less the same edit with none) against
+//   checking that paragraph alone (BM_CheckOneParagraph), and beside it the toolkit's floor: the same marks found
+//   without any check (BM_RecheckAfterEdit/2);
 // - moving to the day of that entry with the marks on and off (BM_MoveToLongEntry/1 and /0).
 // Needs Debian's hunspell and hunspell-en-us; run with QT_QPA_PLATFORM=offscreen.
 
@@ -14,10 +15,12 @@
 #include "store/CJournalStore.h"
 #include "support/SilentPrompts.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSyntaxHighlighter>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -98,27 +101,54 @@ SpellChecker& English()
     return checker;
 }
 
-// The same two edits with the marks on (/1) and off (/0): the difference is the recheck.
+// The toolkit's own floor of marking as you type: the same marks on the same words, found by a plain text
+// search for the few misspellings the text holds, with no word splitting and no dictionary.
+class KnownMarks : public QSyntaxHighlighter
+{
+public:
+    explicit KnownMarks(QTextDocument* document) : QSyntaxHighlighter(document) {}
+
+protected:
+    void highlightBlock(const QString& text) override
+    {
+        QTextCharFormat mark;
+        mark.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
+        mark.setUnderlineColor(Qt::red);
+        for (const char* wrong : {"teh", "wlaked", "rivver", "summmer", "frends", "supr"}) {
+            const QString word = QString::fromLatin1(wrong);
+            for (qsizetype at = text.indexOf(word); at >= 0; at = text.indexOf(word, at + 1))
+                setFormat(int(at), int(word.size()), mark);
+        }
+    }
+};
+
+// The same two edits with no marks (/0), our marks (/1) and the floor's marks (/2): the difference to /0 is the
+// recheck, ours or the toolkit's least.
 void BM_RecheckAfterEdit(benchmark::State& state)
 {
     QTextDocument document;
     document.documentLayout();
     std::unique_ptr<SpellHighlighter> highlighter;
-    if (state.range(0))
+    std::unique_ptr<KnownMarks> floor;
+    if (state.range(0) == 1)
         highlighter = std::make_unique<SpellHighlighter>(&document, English());
+    if (state.range(0) == 2)
+        floor = std::make_unique<KnownMarks>(&document);
     document.setPlainText(LongText());
     document.setUndoRedoEnabled(false); // millions of edits
     if (highlighter)
         highlighter->FinishPendingCheck();
+    QCoreApplication::processEvents();
     QTextCursor cursor(document.findBlockByNumber(200));
     cursor.movePosition(QTextCursor::EndOfWord);
     for (auto _ : state) {
         cursor.insertText(QStringLiteral("s"));
         cursor.deletePreviousChar();
     }
-    state.SetLabel(state.range(0) ? "two edits, marks on" : "two edits, marks off");
+    static const char* const labels[] = {"two edits, no marks", "two edits, our marks", "two edits, floor's marks"};
+    state.SetLabel(labels[state.range(0)]);
 }
-BENCHMARK(BM_RecheckAfterEdit)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecheckAfterEdit)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_CheckOneParagraph(benchmark::State& state)
 {
