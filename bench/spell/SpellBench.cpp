@@ -11,7 +11,6 @@
 #include "rtf/RtfWriter.h"
 #include "spell/SpellChecker.h"
 #include "spell/SpellHighlighter.h"
-#include "spell/SpellWords.h"
 #include "store/CJournalStore.h"
 #include "support/SilentPrompts.h"
 
@@ -59,13 +58,9 @@ const QString& LongText()
     return text;
 }
 
-int CountMisspelled(const SpellChecker& checker, const QString& text)
+qsizetype CountMisspelled(const SpellChecker& checker, const QString& text)
 {
-    int misspelled = 0;
-    for (const QString& line : text.split(QLatin1Char('\n')))
-        for (const WordSpan& span : SplitWords(line))
-            misspelled += !checker.IsCorrect(line.mid(span.start, span.length));
-    return misspelled;
+    return checker.MisspelledWords(text).size();
 }
 
 void BM_FindMisspelled(benchmark::State& state)

@@ -10,6 +10,7 @@
 #include "locate/QtLocateDialogs.h"
 #include "print/PageSetup.h"
 #include "spell/CSpellCheckDlg.h"
+#include "spell/SpellCheckSession.h"
 #include "spell/SpellChecker.h"
 #include "spell/SpellDictionaries.h"
 #include "spell/SpellHighlighter.h"
@@ -270,12 +271,7 @@ private:
             auto* item = new QAction(suggestion, &menu);
             item->setEnabled(editable);
             QObject::connect(item, &QAction::triggered, m_view, [this, start, word, suggestion] {
-                QTextCursor cursor(m_view->document());
-                cursor.setPosition(start + 1);
-                const QTextCharFormat format = cursor.charFormat();
-                cursor.setPosition(start);
-                cursor.setPosition(start + int(word.size()), QTextCursor::KeepAnchor);
-                cursor.insertText(suggestion, format);
+                ReplaceWord(*m_view->document(), start, int(word.size()), suggestion);
             });
             menu.insertAction(first, item);
         }

@@ -4,7 +4,6 @@
 #include "dates/JournalDate.h"
 #include "rtf/RtfReader.h"
 #include "spell/SpellChecker.h"
-#include "spell/SpellWords.h"
 #include "store/CJournalStore.h"
 #include "thought/ThemeCatalog.h"
 #include "thought/ThoughtDay.h"
@@ -149,18 +148,10 @@ protected:
             return Failed(memo.status(), io);
         if (!*memo)
             return kExitOk;
-        int misspelled = 0;
-        static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\r\n]"));
-        for (const QString& line : EntryTextOf(**memo).split(lineBreak)) {
-            for (const WordSpan& span : SplitWords(line)) {
-                const QString word = line.mid(span.start, span.length);
-                if (m_checker->IsCorrect(word))
-                    continue;
-                ++misspelled;
-                io.Print(word + QStringLiteral(": ") + m_checker->Suggestions(word).join(QStringLiteral(", ")));
-            }
-        }
-        return misspelled ? kExitFailure : kExitOk;
+        const QStringList misspelled = m_checker->MisspelledWords(EntryTextOf(**memo));
+        for (const QString& word : misspelled)
+            io.Print(word + QStringLiteral(": ") + m_checker->Suggestions(word).join(QStringLiteral(", ")));
+        return misspelled.isEmpty() ? kExitOk : kExitFailure;
     }
 
 private:

@@ -91,14 +91,19 @@ void SpellCheckSession::ChangeAll(const QString& replacement)
 
 void SpellCheckSession::Replace(const QString& replacement)
 {
-    QTextCursor cursor(&m_document);
-    cursor.setPosition(m_start + 1);
-    const QTextCharFormat format = cursor.charFormat(); // of the word's first character
-    cursor.setPosition(m_start);
-    cursor.setPosition(m_start + WordLength(), QTextCursor::KeepAnchor);
-    cursor.insertText(replacement, format);
+    ReplaceWord(m_document, m_start, WordLength(), replacement);
     ++m_changed;
     m_pos = m_start + int(replacement.size());
+}
+
+void ReplaceWord(QTextDocument& document, int start, int length, const QString& replacement)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(start + 1);
+    const QTextCharFormat format = cursor.charFormat(); // of the word's first character
+    cursor.setPosition(start);
+    cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+    cursor.insertText(replacement, format);
 }
 
 QString SpellCheckCompleteMessage(int checked, int changed)

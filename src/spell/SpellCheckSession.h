@@ -52,5 +52,9 @@ private:
     int m_changed = 0;
 };
 
+// Replaces the word of length characters at start with replacement as one ordinary edit, in the character format
+// of the word's first character.
+void ReplaceWord(QTextDocument& document, int start, int length, const QString& replacement);
+
 // "Spell Check Complete\n\nWords in entry: N\nWords changed: M"
 QString SpellCheckCompleteMessage(int checked, int changed);

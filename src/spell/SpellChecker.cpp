@@ -3,6 +3,7 @@
 #include "spell/SpellWords.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -76,6 +77,17 @@ QStringList SpellChecker::Suggestions(const QString& word) const
     for (const std::string& s : m_hunspell->suggest(bytes.toStdString()))
         list.append(m_decoder->decode(QByteArray::fromStdString(s)));
     return list;
+}
+
+QStringList SpellChecker::MisspelledWords(const QString& text) const
+{
+    static const QRegularExpression lineBreak(QStringLiteral("\r\n|[\r\n]"));
+    QStringList misspelled;
+    for (const QString& line : text.split(lineBreak))
+        for (const WordSpan& span : SplitWords(line))
+            if (const QString word = line.mid(span.start, span.length); !IsCorrect(word))
+                misspelled.append(word);
+    return misspelled;
 }
 
 void SpellChecker::AddWord(const QString& word)

@@ -29,6 +29,9 @@ public:
     // wrong.
     bool IsCorrect(const QString& word) const;
     QStringList Suggestions(const QString& word) const;
+    // The words of a plain text (paragraphs separated by CR LF, CR or LF) that are not spelled right, in order,
+    // each occurrence.
+    QStringList MisspelledWords(const QString& text) const;
     // Accepts the word from now on in this checker (the caller keeps it in the user's list).
     void AddWord(const QString& word);
 

@@ -72,6 +72,8 @@ TEST(SpellChecker, UsesTheDictionarysOwnEncoding)
     EXPECT_FALSE(checker.IsCorrect(QStringLiteral("zork")));
     checker.AddWord(QStringLiteral("zork"));
     EXPECT_TRUE(checker.IsCorrect(QStringLiteral("zork")));
+    EXPECT_EQ(checker.MisspelledWords(QStringLiteral("teh cat\r\ncatt 42\rsat teh")),
+              QStringList({"teh", "catt", "teh"}));
 }
 
 TEST(SpellDictionaries, FollowTheLocaleThenTheLanguageThenEnglish)
