@@ -1,0 +1,361 @@
+// An encrypted journal against the same journal unencrypted, in the same run: saving and loading one 20 KB entry
+// through the document, Locate for one word over a hundred years of entries (36,500 of about 1.5 KB, on one thread
+// and with the workers Locate uses), and opening the journal with its password, where the encrypted journal pays
+// its one key derivation (the written cost: Argon2id, opslimit 3, 256 MiB) and the unencrypted one checks its
+// password hash. The ratios are printed after the table.
+//
+//   QT_QPA_PLATFORM=offscreen build/default/bench/crypto/encrypted_journal_bench
+
+#include "dates/DateText.h"
+#include "doc/CJournalDoc.h"
+#include "locate/LocateSearch.h"
+#include "rtf/RtfWriter.h"
+#include "store/CJournalStore.h"
+#include "store/JournalKey.h"
+#include "support/SilentPrompts.h"
+
+#include <QFile>
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+
+namespace {
+
+const QString kPassword = QStringLiteral("correct horse battery");
+constexpr int kSaveLoadDays = 365;
+constexpr int kLocateDays = 36500;
+const char* const kWord = "zeppelin"; // in about one entry of two hundred
+
+// Answers the password prompt; silent otherwise.
+class PasswordPrompts : public SilentPrompts
+{
+public:
+    std::optional<QString> PromptPassword(const QString&) override { return kPassword; }
+};
+
+void Fail(const char* what)
+{
+    std::fprintf(stderr, "encrypted_journal_bench: %s\n", what);
+    std::abort();
+}
+
+// About 1.5 KB of RTF: paragraphs of words drawn at random, some bold or italic, some outside Windows-1252.
+QByteArray LocateEntryRtf(std::mt19937& random)
+{
+    static const QStringList words =
+        QStringLiteral(
+            "today the weather was mild and we walked along the river past the old mill where children played while "
+            "I thought about the letter from my sister and what she wrote about her garden the roses and the bees "
+            "after lunch we drove to town bought bread cheese apples and a newspaper then read by the fire until "
+            "late café naïve Zürich Привет Καλημέρα rain snow wind cold warm happy tired")
+            .split(u' ');
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextCharFormat plain;
+    plain.setFontFamilies({QStringLiteral("Times New Roman")});
+    plain.setFontPointSize(12);
+    QTextCharFormat bold = plain;
+    bold.setFontWeight(QFont::Bold);
+    QTextCharFormat italic = plain;
+    italic.setFontItalic(true);
+    const int paragraphs = 4 + int(random() % 2);
+    for (int p = 0; p < paragraphs; ++p) {
+        if (p > 0)
+            c.insertBlock();
+        for (int w = 0; w < 42; ++w) {
+            const unsigned pick = random() % 16;
+            const QTextCharFormat& f = pick == 0 ? bold : pick == 1 ? italic : plain;
+            const QString word =
+                (random() % 40000 == 0) ? QString::fromLatin1(kWord) : words.at(int(random() % unsigned(words.size())));
+            c.insertText(word + (w + 1 < 42 ? QStringLiteral(" ") : QStringLiteral(".")), f);
+        }
+    }
+    return WriteRtf(doc);
+}
+
+// A 20 KB entry of paragraphs with some bold and italic runs (as the document benchmark has it).
+void FillEntry(QTextDocument& doc)
+{
+    QTextCursor cursor(&doc);
+    QTextCharFormat plain, bold, italic;
+    bold.setFontWeight(QFont::Bold);
+    italic.setFontItalic(true);
+    int i = 0;
+    while (doc.characterCount() < 20000) {
+        cursor.insertText(QStringLiteral("Today we walked along the river and talked about the summer. "), plain);
+        cursor.insertText(QStringLiteral("It was warm. "), ++i % 2 ? bold : italic);
+        if (i % 5 == 0)
+            cursor.insertBlock();
+    }
+}
+
+// Two copies of one journal with a password, one of them then encrypted (at the written key cost).
+struct JournalPair
+{
+    QTemporaryDir dir;
+    QString plain; // header paths
+    QString encrypted;
+};
+
+enum class Kind
+{
+    Plain = 0,
+    Encrypted = 1,
+};
+
+const char* KindName(Kind kind)
+{
+    return kind == Kind::Encrypted ? "encrypted" : "plain";
+}
+
+void MakeJournal(const QString& path, int days, const std::function<QByteArray(int)>& entry)
+{
+    PasswordPrompts prompts;
+    CJournalStore store(prompts);
+    if (!store.CreateJournal(path) || !store.SetPassword(kPassword) || !store.WriteHeader() ||
+        !store.OpenEntriesTable())
+        Fail("cannot create the journal");
+    const JournalDate first(1925, 1, 1);
+    for (int i = 0; i < days; ++i)
+        if (!store.Entries()->WriteEntry(FormatDateKey(first + i), entry(i)).ok())
+            Fail("cannot write an entry");
+    if (!store.CloseEntriesTable())
+        Fail("cannot close the table");
+}
+
+void CopyJournal(const QString& fromBase, const QString& toBase)
+{
+    for (const char* ext : {".QLB", ".DBF", ".FPT", ".CDX"})
+        if (!QFile::copy(fromBase + QString::fromLatin1(ext), toBase + QString::fromLatin1(ext)))
+            Fail("cannot copy the journal");
+}
+
+void Encrypt(const QString& path)
+{
+    PasswordPrompts prompts;
+    CJournalStore store(prompts);
+    if (store.OpenJournal(path) != CJournalStore::OpenResult::Opened || !store.TakeJournal() ||
+        !store.SwitchEncryption(true, kPassword))
+        Fail("cannot encrypt the journal");
+    store.ReleaseJournal();
+}
+
+const JournalPair& Journals(int days)
+{
+    static std::map<int, std::unique_ptr<JournalPair>> made;
+    auto& slot = made[days];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<JournalPair>();
+    JournalPair& j = *slot;
+    j.plain = j.dir.filePath(QStringLiteral("plain.qlb"));
+    j.encrypted = j.dir.filePath(QStringLiteral("encrypted.qlb"));
+    std::mt19937 random(1925);
+    const QByteArray filler = QByteArray("{\\rtf1\\ansi ") + QByteArray(1000, 'a') + "}";
+    MakeJournal(j.plain, days, [&](int) { return days == kLocateDays ? LocateEntryRtf(random) : filler; });
+    CopyJournal(j.dir.filePath(QStringLiteral("plain")), j.dir.filePath(QStringLiteral("encrypted")));
+    Encrypt(j.encrypted);
+    return j;
+}
+
+const QString& PathOf(const JournalPair& j, Kind kind)
+{
+    return kind == Kind::Encrypted ? j.encrypted : j.plain;
+}
+
+// --- saving and loading through the document ---------------------------------------------------------------------
+
+struct OpenDoc
+{
+    PasswordPrompts prompts;
+    std::unique_ptr<CJournalDoc> doc;
+};
+
+OpenDoc& DocOf(Kind kind)
+{
+    static std::map<Kind, std::unique_ptr<OpenDoc>> docs;
+    auto& slot = docs[kind];
+    if (slot)
+        return *slot;
+    slot = std::make_unique<OpenDoc>();
+    OpenDoc& d = *slot;
+    d.doc = std::make_unique<CJournalDoc>(d.prompts);
+    if (!d.doc->OnOpenDocument(PathOf(Journals(kSaveLoadDays), kind), d.prompts))
+        Fail("cannot open the journal");
+    if (d.doc->Store().IsEncrypted() != (kind == Kind::Encrypted))
+        Fail("the journal is not of its kind");
+    if (!d.doc->GoToDay(JournalDate(1925, 1, 1) + kSaveLoadDays / 2, d.prompts))
+        Fail("cannot go to the day");
+    FillEntry(*d.doc->Editor());
+    return d;
+}
+
+void BM_SaveAndLoadEntry(benchmark::State& state)
+{
+    const Kind kind = Kind(state.range(0));
+    state.SetLabel(KindName(kind));
+    OpenDoc& d = DocOf(kind);
+    const QString text = d.doc->Editor()->toPlainText();
+    for (auto _ : state) {
+        d.doc->Editor()->setModified(true);
+        if (!d.doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr) ||
+            !d.doc->LoadEntry(CJournalDoc::TableUse::OpenHere))
+            state.SkipWithError("save or load failed");
+    }
+    if (d.doc->Editor()->toPlainText() != text)
+        state.SkipWithError("the entry did not come back as it was");
+}
+
+// --- Locate ------------------------------------------------------------------------------------------------------
+
+struct OpenStore
+{
+    PasswordPrompts prompts;
+    std::unique_ptr<CJournalStore> store;
+};
+
+CJournalStore& StoreOf(Kind kind)
+{
+    static std::map<Kind, std::unique_ptr<OpenStore>> stores;
+    auto& slot = stores[kind];
+    if (!slot) {
+        slot = std::make_unique<OpenStore>();
+        slot->store = std::make_unique<CJournalStore>(slot->prompts);
+        if (slot->store->OpenJournal(PathOf(Journals(kLocateDays), kind)) != CJournalStore::OpenResult::Opened)
+            Fail("cannot open the journal");
+    }
+    return *slot->store;
+}
+
+// Args: kind, workers.
+void BM_Locate(benchmark::State& state)
+{
+    const Kind kind = Kind(state.range(0));
+    const int workers = int(state.range(1));
+    state.SetLabel(KindName(kind));
+    CJournalStore& store = StoreOf(kind);
+    LocateCriteria criteria;
+    criteria.allWords = QString::fromLatin1(kWord);
+    const LocateMatcher matcher(criteria);
+    long long hits = 0;
+    for (auto _ : state) {
+        auto table = store.OpenEntriesForReading();
+        if (!table.ok()) {
+            state.SkipWithError("cannot open the table");
+            break;
+        }
+        hits = 0;
+        const LocateScanCounts counts = ScanEntries(
+            **table, matcher, {}, {},
+            [&](const QString&, const QString&) {
+                ++hits;
+                return true;
+            },
+            workers);
+        if (!counts.status.ok() || counts.searched != kLocateDays || counts.unreadable != 0)
+            state.SkipWithError("the scan did not read every entry");
+        (void)(*table)->Close();
+    }
+    state.counters["hits"] = double(hits);
+}
+
+// --- opening -----------------------------------------------------------------------------------------------------
+
+// The password check of opening: the key derivation of an encrypted journal, the hash check of a plain one.
+void BM_OpenJournal(benchmark::State& state)
+{
+    const Kind kind = Kind(state.range(0));
+    state.SetLabel(KindName(kind));
+    const QString path = PathOf(Journals(kSaveLoadDays), kind);
+    for (auto _ : state) {
+        PasswordPrompts prompts;
+        CJournalStore store(prompts);
+        if (store.OpenJournal(path) != CJournalStore::OpenResult::Opened)
+            state.SkipWithError("cannot open the journal");
+    }
+}
+
+// The derivation alone, at the written cost.
+void BM_DeriveKey(benchmark::State& state)
+{
+    const QByteArray salt(KeyRecord::kSaltSize, '\x5a');
+    for (auto _ : state) {
+        const SecretKey key = DeriveWrappingKey(kPassword, salt, KeyCost());
+        if (!key.IsValid())
+            state.SkipWithError("derivation failed");
+    }
+}
+
+// Prints the table as usual, then encrypted / plain for each pair run.
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+                continue;
+            std::string name = run.benchmark_name();
+            const auto at = name.find('/');
+            if (at == std::string::npos)
+                continue;
+            const std::string kind = name.substr(at, 2);
+            name.erase(at, 2);
+            m_times[name + " (" + benchmark::GetTimeUnitString(run.time_unit) + ")"][kind] = run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf("\nencrypted / plain, real time (target: within 1.2 for save and load and for Locate)\n");
+        for (const auto& [name, kinds] : m_times) {
+            const auto plain = kinds.find("/0");
+            const auto encrypted = kinds.find("/1");
+            if (plain == kinds.end() || encrypted == kinds.end() || plain->second <= 0)
+                continue;
+            std::printf("  %-44s %12.3f / %12.3f  ratio %5.2f\n", name.c_str(), encrypted->second, plain->second,
+                        encrypted->second / plain->second);
+        }
+    }
+
+private:
+    std::map<std::string, std::map<std::string, double>> m_times;
+};
+
+} // namespace
+
+BENCHMARK(BM_SaveAndLoadEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Locate)
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Args({0, LocateWorkers()})
+    ->Args({1, LocateWorkers()})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_OpenJournal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
