@@ -5,6 +5,7 @@
 // password hash. The ratios are printed after the table.
 //
 //   QT_QPA_PLATFORM=offscreen build/default/bench/crypto/encrypted_journal_bench
+//       --benchmark_enable_random_interleaving=true
 
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
@@ -267,6 +268,12 @@ void BM_Locate(benchmark::State& state)
         (void)(*table)->Close();
     }
     state.counters["hits"] = double(hits);
+    // The encrypted journal must find what the plain one finds (the plain runs come first).
+    static std::map<int, long long> plainHits;
+    if (kind == Kind::Plain)
+        plainHits[workers] = hits;
+    else if (!plainHits.count(workers) || plainHits[workers] != hits)
+        state.SkipWithError("the encrypted journal's hits differ from the plain one's");
 }
 
 // --- opening -----------------------------------------------------------------------------------------------------
@@ -296,7 +303,7 @@ void BM_DeriveKey(benchmark::State& state)
     }
 }
 
-// Prints the table as usual, then encrypted / plain for each pair run.
+// Prints the table as usual, then encrypted / plain for each pair (the medians when the runs were repeated).
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -304,45 +311,56 @@ public:
     {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred)
+            if (run.error_occurred)
                 continue;
-            std::string name = run.benchmark_name();
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type != Run::RT_Iteration && !median)
+                continue;
+            std::string name = run.run_name.str();
             const auto at = name.find('/');
             if (at == std::string::npos)
                 continue;
             const std::string kind = name.substr(at, 2);
             name.erase(at, 2);
-            m_times[name + " (" + benchmark::GetTimeUnitString(run.time_unit) + ")"][kind] = run.GetAdjustedRealTime();
+            name += std::string(" (") + benchmark::GetTimeUnitString(run.time_unit) + ")";
+            (median ? m_medians : m_times)[name][kind] = run.GetAdjustedRealTime();
         }
     }
     void Finalize() override
     {
         ConsoleReporter::Finalize();
         std::printf("\nencrypted / plain, real time (target: within 1.2 for save and load and for Locate)\n");
-        for (const auto& [name, kinds] : m_times) {
-            const auto plain = kinds.find("/0");
-            const auto encrypted = kinds.find("/1");
-            if (plain == kinds.end() || encrypted == kinds.end() || plain->second <= 0)
-                continue;
-            std::printf("  %-44s %12.3f / %12.3f  ratio %5.2f\n", name.c_str(), encrypted->second, plain->second,
-                        encrypted->second / plain->second);
+        for (const auto* times : {&m_medians, &m_times}) {
+            for (const auto& [name, kinds] : *times) {
+                if (times == &m_times && m_medians.count(name))
+                    continue;
+                const auto plain = kinds.find("/0");
+                const auto encrypted = kinds.find("/1");
+                if (plain == kinds.end() || encrypted == kinds.end() || plain->second <= 0)
+                    continue;
+                std::printf("  %-44s %12.3f / %12.3f  ratio %5.2f%s\n", name.c_str(), encrypted->second, plain->second,
+                            encrypted->second / plain->second, times == &m_medians ? "  (medians)" : "");
+            }
         }
     }
 
 private:
-    std::map<std::string, std::map<std::string, double>> m_times;
+    using Times = std::map<std::string, std::map<std::string, double>>;
+    Times m_times;
+    Times m_medians;
 };
 
 } // namespace
 
-BENCHMARK(BM_SaveAndLoadEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveAndLoadEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5);
 BENCHMARK(BM_Locate)
     ->Args({0, 1})
     ->Args({1, 1})
     ->Args({0, LocateWorkers()})
     ->Args({1, LocateWorkers()})
     ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->UseRealTime()
+    ->Repetitions(5);
 BENCHMARK(BM_OpenJournal)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DeriveKey)->Unit(benchmark::kMillisecond)->Iterations(5);
 
