@@ -1,8 +1,8 @@
-// What an encrypted journal leaves on disk: the program opens the journal, shows and saves entries, backs it up and
-// exits; then every file of the journal's folder, every member of the backup and everything the program wrote
-// under the user's home (settings above all) is searched for the entries' words in every form the program could
-// have written them. With the entries encrypted none is found; the same run on the journal left unencrypted
-// finds every word, which shows that the search would see them.
+// What an encrypted journal leaves on disk: the program opens the journal, shows and saves entries, searches them,
+// backs the journal up and exits; then every file of the journal's folder, every member of the backup and everything
+// the program wrote under the user's home (settings above all, and the runtime folder) is searched for the entries'
+// words in every form the program could have written them. With the entries encrypted none is found; the same run on
+// the journal left unencrypted finds every word, which shows that the search would see them.
 #include "app/CChildFrame.h"
 #include "app/CJournalApp.h"
 #include "app/CJournalDocWindowFactory.h"
@@ -11,6 +11,7 @@
 #include "dates/DateText.h"
 #include "doc/CDocDialogs.h"
 #include "editor/CJournalView.h"
+#include "locate/LocateSearch.h"
 #include "print/QtPrintDialogs.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
@@ -169,10 +170,12 @@ protected:
         s_home = new QTemporaryDir;
         s_oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(s_home->path()));
-        for (const char* var : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"}) {
+        for (const char* var :
+             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
             s_oldXdg[var] = qgetenv(var);
             const QString folder = s_home->filePath(QString::fromLatin1(var).toLower());
             QDir().mkpath(folder);
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
             qputenv(var, QFile::encodeName(folder));
         }
     }
@@ -236,7 +239,8 @@ protected:
                                                                 "20240301\r\n"));
     }
 
-    // The program: opens the journal, shows every stored day, types on the first, backs the journal up, exits.
+    // The program: opens the journal, shows every stored day, types on the first, searches, backs the journal up,
+    // exits.
     void UseInTheProgram()
     {
         auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
@@ -266,6 +270,11 @@ protected:
         ASSERT_TRUE(doc->GoToDay(kStored[1].day, prompts)); // saves the first day
         ASSERT_TRUE(doc->GoToDay(kStored[0].day, prompts));
         EXPECT_TRUE(view->toPlainText().contains(kTyped));
+
+        // A search, whose results hold the entries' text while the journal is open.
+        LocateCriteria criteria;
+        criteria.anyWords = AllWords().join(QLatin1Char(' '));
+        ASSERT_TRUE(SearchJournal(*doc, criteria, prompts));
 
         prompts.PlanFileName(ArchivePath());
         ASSERT_TRUE(app->MainFrame()->TriggerCommand(cmd::BackUpJournal));
