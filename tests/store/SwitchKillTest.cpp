@@ -1,6 +1,6 @@
-// Turning encryption on and off in a real process, killed (strace stops it with SIGKILL) at each of the writes,
-// syncs, renames and removals it makes: the next opening finds the old journal or the new one, finishes what was
-// pending, and every entry reads as it was.
+// Turning encryption on and off, and changing the password, in a real process killed (strace stops it with SIGKILL)
+// at each of the writes, syncs, renames and removals it makes: the next opening finds the old journal or the new one
+// (the old password or the new one), finishes what was pending, and every entry reads as it was.
 
 #include "store/CJournalStore.h"
 #include "store/MemoCipher.h"
@@ -16,7 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <vector>
 
 namespace {
 
@@ -65,8 +67,8 @@ void CopyFolder(const QString& from, const QString& to)
         ASSERT_TRUE(QFile::copy(QDir(from).filePath(f), QDir(to).filePath(f)));
 }
 
-// Runs the tool under strace with the password on its input; the exit code, -1 when it did not exit normally.
-int Traced(const QString& strace, const QStringList& args)
+// Runs the tool under strace with input on its standard input; the exit code, -1 when it did not exit normally.
+int Traced(const QString& strace, const QStringList& args, const QByteArray& input)
 {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -78,7 +80,7 @@ int Traced(const QString& strace, const QStringList& args)
     p.start(strace, args);
     if (!p.waitForStarted(10000))
         return -1;
-    p.write(kPassword.toUtf8() + '\n');
+    p.write(input);
     p.closeWriteChannel();
     if (!p.waitForFinished(120000)) {
         p.kill();
@@ -87,90 +89,117 @@ int Traced(const QString& strace, const QStringList& args)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// The tool's arguments for the journal diary.qlb of folder.
+QStringList ToolArgs(const QString& folder, const char* mode)
+{
+    return {ToolPath(), QDir(folder).filePath(QStringLiteral("diary.qlb")), QString::fromLatin1(mode)};
+}
+
+// Runs the tool on a copy of the journal in original, first as it goes when nothing stops it (to count its calls),
+// then once for each of those calls, killed there; check looks at the copy the kill left.
+void KillAtEachCall(const QString& strace, const QString& original, const char* mode, const QByteArray& input,
+                    const std::function<void(const QString& folder)>& check)
+{
+    std::map<std::string, int> calls;
+    {
+        QTemporaryDir dir;
+        CopyFolder(original, dir.path());
+        const QString log = dir.filePath(QStringLiteral("strace.log"));
+        QStringList args{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
+                         QStringLiteral("trace=pwrite64,write,fsync,rename,renameat2,unlink")};
+        ASSERT_EQ(Traced(strace, args + ToolArgs(dir.path(), mode), input), 0);
+        const QByteArray trace = testfiles::ReadAll(log);
+        for (const char* call : kCalls)
+            calls[call] = int(trace.count(" " + QByteArray(call) + "("));
+        ASSERT_GE(calls["rename"] + calls["renameat2"], 1) << trace.toStdString();
+    }
+    for (const char* call : kCalls) {
+        for (int n = 1; n <= calls[call]; ++n) {
+            SCOPED_TRACE(testing::Message() << call << " #" << n);
+            QTemporaryDir dir;
+            CopyFolder(original, dir.path());
+            const QStringList args{
+                QStringLiteral("-f"),
+                QStringLiteral("-qq"),
+                QStringLiteral("-o"),
+                QStringLiteral("/dev/null"),
+                QStringLiteral("-e"),
+                QStringLiteral("trace=%1").arg(QString::fromLatin1(call)),
+                QStringLiteral("-e"),
+                QStringLiteral("inject=%1:signal=KILL:when=%2").arg(QString::fromLatin1(call)).arg(n)};
+            EXPECT_NE(Traced(strace, args + ToolArgs(dir.path(), mode), input), 0) << "not stopped";
+            check(dir.path());
+            if (::testing::Test::HasFatalFailure())
+                return;
+        }
+    }
+}
+
+// Every entry as the open store reads it; each memo is checked to have the form of the journal it is in.
+Entries ReadAll(CJournalStore& store)
+{
+    Entries read;
+    auto table = store.OpenEntriesForReading();
+    EXPECT_TRUE(table.ok());
+    if (!table.ok())
+        return read;
+    EXPECT_TRUE((*table)
+                    ->Walk([&](const QString& key) {
+                        auto memo = (*table)->CurrentEntry();
+                        read[key] = memo.ok() ? *memo : QByteArray("<unreadable>");
+                        auto raw = (*table)->Table().MemoRead((*table)->EntryField());
+                        EXPECT_EQ(raw.ok() && IsEncryptedMemo(QByteArray::fromStdString(*raw)), store.IsEncrypted())
+                            << key.toStdString();
+                        return true;
+                    })
+                    .ok());
+    (void)(*table)->Close();
+    return read;
+}
+
+class SwitchKill : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+        if (m_strace.isEmpty())
+            GTEST_SKIP() << "strace is needed to stop the tool";
+        m_savedCost = CJournalStore::newKeyCost;
+        CJournalStore::newKeyCost = KeyCost{1, KeyCost::kMinMemory};
+    }
+    void TearDown() override { CJournalStore::newKeyCost = m_savedCost; }
+
+    QString m_strace;
+    KeyCost m_savedCost;
+};
+
 } // namespace
 
-TEST(SwitchKill, ASwitchKilledAtAnyOfItsCallsLeavesTheOldOrTheNewJournal)
+TEST_F(SwitchKill, ASwitchKilledAtAnyOfItsCallsLeavesTheOldOrTheNewJournal)
 {
-    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
-    if (strace.isEmpty())
-        GTEST_SKIP() << "strace is needed to stop the switch";
-    const KeyCost savedCost = CJournalStore::newKeyCost;
-    CJournalStore::newKeyCost = KeyCost{1, KeyCost::kMinMemory};
-
     for (const bool encrypt : {true, false}) {
         SCOPED_TRACE(encrypt ? "turning on" : "turning off");
         QTemporaryDir original;
         MakeJournal(original.filePath(QStringLiteral("diary")), !encrypt);
         if (HasFatalFailure())
-            break;
-        const QStringList tool{ToolPath(), QStringLiteral("diary.qlb"),
-                               encrypt ? QStringLiteral("on") : QStringLiteral("off")};
-
-        // The run as it goes when nothing stops it: how often it makes each call.
-        std::map<std::string, int> calls;
-        {
-            QTemporaryDir dir;
-            CopyFolder(original.path(), dir.path());
-            const QString log = dir.filePath(QStringLiteral("strace.log"));
-            QStringList args{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
-                             QStringLiteral("trace=pwrite64,write,fsync,rename,renameat2,unlink")};
-            args += tool;
-            args[args.size() - 2] = dir.filePath(QStringLiteral("diary.qlb"));
-            ASSERT_EQ(Traced(strace, args), 0);
-            const QByteArray trace = testfiles::ReadAll(log);
-            for (const char* call : kCalls)
-                calls[call] = int(trace.count(" " + QByteArray(call) + "("));
-            ASSERT_GE(calls["rename"] + calls["renameat2"], 3) << trace.toStdString();
-        }
-
+            return;
         int oldSeen = 0;
         int newSeen = 0;
-        for (const char* call : kCalls) {
-            for (int n = 1; n <= calls[call]; ++n) {
-                SCOPED_TRACE(testing::Message() << call << " #" << n);
-                QTemporaryDir dir;
-                CopyFolder(original.path(), dir.path());
-                const QString journal = dir.filePath(QStringLiteral("diary.qlb"));
-                QStringList args{QStringLiteral("-f"),
-                                 QStringLiteral("-qq"),
-                                 QStringLiteral("-o"),
-                                 QStringLiteral("/dev/null"),
-                                 QStringLiteral("-e"),
-                                 QStringLiteral("trace=%1").arg(QString::fromLatin1(call)),
-                                 QStringLiteral("-e"),
-                                 QStringLiteral("inject=%1:signal=KILL:when=%2").arg(QString::fromLatin1(call)).arg(n)};
-                args += tool;
-                args[args.size() - 2] = journal;
-                EXPECT_NE(Traced(strace, args), 0) << "not stopped";
-
+        KillAtEachCall(
+            m_strace, original.path(), encrypt ? "on" : "off", kPassword.toUtf8() + '\n', [&](const QString& folder) {
                 ScriptedPrompts prompts;
                 prompts.PlanPassword(kPassword);
                 CJournalStore store(prompts);
-                ASSERT_EQ(store.OpenJournal(journal), CJournalStore::OpenResult::Opened)
+                ASSERT_EQ(store.OpenJournal(QDir(folder).filePath(QStringLiteral("diary.qlb"))),
+                          CJournalStore::OpenResult::Opened)
                     << prompts.MessageTexts().join('|').toStdString();
                 (store.IsEncrypted() == encrypt ? newSeen : oldSeen)++;
+                EXPECT_EQ(ReadAll(store), TheEntries());
 
-                // Every entry reads, and every memo has the form of the journal it is in.
-                auto table = store.OpenEntriesForReading();
-                ASSERT_TRUE(table.ok());
-                Entries read;
-                EXPECT_TRUE(
-                    (*table)
-                        ->Walk([&](const QString& key) {
-                            auto memo = (*table)->CurrentEntry();
-                            read[key] = memo.ok() ? *memo : QByteArray("<unreadable>");
-                            auto raw = (*table)->Table().MemoRead((*table)->EntryField());
-                            EXPECT_EQ(raw.ok() && IsEncryptedMemo(QByteArray::fromStdString(*raw)), store.IsEncrypted())
-                                << key.toStdString();
-                            return true;
-                        })
-                        .ok());
-                (void)(*table)->Close();
-                EXPECT_EQ(read, TheEntries());
-
-                // The opening finished what was pending: the header has no mark and no staged file is left.
+                // The opening finished what was pending: the header has no mark.
                 const auto header =
-                    JournalHeader::FromBytes(testfiles::ReadAll(dir.filePath(QStringLiteral("diary.QLB"))));
+                    JournalHeader::FromBytes(testfiles::ReadAll(QDir(folder).filePath(QStringLiteral("diary.QLB"))));
                 ASSERT_TRUE(header);
                 if (store.IsEncrypted()) {
                     KeyRecord record;
@@ -182,16 +211,54 @@ TEST(SwitchKill, ASwitchKilledAtAnyOfItsCallsLeavesTheOldOrTheNewJournal)
                     EXPECT_EQ(header->version, JournalHeader::kCurrentVersion);
                 }
 
-                // And the journal takes the switch again.
+                // And the journal takes the switch again, leaving no staged file behind.
                 ASSERT_TRUE(store.TakeJournal());
                 EXPECT_TRUE(store.SwitchEncryption(!store.IsEncrypted(), kPassword))
                     << prompts.MessageTexts().join('|').toStdString();
-                EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*-switching*")}, QDir::Files), QStringList());
-            }
-        }
+                EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*-switching*")}, QDir::Files), QStringList());
+            });
         // The kills fell before and after the point of no return.
         EXPECT_GT(oldSeen, 0);
         EXPECT_GT(newSeen, 0);
     }
-    CJournalStore::newKeyCost = savedCost;
+}
+
+TEST_F(SwitchKill, APasswordChangeKilledAtAnyOfItsCallsLeavesTheOldOrTheNewPassword)
+{
+    QTemporaryDir original;
+    MakeJournal(original.filePath(QStringLiteral("diary")), true);
+    if (HasFatalFailure())
+        return;
+    const QByteArray dbf = testfiles::ReadAll(original.filePath(QStringLiteral("diary.DBF")));
+    const QByteArray fpt = testfiles::ReadAll(original.filePath(QStringLiteral("diary.FPT")));
+    const QString newPassword = QStringLiteral("a much longer passphrase");
+    int oldSeen = 0;
+    int newSeen = 0;
+    KillAtEachCall(m_strace, original.path(), "rewrap", (kPassword + '\n' + newPassword + '\n').toUtf8(),
+                   [&](const QString& folder) {
+                       const QString journal = QDir(folder).filePath(QStringLiteral("diary.qlb"));
+                       // Exactly one of the two passwords opens it; the other is refused as wrong.
+                       std::vector<bool> opened;
+                       for (const QString& password : {kPassword, newPassword}) {
+                           ScriptedPrompts prompts;
+                           prompts.PlanPassword(password);
+                           CJournalStore store(prompts);
+                           const bool ok = store.OpenJournal(journal) == CJournalStore::OpenResult::Opened;
+                           opened.push_back(ok);
+                           if (ok) {
+                               EXPECT_TRUE(store.IsEncrypted());
+                               EXPECT_EQ(ReadAll(store), TheEntries());
+                           } else {
+                               EXPECT_EQ(prompts.MessageTexts(), QStringList{QStringLiteral("Invalid Password!")});
+                           }
+                       }
+                       ASSERT_EQ(opened.size(), 2u);
+                       EXPECT_NE(opened[0], opened[1]);
+                       (opened[1] ? newSeen : oldSeen)++;
+                       // No memo is rewritten by a password change.
+                       EXPECT_EQ(testfiles::ReadAll(QDir(folder).filePath(QStringLiteral("diary.DBF"))), dbf);
+                       EXPECT_EQ(testfiles::ReadAll(QDir(folder).filePath(QStringLiteral("diary.FPT"))), fpt);
+                   });
+    EXPECT_GT(oldSeen, 0);
+    EXPECT_GT(newSeen, 0);
 }
