@@ -2,6 +2,7 @@
 
 #include "base/CUserPrompts.h"
 #include "store/HeaderText.h"
+#include "store/JournalHeader.h"
 
 int HeaderTextBytes(const QString& text)
 {
@@ -18,6 +19,45 @@ bool CheckJournalNameOk(const QString& password, const QString& previousPassword
     if (*again != password) {
         prompts.ShowMessage(QStringLiteral("Passwords don't match."));
         return false;
+    }
+    return true;
+}
+
+int PasswordLimit(bool encrypt)
+{
+    return encrypt ? JournalHeader::kMaxEncryptedPasswordChars : JournalHeader::kMaxPasswordChars;
+}
+
+bool CheckJournalNameOk(const JournalNameValues& values, const JournalNameSetup& setup, CUserPrompts& prompts,
+                        JournalNameField* focus)
+{
+    const auto wanting = [&](JournalNameField field) {
+        if (focus)
+            *focus = field;
+        return false;
+    };
+    if (focus)
+        *focus = JournalNameField::None;
+    if (setup.encrypted && values.removePassword)
+        return prompts.ConfirmYesNo(QStringLiteral("Remove the password and store every entry unencrypted?"));
+    const bool encrypt = values.encrypt && (setup.encrypted || !values.password.isEmpty());
+    if (!encrypt && values.password.toUcs4().size() > JournalHeader::kMaxPasswordChars) {
+        prompts.ShowMessage(QStringLiteral("The password of a journal whose entries are not encrypted has at most %1 "
+                                           "characters.")
+                                .arg(JournalHeader::kMaxPasswordChars));
+        return wanting(JournalNameField::Password);
+    }
+    // An encrypted journal's password is never shown, so whatever is typed there is new.
+    const QString previous = setup.encrypted ? QString() : setup.values.password;
+    if (!CheckJournalNameOk(values.password, previous, prompts))
+        return wanting(JournalNameField::Password);
+    // The store keeps no password of an encrypted journal: a new one, or the one a plain journal is to keep, is
+    // taken only from someone who knows the current one.
+    const bool needsCurrent = setup.encrypted && (!values.password.isEmpty() || !values.encrypt);
+    if (needsCurrent && (values.currentPassword.isEmpty() || !setup.checkCurrentPassword ||
+                         !setup.checkCurrentPassword(values.currentPassword))) {
+        prompts.ShowMessage(QStringLiteral("Invalid Password!"));
+        return wanting(JournalNameField::CurrentPassword);
     }
     return true;
 }
