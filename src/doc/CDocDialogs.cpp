@@ -23,11 +23,6 @@ bool CheckJournalNameOk(const QString& password, const QString& previousPassword
     return true;
 }
 
-int PasswordLimit(bool encrypt)
-{
-    return encrypt ? JournalHeader::kMaxEncryptedPasswordChars : JournalHeader::kMaxPasswordChars;
-}
-
 bool CheckJournalNameOk(const JournalNameValues& values, const JournalNameSetup& setup, CUserPrompts& prompts,
                         JournalNameField* focus)
 {
@@ -47,17 +42,17 @@ bool CheckJournalNameOk(const JournalNameValues& values, const JournalNameSetup&
                                 .arg(JournalHeader::kMaxPasswordChars));
         return wanting(JournalNameField::Password);
     }
-    // An encrypted journal's password is never shown, so whatever is typed there is new.
-    const QString previous = setup.encrypted ? QString() : setup.values.password;
-    if (!CheckJournalNameOk(values.password, previous, prompts))
-        return wanting(JournalNameField::Password);
     // The store keeps no password of an encrypted journal: a new one, or the one a plain journal is to keep, is
-    // taken only from someone who knows the current one.
+    // taken only from someone who knows the current one (asked first, so that a wrong one costs no re-entry).
     const bool needsCurrent = setup.encrypted && (!values.password.isEmpty() || !values.encrypt);
     if (needsCurrent && (values.currentPassword.isEmpty() || !setup.checkCurrentPassword ||
                          !setup.checkCurrentPassword(values.currentPassword))) {
         prompts.ShowMessage(QStringLiteral("Invalid Password!"));
         return wanting(JournalNameField::CurrentPassword);
     }
+    // An encrypted journal's password is never shown, so whatever is typed there is new.
+    const QString previous = setup.encrypted ? QString() : setup.values.password;
+    if (!CheckJournalNameOk(values.password, previous, prompts))
+        return wanting(JournalNameField::Password);
     return true;
 }

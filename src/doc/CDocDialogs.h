@@ -74,16 +74,12 @@ enum class JournalNameField
 
 // OK in full, for the values typed and the journal as the dialog opened it:
 // - removing the password and encryption of an encrypted journal asks first (Yes/No, No the default);
-// - a new password is typed again (above); an encrypted journal's password also needs the current one, and so
-//   does ending its encryption while keeping a password: a wrong one gives "Invalid Password!";
+// - an encrypted journal's new password needs the current one, and so does ending its encryption while keeping
+//   a password: a wrong one gives "Invalid Password!"; then a new password is typed again (above);
 // - a journal that stays unencrypted keeps a password of at most JournalHeader::kMaxPasswordChars characters.
 // True when the dialog may close; otherwise *focus (when given) names the field to correct.
 [[nodiscard]] bool CheckJournalNameOk(const JournalNameValues& values, const JournalNameSetup& setup,
                                       CUserPrompts& prompts, JournalNameField* focus = nullptr);
-
-// The password limit of the dialog's fields: the legacy width for a journal that is not encrypted, more for one
-// whose key record is the only check of it.
-[[nodiscard]] int PasswordLimit(bool encrypt);
 
 // Bytes a text takes in a header field: one a character when every character has a Windows-1252 byte, else its
 // UTF-8 length. Without the terminator.

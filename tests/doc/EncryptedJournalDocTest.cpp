@@ -342,8 +342,6 @@ TEST_F(EncryptedJournalDocTest, ChangingThePasswordRewrapsTheKeyOnly)
         SCOPED_TRACE(dialogChecks ? "checked by the dialog" : "checked by the document");
         dialogs.runOkCheck = dialogChecks;
         prompts.Clear();
-        if (dialogChecks)
-            prompts.PlanPassword(QStringLiteral("changed"));
         dialogs.answers.push_back(
             Values(QStringLiteral("Other"), QStringLiteral("changed"), true, QStringLiteral("Secret")));
         doc->OnNameAndPassword(prompts, dialogs);
