@@ -94,6 +94,7 @@ void CJournalNameDlg::SetSetup(const JournalNameSetup& setup)
     m_password->setPlaceholderText(encrypted ? QStringLiteral("(unchanged)") : QString());
     m_current->clear();
     m_remove->setChecked(false);
+    m_removing = false;
     m_currentLabel->setVisible(encrypted);
     m_current->setVisible(encrypted);
     m_remove->setVisible(encrypted);
@@ -108,6 +109,13 @@ void CJournalNameDlg::UpdateControls()
     const bool firstPassword = !m_setup.encrypted && m_setup.values.password.isEmpty();
     if (!m_encryptTouched && firstPassword)
         m_encrypt->setChecked(!m_password->text().isEmpty());
+    // Removing ends the encryption: the box says so while Remove is ticked, and has its tick back after.
+    if (m_setup.encrypted && removing != m_removing) {
+        m_removing = removing;
+        if (removing)
+            m_encryptBeforeRemove = m_encrypt->isChecked();
+        m_encrypt->setChecked(removing ? false : m_encryptBeforeRemove);
+    }
     m_encrypt->setEnabled(hasPassword && !removing);
     m_password->setEnabled(!removing);
     m_current->setEnabled(!removing);

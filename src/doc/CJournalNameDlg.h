@@ -47,4 +47,6 @@ private:
     QCheckBox* m_encrypt;
     QCheckBox* m_remove;
     bool m_encryptTouched = false; // the user set "Encrypt entries" himself
+    bool m_removing = false;
+    bool m_encryptBeforeRemove = true;
 };

@@ -371,9 +371,13 @@ TEST(JournalNameDlg, AnEncryptedJournalsPasswordIsUnchangedUnlessTyped)
     EXPECT_FALSE(dlg.PasswordEdit()->isEnabled());
     EXPECT_FALSE(dlg.CurrentPasswordEdit()->isEnabled());
     EXPECT_FALSE(dlg.EncryptBox()->isEnabled());
+    EXPECT_FALSE(dlg.EncryptBox()->isChecked());
     values = dlg.Values();
     EXPECT_TRUE(values.removePassword);
     EXPECT_FALSE(values.encrypt);
+    dlg.RemoveBox()->setChecked(false);
+    EXPECT_TRUE(dlg.EncryptBox()->isEnabled());
+    EXPECT_TRUE(dlg.EncryptBox()->isChecked());
 
     // OK on a wrong current password keeps the dialog open, with the cursor in that field.
     int checks = 0;
