@@ -456,3 +456,30 @@ TEST_F(EncryptedJournalDocTest, EndingEncryptionKeepsAPasswordOnlyWithTheCurrent
         doc->OnCloseDocument(prompts);
     }
 }
+
+// A switch that fails (here its header write, as on a full disk) leaves the journal as it was, tells the user,
+// and still shows the day in view, saved.
+TEST_F(EncryptedJournalDocTest, AFailedSwitchLeavesThePlainJournalAndTheDayInView)
+{
+    CJournalDoc* doc = NewJournal(QStringLiteral("pw"), false);
+    ASSERT_NE(doc, nullptr);
+    SetText(*doc, QStringLiteral("harbour at night"));
+    const QByteArray header = Header();
+    doc->Store().SetHeaderWriteHookForTesting([](int, const QByteArray&) { return false; });
+    prompts.Clear();
+    dialogs.answers.push_back(Values(QStringLiteral("Family Notes"), QStringLiteral("pw"), true));
+    doc->OnNameAndPassword(prompts, dialogs);
+    EXPECT_FALSE(prompts.MessageTexts().isEmpty()) << "the user is told";
+    EXPECT_FALSE(doc->Store().IsEncrypted());
+    EXPECT_EQ(Header(), header);
+    EXPECT_FALSE(QFile::exists(Path(QStringLiteral("diary-switching.DBF")))) << "nothing staged is left";
+    EXPECT_EQ(Text(*doc), QStringLiteral("harbour at night"));
+    EXPECT_FALSE(doc->IsModified());
+    EXPECT_TRUE(doc->EntryEditable());
+
+    doc->Store().SetHeaderWriteHookForTesting({});
+    doc = Reopen(doc, QStringLiteral("pw"));
+    ASSERT_NE(doc, nullptr);
+    EXPECT_FALSE(doc->Store().IsEncrypted());
+    EXPECT_EQ(Stored(*doc, QStringLiteral("19980507")), QStringLiteral("harbour at night"));
+}
