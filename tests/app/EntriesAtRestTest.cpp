@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,6 +38,8 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -144,14 +147,32 @@ std::map<std::string, QByteArray> Forms(const QString& word)
     return all;
 }
 
-class ScriptedDocDialogs : public CDocDialogs
+// The name and password dialog ticks "Encrypt entries" and keeps everything else.
+class EncryptingDocDialogs : public CDocDialogs
 {
 public:
     std::optional<JournalNameValues> EditJournalName(const QString&, const JournalNameValues&, CUserPrompts&) override
     {
         return std::nullopt;
     }
+    std::optional<JournalNameValues> EditNameAndPassword(const QString&, const JournalNameSetup& setup,
+                                                         CUserPrompts&) override
+    {
+        ++calls;
+        JournalNameValues values = setup.values;
+        values.encrypt = true;
+        return values;
+    }
     void ShowJournalInfo(const JournalInfo&) override {}
+    int calls = 0;
+};
+
+// How the journal came to be encrypted, or not.
+enum class Encryption
+{
+    None,
+    BeforeTheProgram, // through the store
+    InTheProgram,     // with the name and password dialog, after the program saved entries unencrypted
 };
 
 class NormalBackup : public CBackupDialogs
@@ -170,14 +191,20 @@ protected:
         s_home = new QTemporaryDir;
         s_oldHome = qgetenv("HOME");
         qputenv("HOME", QFile::encodeName(s_home->path()));
-        for (const char* var :
-             {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR"}) {
+        MakeHomeFolders();
+        for (const auto& [var, folder] : kHomeFolders) {
             s_oldXdg[var] = qgetenv(var);
-            const QString folder = s_home->filePath(QString::fromLatin1(var).toLower());
-            QDir().mkpath(folder);
-            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-            qputenv(var, QFile::encodeName(folder));
+            qputenv(var, QFile::encodeName(s_home->filePath(QString::fromLatin1(folder))));
         }
+    }
+    static constexpr std::pair<const char*, const char*> kHomeFolders[] = {
+        {"XDG_CONFIG_HOME", "config"}, {"XDG_DATA_HOME", "data"},  {"XDG_CACHE_HOME", "cache"},
+        {"XDG_STATE_HOME", "state"},   {"XDG_RUNTIME_DIR", "run"},
+    };
+    static void MakeHomeFolders()
+    {
+        for (const auto& [var, folder] : kHomeFolders)
+            MakeFolders(s_home->path(), {folder});
     }
     static void TearDownTestSuite()
     {
@@ -197,11 +224,35 @@ protected:
         ASSERT_TRUE(dir.isValid());
         m_savedCost = CJournalStore::newKeyCost;
         CJournalStore::newKeyCost = KeyCost{1, KeyCost::kMinMemory};
-        for (const char* sub : {"journal", "backup", "extracted", "run"})
-            ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(sub)));
-        QFile::setPermissions(dir.filePath(QStringLiteral("run")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        MakeFolders();
         QApplication::setQuitOnLastWindowClosed(false);
+    }
+    static void MakeFolders(const QString& root, const std::vector<const char*>& subs)
+    {
+        for (const char* sub : subs) {
+            const QString folder = QDir(root).filePath(QString::fromLatin1(sub));
+            ASSERT_TRUE(QDir().mkpath(folder));
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        }
+    }
+    void MakeFolders() { MakeFolders(dir.path(), {"journal", "backup", "extracted", "run"}); }
+    // Everything the last run left, gone, for the next one.
+    void Clean()
+    {
+        app.reset();
+        for (const QString& root : {dir.path(), s_home->path()}) {
+            for (const QFileInfo& entry :
+                 QDir(root).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+                if (entry.isDir())
+                    QDir(entry.filePath()).removeRecursively();
+                else
+                    QFile::remove(entry.filePath());
+            }
+        }
+        MakeFolders();
+        MakeHomeFolders();
+        prompts.Clear();
+        dialogs.calls = 0;
     }
     void TearDown() override
     {
@@ -241,7 +292,7 @@ protected:
 
     // The program: opens the journal, shows every stored day, types on the first, searches, backs the journal up,
     // exits.
-    void UseInTheProgram()
+    void UseInTheProgram(bool encryptThere)
     {
         auto factory = std::make_unique<CJournalDocWindowFactory>(prompts, dialogs);
         factory->SetPrinting(&printDialogs, PrintTopics{});
@@ -270,6 +321,12 @@ protected:
         ASSERT_TRUE(doc->GoToDay(kStored[1].day, prompts)); // saves the first day
         ASSERT_TRUE(doc->GoToDay(kStored[0].day, prompts));
         EXPECT_TRUE(view->toPlainText().contains(kTyped));
+        if (encryptThere) {
+            ASSERT_TRUE(app->MainFrame()->TriggerCommand(cmd::NameAndPassword));
+            EXPECT_EQ(dialogs.calls, 1);
+            EXPECT_TRUE(doc->Store().IsEncrypted());
+            EXPECT_TRUE(view->toPlainText().contains(kTyped));
+        }
 
         // A search, whose results hold the entries' text while the journal is open.
         LocateCriteria criteria;
@@ -299,16 +356,17 @@ protected:
     }
 
     // Runs it all and returns, for each word, the places where a form of it was found ("form in file").
-    std::map<QString, QStringList> Search(bool encrypt)
+    std::map<QString, QStringList> Search(Encryption encryption)
     {
+        const bool encrypt = encryption != Encryption::None;
         std::map<QString, QStringList> found;
         const QString unzip = QStandardPaths::findExecutable(QStringLiteral("unzip"));
         if (unzip.isEmpty())
             return found;
-        MakeJournal(encrypt);
+        MakeJournal(encryption == Encryption::BeforeTheProgram);
         if (HasFatalFailure())
             return found;
-        UseInTheProgram();
+        UseInTheProgram(encryption == Encryption::InTheProgram);
         if (HasFatalFailure())
             return found;
         const auto header = JournalHeader::FromBytes(testfiles::ReadAll(JournalBase() + ".QLB"));
@@ -363,7 +421,7 @@ protected:
     ScriptedPrompts prompts;
     QtPrintDialogs printDialogs{prompts, nullptr};
     NormalBackup backupDialogs;
-    ScriptedDocDialogs dialogs;
+    EncryptingDocDialogs dialogs;
     std::unique_ptr<CJournalApp> app;
     KeyCost m_savedCost;
 };
@@ -374,16 +432,22 @@ TEST_F(EntriesAtRestTest, NoWordOfAnEncryptedJournalsEntriesIsFoundInItsFilesBac
 {
     if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
         GTEST_SKIP() << "unzip (Info-ZIP) is needed to take the backup apart";
-    const std::map<QString, QStringList> found = Search(true);
-    for (const auto& [word, where] : found)
-        ADD_FAILURE() << word.toStdString() << " found: " << where.join(", ").toStdString();
+    for (const Encryption encryption : {Encryption::BeforeTheProgram, Encryption::InTheProgram}) {
+        SCOPED_TRACE(encryption == Encryption::InTheProgram ? "encrypted in the program" : "encrypted before");
+        const std::map<QString, QStringList> found = Search(encryption);
+        for (const auto& [word, where] : found)
+            ADD_FAILURE() << word.toStdString() << " found: " << where.join(", ").toStdString();
+        if (HasFatalFailure())
+            return;
+        Clean();
+    }
 }
 
 TEST_F(EntriesAtRestTest, EveryWordOfAnUnencryptedJournalIsFound)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
         GTEST_SKIP() << "unzip (Info-ZIP) is needed to take the backup apart";
-    const std::map<QString, QStringList> found = Search(false);
+    const std::map<QString, QStringList> found = Search(Encryption::None);
     for (const QString& word : AllWords()) {
         ASSERT_TRUE(found.count(word)) << word.toStdString() << " not found";
         // In the journal's memo file and in the backup's copy of it.
