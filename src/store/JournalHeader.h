@@ -72,6 +72,7 @@ struct JournalHeader
     static constexpr int kNameBytes = 80;
     static constexpr int kMaxNameChars = 80;
     static constexpr int kMaxPasswordChars = 10;
+    static constexpr int kMaxEncryptedPasswordChars = 128;
 
     // Offsets from the start of the record.
     static constexpr std::size_t kNameOffset = 0;              // 81, zero-terminated

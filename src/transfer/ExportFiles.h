@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dates/JournalDate.h"
+#include "store/DamagedEntries.h"
 
 #include <QString>
 
@@ -60,8 +61,9 @@ struct ExportSummary
     int failed = 0;      // files that could not be written
     QString firstFailed; // the first of them
     QString firstReason;
-    bool stopped = false; // the folder failed: nothing after firstFailed was tried
-    QString readError;    // the walk over the table failed
+    bool stopped = false;   // the folder failed: nothing after firstFailed was tried
+    QString readError;      // the walk over the table failed
+    DamagedEntries damaged; // entries that do not open: passed over
 };
 
 // The bytes of an export file of text: RTF, or the plain text in UTF-8 with CR LF. Empty when the entry is empty in
