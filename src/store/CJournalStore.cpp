@@ -279,15 +279,14 @@ CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
         m_prompts.ShowMessage(QString::fromLatin1(kNewerVersionText), CUserPrompts::Icon::Exclamation);
         return OpenResult::Refused;
     }
-    // Another journal's keys go once this one is open.
-    SetKeys(nullptr);
-    if (gate == VersionGate::Current)
-        return OpenResult::Opened;
-    if (!m_prompts.AskYesNo(QString::fromLatin1(kConvertText), CUserPrompts::Icon::Question)) {
+    if (gate == VersionGate::Earlier &&
+        !m_prompts.AskYesNo(QString::fromLatin1(kConvertText), CUserPrompts::Icon::Question)) {
         Restore(std::move(saved));
         return OpenResult::Refused;
     }
-    return OpenResult::NeedsConversion;
+    // Another journal's keys go once this one is open.
+    SetKeys(nullptr);
+    return gate == VersionGate::Current ? OpenResult::Opened : OpenResult::NeedsConversion;
 }
 
 bool CJournalStore::VerifyTypedPassword(const QString& typed)
