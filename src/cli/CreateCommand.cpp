@@ -26,7 +26,7 @@ public:
                .options = {kName, PasswordStdinOption(), kNoEncrypt},
                .details = QStringLiteral(
                               "With --password-stdin, that password (up to %1 characters) protects the journal and "
-                              "its entries are encrypted with it; with --no-encrypt as well, the password (up to %2 "
+                              "its entries are encrypted with it;\nwith --no-encrypt as well, the password (up to %2 "
                               "characters) only guards the opening and the entries stay in the plain format.")
                               .arg(JournalHeader::kMaxEncryptedPasswordChars)
                               .arg(JournalHeader::kMaxPasswordChars)})
