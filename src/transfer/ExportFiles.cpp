@@ -181,6 +181,14 @@ void ExportEntries(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& di
 
 void ExportCurrentEntry(CJournalDoc& doc, CUserPrompts& prompts)
 {
+    // The editor shows nothing of an entry it could not read (a damaged one among them): an empty file would
+    // pass for the entry.
+    if (!doc.EntryReadable()) {
+        QString day;
+        FormatDisplayDate(day, doc.CurrentDay(), kTitleDisplayFormat);
+        prompts.ShowMessage(QStringLiteral("The entry for %1 cannot be read; it is not exported.").arg(day));
+        return;
+    }
     const CUserPrompts::SaveFileChoice choice =
         prompts.ChooseSaveFile(QStringLiteral("Name of file to export"), QString(), kEntryFilter);
     if (choice.path.isEmpty())

@@ -84,5 +84,5 @@ QString ExportFileName(const QString& typed, ExportOptions::Format format);
 // Export multiple entries to files (32783).
 void ExportEntries(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& dialogs,
                    const TopicSectionFilter& filter = ProgramTopicFilter());
-// Export the current entry to a file (32840).
+// Export the current entry to a file (32840); refused for an entry the editor could not read.
 void ExportCurrentEntry(CJournalDoc& doc, CUserPrompts& prompts);

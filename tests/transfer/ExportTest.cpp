@@ -265,6 +265,17 @@ TEST_F(ExportTest, AnEncryptedJournalExportsTheSameFilesAndPassesOverDamagedEntr
     EXPECT_EQ(Written(), QStringList{"19980503.rtf"});
     EXPECT_EQ(prompts.MessageTexts(),
               QStringList{"2 entries are damaged and could not be read; the first is Thursday May 7, 1998."});
+
+    // The damaged day in view: the editor shows nothing of it, and nothing is exported for it.
+    ASSERT_TRUE(doc->GoToDay(kMay7, prompts));
+    ASSERT_FALSE(doc->EntryReadable());
+    prompts.Clear();
+    prompts.PlanFileName(out + "/current.rtf");
+    ExportCurrentEntry(*doc, prompts);
+    EXPECT_FALSE(QFile::exists(out + "/current.rtf"));
+    EXPECT_EQ(prompts.MessageTexts(),
+              QStringList{"The entry for Thursday May 7, 1998 cannot be read; it is not exported."});
+    EXPECT_TRUE(prompts.FileCaptions().empty());
 }
 
 TEST_F(ExportTest, ARecordWhoseDateIsNoDayIsNeverAPath)
