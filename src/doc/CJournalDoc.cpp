@@ -18,11 +18,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +55,22 @@ QByteArray TableFingerprint(const QString& basePath, const char* extension)
            QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex() + '\n';
 }
 
+// The user's runtime folder, where nobody else may look: it must exist, be the user's own and be open to the user
+// only (0700). Empty when there is none such.
+QString PrivateRuntimeFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        return {};
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 0777) != 0700)
+        return {};
+    return folder;
+}
+
 bool IsTextEmpty(const QTextDocument& text)
 {
     return EntryIsEmpty(text);
@@ -71,11 +91,20 @@ CJournalDoc::~CJournalDoc()
     }
 }
 
-void CJournalDoc::ChooseResultTableName()
+bool CJournalDoc::ChooseResultTableName()
 {
-    if (m_resultTableNamed)
-        return;
-    QString folder = QFileInfo(m_store->BasePath()).absolutePath();
+    const bool encrypted = m_store->IsEncrypted();
+    if (m_resultTableNamed && m_resultTablePrivate == encrypted)
+        return true;
+    if (m_resultTableNamed) {
+        // Encryption was turned on or off since: the table goes where the journal's results now belong.
+        QFile::remove(m_resultTableName);
+        QFile::remove(ChangeExtension(m_resultTableName, u"cdx"));
+        m_resultTableNamed = false;
+    }
+    QString folder = encrypted ? PrivateRuntimeFolder() : QFileInfo(m_store->BasePath()).absolutePath();
+    if (folder.isEmpty())
+        return false;
     AddTrailingSeparator(folder);
     for (int n = 1;; ++n) {
         const QString name = folder + QStringLiteral("QRS}{") + QString::number(n) + QStringLiteral(".dbf");
@@ -83,7 +112,8 @@ void CJournalDoc::ChooseResultTableName()
         if (!file.exists() && !file.isSymLink()) {
             m_resultTableName = name;
             m_resultTableNamed = true;
-            return;
+            m_resultTablePrivate = encrypted;
+            return true;
         }
     }
 }

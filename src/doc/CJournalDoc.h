@@ -125,10 +125,12 @@ public:
     // the new files in place (as -1, -2, ...); returning false stops the conversion there as a crash would.
     std::function<bool(int)> conversionCheckpoint;
 
-    // The search result table of this open journal: "QRS}{n.dbf" beside the journal, the first n for which no
-    // such file exists, chosen at the first search and reused by later ones. The document deletes the table and
-    // its index when it is destroyed.
-    void ChooseResultTableName();
+    // The search result table of this open journal: "QRS}{n.dbf", the first n for which no such file exists,
+    // chosen at the first search and reused by later ones. It lies beside the journal, or, for an encrypted
+    // journal (the contexts in it are plain text), in the user's private runtime folder; false, with nothing
+    // named, when there is no such folder. A table named before encryption was turned on or off is deleted and a
+    // name chosen afresh. The document deletes the table and its index when it is destroyed.
+    [[nodiscard]] bool ChooseResultTableName();
     bool ResultTableNamed() const { return m_resultTableNamed; }
     const QString& ResultTableName() const { return m_resultTableName; }
 
@@ -164,4 +166,5 @@ private:
     QString m_saveError; // why the last save failed
     QString m_resultTableName;
     bool m_resultTableNamed = false;
+    bool m_resultTablePrivate = false; // named in the runtime folder, for an encrypted journal
 };
