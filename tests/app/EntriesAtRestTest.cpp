@@ -12,6 +12,7 @@
 #include "doc/CDocDialogs.h"
 #include "editor/CJournalView.h"
 #include "locate/LocateSearch.h"
+#include "locate/SearchResultTable.h"
 #include "print/QtPrintDialogs.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
@@ -35,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
@@ -332,6 +334,12 @@ protected:
         LocateCriteria criteria;
         criteria.anyWords = AllWords().join(QLatin1Char(' '));
         ASSERT_TRUE(SearchJournal(*doc, criteria, prompts));
+        {
+            SearchResultTable results;
+            ASSERT_TRUE(results.Open(doc->ResultTableName()).ok()) << doc->ResultTableName().toStdString();
+            EXPECT_EQ(results.Table()->RecordCount(), std::size(kStored));
+            (void)results.Close();
+        }
 
         prompts.PlanFileName(ArchivePath());
         ASSERT_TRUE(app->MainFrame()->TriggerCommand(cmd::BackUpJournal));
