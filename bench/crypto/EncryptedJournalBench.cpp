@@ -29,6 +29,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -106,6 +107,7 @@ struct JournalPair
     QTemporaryDir dir;
     QString plain; // header paths
     QString encrypted;
+    long long withWord = 0; // entries that hold kWord
 };
 
 enum class Kind
@@ -151,10 +153,12 @@ void Encrypt(const QString& path)
     store.ReleaseJournal();
 }
 
+// What the benchmarks made once and share, released before the application object goes.
+std::map<int, std::unique_ptr<JournalPair>> g_journals;
+
 const JournalPair& Journals(int days)
 {
-    static std::map<int, std::unique_ptr<JournalPair>> made;
-    auto& slot = made[days];
+    auto& slot = g_journals[days];
     if (slot)
         return *slot;
     slot = std::make_unique<JournalPair>();
@@ -163,7 +167,13 @@ const JournalPair& Journals(int days)
     j.encrypted = j.dir.filePath(QStringLiteral("encrypted.qlb"));
     std::mt19937 random(1925);
     const QByteArray filler = QByteArray("{\\rtf1\\ansi ") + QByteArray(1000, 'a') + "}";
-    MakeJournal(j.plain, days, [&](int) { return days == kLocateDays ? LocateEntryRtf(random) : filler; });
+    MakeJournal(j.plain, days, [&](int) {
+        if (days != kLocateDays)
+            return filler;
+        QByteArray rtf = LocateEntryRtf(random);
+        j.withWord += rtf.contains(kWord) ? 1 : 0;
+        return rtf;
+    });
     CopyJournal(j.dir.filePath(QStringLiteral("plain")), j.dir.filePath(QStringLiteral("encrypted")));
     Encrypt(j.encrypted);
     return j;
@@ -182,10 +192,11 @@ struct OpenDoc
     std::unique_ptr<CJournalDoc> doc;
 };
 
+std::map<Kind, std::unique_ptr<OpenDoc>> g_docs;
+
 OpenDoc& DocOf(Kind kind)
 {
-    static std::map<Kind, std::unique_ptr<OpenDoc>> docs;
-    auto& slot = docs[kind];
+    auto& slot = g_docs[kind];
     if (slot)
         return *slot;
     slot = std::make_unique<OpenDoc>();
@@ -225,10 +236,11 @@ struct OpenStore
     std::unique_ptr<CJournalStore> store;
 };
 
+std::map<Kind, std::unique_ptr<OpenStore>> g_stores;
+
 CJournalStore& StoreOf(Kind kind)
 {
-    static std::map<Kind, std::unique_ptr<OpenStore>> stores;
-    auto& slot = stores[kind];
+    auto& slot = g_stores[kind];
     if (!slot) {
         slot = std::make_unique<OpenStore>();
         slot->store = std::make_unique<CJournalStore>(slot->prompts);
@@ -268,12 +280,9 @@ void BM_Locate(benchmark::State& state)
         (void)(*table)->Close();
     }
     state.counters["hits"] = double(hits);
-    // The encrypted journal must find what the plain one finds (the plain runs come first).
-    static std::map<int, long long> plainHits;
-    if (kind == Kind::Plain)
-        plainHits[workers] = hits;
-    else if (!plainHits.count(workers) || plainHits[workers] != hits)
-        state.SkipWithError("the encrypted journal's hits differ from the plain one's");
+    // Both journals must find every entry with the word.
+    if (hits != Journals(kLocateDays).withWord)
+        state.SkipWithError("the scan missed entries with the word");
 }
 
 // --- opening -----------------------------------------------------------------------------------------------------
@@ -307,6 +316,8 @@ void BM_DeriveKey(benchmark::State& state)
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
+    // Colours only on a terminal.
+    RatioReporter() : ConsoleReporter(::isatty(1) ? OO_Defaults : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
@@ -375,5 +386,8 @@ int main(int argc, char** argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    g_docs.clear();
+    g_stores.clear();
+    g_journals.clear();
     return 0;
 }
