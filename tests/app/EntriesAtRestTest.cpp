@@ -1,8 +1,8 @@
 // What an encrypted journal leaves on disk: the program opens the journal, shows and saves entries, searches them,
 // backs the journal up and exits; then every file of the journal's folder, every member of the backup and everything
 // the program wrote under the user's home (settings above all, and the runtime folder) is searched for the entries'
-// words in every form the program could have written them. With the entries encrypted none is found; the same run on
-// the journal left unencrypted finds every word, which shows that the search would see them.
+// words (and an entry's picture) in every form the program could have written them. With the entries encrypted none
+// is found; the same run on the journal left unencrypted finds every one, which shows that the search would see them.
 #include "app/CChildFrame.h"
 #include "app/CJournalApp.h"
 #include "app/CJournalDocWindowFactory.h"
@@ -14,6 +14,7 @@
 #include "locate/LocateSearch.h"
 #include "locate/SearchResultTable.h"
 #include "print/QtPrintDialogs.h"
+#include "rtf/EntryPictures.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
 #include "store/MemoScramble.h"
@@ -22,10 +23,12 @@
 #include "transfer/BackupCommands.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -40,6 +43,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -65,6 +69,9 @@ const Day kStored[] = {
 };
 // Typed in the program's window on the first day, so that the editor's own save is searched too.
 const QString kTyped = QStringLiteral("Wolkenkratzerfensterputzerin");
+// A day with a picture.
+const JournalDate kPictureDay(2024, 3, 8);
+const QString kPicture = QStringLiteral("<the picture>");
 const QString kTypedAccented = QStringLiteral("Ølbryggeriet");
 
 QStringList AllWords()
@@ -150,6 +157,46 @@ std::map<std::string, QByteArray> Forms(const QString& word)
 }
 
 // The name and password dialog ticks "Encrypt entries" and keeps everything else.
+// A picture of noise (so that its bytes occur nowhere else), as PNG file bytes.
+QByteArray NoisePng()
+{
+    QImage image(24, 24, QImage::Format_RGB32);
+    std::mt19937 random(1061);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, static_cast<QRgb>(random()) | 0xff000000u);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+QByteArray EntryRtfWithPicture(const QString& text, const QByteArray& png)
+{
+    QTextDocument doc;
+    QTextCursor cursor(&doc);
+    cursor.insertText(text);
+    EXPECT_TRUE(InsertPicture(cursor, png));
+    return WriteRtf(doc);
+}
+
+// A piece of the picture from inside its compressed data: its bytes, and its hex digits as the RTF writer puts
+// them into \pngblip (taken from the writer's own output), each as is and under the memo scramble.
+std::map<std::string, QByteArray> PictureForms(const QByteArray& png)
+{
+    const QByteArray piece = png.mid(72, 24); // within the writer's second line of hex
+    const QByteArray rtf = EntryRtfWithPicture(QString(), png);
+    QByteArray hex = piece.toHex();
+    if (!rtf.contains(hex))
+        hex = hex.toUpper();
+    EXPECT_TRUE(rtf.contains(hex)) << "the writer's hex of the picture";
+    std::map<std::string, QByteArray> forms = {{"PNG bytes", piece}, {"PNG hex", hex}};
+    for (const auto& [name, bytes] : std::map<std::string, QByteArray>(forms))
+        forms[name + " scrambled"] = ScrambleMemo(bytes);
+    return forms;
+}
+
 class EncryptingDocDialogs : public CDocDialogs
 {
 public:
@@ -279,6 +326,9 @@ protected:
             const QByteArray rtf = EntryRtf(QStringLiteral("Heute: ") + d.word + QStringLiteral(", und dann Regen."));
             ASSERT_TRUE(store.Entries()->WriteEntry(FormatDateKey(d.day), rtf).ok());
         }
+        ASSERT_TRUE(store.Entries()
+                        ->WriteEntry(FormatDateKey(kPictureDay), EntryRtfWithPicture(QStringLiteral("Bild: "), m_png))
+                        .ok());
         ASSERT_TRUE(store.CloseEntriesTable());
         ASSERT_TRUE(store.TakeJournal());
         if (encrypt) {
@@ -409,11 +459,15 @@ protected:
             EXPECT_TRUE(settings->second.contains("diary")) << "the settings name the journal";
         }
 
-        for (const QString& word : AllWords()) {
-            for (const auto& [form, bytes] : Forms(word)) {
+        std::map<QString, std::map<std::string, QByteArray>> sought;
+        for (const QString& word : AllWords())
+            sought[word] = Forms(word);
+        sought[kPicture] = PictureForms(m_png);
+        for (const auto& [what, forms] : sought) {
+            for (const auto& [form, bytes] : forms) {
                 for (const auto& [path, content] : files) {
                     if (content.contains(bytes))
-                        found[word] << QString::fromStdString(form) + QStringLiteral(" in ") +
+                        found[what] << QString::fromStdString(form) + QStringLiteral(" in ") +
                                            QDir(dir.path()).relativeFilePath(path);
                 }
             }
@@ -432,6 +486,7 @@ protected:
     EncryptingDocDialogs dialogs;
     std::unique_ptr<CJournalApp> app;
     KeyCost m_savedCost;
+    const QByteArray m_png = NoisePng();
 };
 
 } // namespace
@@ -456,11 +511,12 @@ TEST_F(EntriesAtRestTest, EveryWordOfAnUnencryptedJournalIsFound)
     if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
         GTEST_SKIP() << "unzip (Info-ZIP) is needed to take the backup apart";
     const std::map<QString, QStringList> found = Search(Encryption::None);
-    for (const QString& word : AllWords()) {
+    for (const QString& word : AllWords() << kPicture) {
         ASSERT_TRUE(found.count(word)) << word.toStdString() << " not found";
         // In the journal's memo file and in the backup's copy of it.
         const QStringList& where = found.at(word);
-        EXPECT_TRUE(where.contains(QStringLiteral("RTF scrambled in journal/diary.FPT"))) << word.toStdString();
-        EXPECT_TRUE(where.contains(QStringLiteral("RTF scrambled in extracted/diary.FPT"))) << word.toStdString();
+        const QString form = word == kPicture ? QStringLiteral("PNG hex scrambled") : QStringLiteral("RTF scrambled");
+        EXPECT_TRUE(where.contains(form + QStringLiteral(" in journal/diary.FPT"))) << word.toStdString();
+        EXPECT_TRUE(where.contains(form + QStringLiteral(" in extracted/diary.FPT"))) << word.toStdString();
     }
 }
