@@ -256,6 +256,11 @@ TEST_F(EncryptedEquivalenceTest, LocateFindsTheSameEntriesWithTheSameContexts)
             rows.push_back(ResultRows(o->doc->ResultTableName()));
         }
         EXPECT_FALSE(rows[0].isEmpty());
+        // The same rows, but the encrypted journal's lie in the private runtime folder, not beside the journal.
+        EXPECT_TRUE(m_encrypted.doc->ResultTableName().startsWith(s_dir->filePath(QStringLiteral("runtime/"))))
+            << m_encrypted.doc->ResultTableName().toStdString();
+        EXPECT_TRUE(m_plain.doc->ResultTableName().startsWith(s_dir->filePath(QStringLiteral("plain/"))))
+            << m_plain.doc->ResultTableName().toStdString();
         EXPECT_EQ(rows[1].size(), rows[0].size());
         EXPECT_TRUE(rows[1] == rows[0]) << FirstDifference(rows[0], rows[1]).toStdString();
     }
