@@ -511,7 +511,8 @@ TEST_F(EntriesAtRestTest, EveryWordOfAnUnencryptedJournalIsFound)
     if (QStandardPaths::findExecutable(QStringLiteral("unzip")).isEmpty())
         GTEST_SKIP() << "unzip (Info-ZIP) is needed to take the backup apart";
     const std::map<QString, QStringList> found = Search(Encryption::None);
-    for (const QString& word : AllWords() << kPicture) {
+    const QStringList sought = AllWords() << kPicture;
+    for (const QString& word : sought) {
         ASSERT_TRUE(found.count(word)) << word.toStdString() << " not found";
         // In the journal's memo file and in the backup's copy of it.
         const QStringList& where = found.at(word);
