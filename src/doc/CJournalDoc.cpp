@@ -9,6 +9,7 @@
 #include "rtf/RtfWriter.h"
 #include "store/AtomicFile.h"
 #include "store/CJournalStore.h"
+#include "store/DamagedEntries.h"
 #include "store/JournalFiles.h"
 #include "store/StoreErrors.h"
 
@@ -293,7 +294,7 @@ bool CJournalDoc::LoadEntry(TableUse use)
         FormatDisplayDate(day, m_currentDay, kTitleDisplayFormat);
         // A memo that does not open under the journal's key (altered, moved, or of another form) is no passing
         // fault: reading it again gives the same.
-        m_prompts.ShowMessage(damaged ? QStringLiteral("The entry for %1 is damaged and cannot be read.").arg(day)
+        m_prompts.ShowMessage(damaged ? DamagedEntryText(FormatDateKey(m_currentDay))
                                       : QStringLiteral("The entry for %1 cannot be read. It is shown read-only, so "
                                                        "that nothing is saved over it.")
                                             .arg(day),
