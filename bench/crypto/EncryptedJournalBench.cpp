@@ -1,8 +1,8 @@
 // An encrypted journal against the same journal unencrypted, in the same run: saving and loading one 20 KB entry
-// through the document, Locate for one word over a hundred years of entries (36,500 of about 1.5 KB, on one thread
-// and with the workers Locate uses), and opening the journal with its password, where the encrypted journal pays
-// its one key derivation (the written cost: Argon2id, opslimit 3, 256 MiB) and the unencrypted one checks its
-// password hash. The ratios are printed after the table.
+// through the document (in journals of a year and of a hundred years), Locate for one word over a hundred years of
+// entries (36,500 of about 1.5 KB, on one thread and with the workers Locate uses), and opening the journal with its
+// password, where the encrypted journal pays its one key derivation (the written cost: Argon2id, opslimit 3,
+// 256 MiB) and the unencrypted one checks its password hash. The ratios are printed after the table.
 //
 //   QT_QPA_PLATFORM=offscreen build/default/bench/crypto/encrypted_journal_bench
 //       --benchmark_enable_random_interleaving=true
@@ -192,21 +192,22 @@ struct OpenDoc
     std::unique_ptr<CJournalDoc> doc;
 };
 
-std::map<Kind, std::unique_ptr<OpenDoc>> g_docs;
+std::map<std::pair<Kind, int>, std::unique_ptr<OpenDoc>> g_docs;
 
-OpenDoc& DocOf(Kind kind)
+// The journal of that many days open in a document, on its middle day, with a 20 KB entry in the editor.
+OpenDoc& DocOf(Kind kind, int days)
 {
-    auto& slot = g_docs[kind];
+    auto& slot = g_docs[{kind, days}];
     if (slot)
         return *slot;
     slot = std::make_unique<OpenDoc>();
     OpenDoc& d = *slot;
     d.doc = std::make_unique<CJournalDoc>(d.prompts);
-    if (!d.doc->OnOpenDocument(PathOf(Journals(kSaveLoadDays), kind), d.prompts))
+    if (!d.doc->OnOpenDocument(PathOf(Journals(days), kind), d.prompts))
         Fail("cannot open the journal");
     if (d.doc->Store().IsEncrypted() != (kind == Kind::Encrypted))
         Fail("the journal is not of its kind");
-    if (!d.doc->GoToDay(JournalDate(1925, 1, 1) + kSaveLoadDays / 2, d.prompts))
+    if (!d.doc->GoToDay(JournalDate(1925, 1, 1) + days / 2, d.prompts))
         Fail("cannot go to the day");
     FillEntry(*d.doc->Editor());
     return d;
@@ -216,7 +217,7 @@ void BM_SaveAndLoadEntry(benchmark::State& state)
 {
     const Kind kind = Kind(state.range(0));
     state.SetLabel(KindName(kind));
-    OpenDoc& d = DocOf(kind);
+    OpenDoc& d = DocOf(kind, int(state.range(1)));
     const QString text = d.doc->Editor()->toPlainText();
     for (auto _ : state) {
         d.doc->Editor()->setModified(true);
@@ -363,7 +364,14 @@ private:
 
 } // namespace
 
-BENCHMARK(BM_SaveAndLoadEntry)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5);
+// Args: kind, days of the journal (a year, and the hundred years Locate searches).
+BENCHMARK(BM_SaveAndLoadEntry)
+    ->Args({0, kSaveLoadDays})
+    ->Args({1, kSaveLoadDays})
+    ->Args({0, kLocateDays})
+    ->Args({1, kLocateDays})
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5);
 BENCHMARK(BM_Locate)
     ->Args({0, 1})
     ->Args({1, 1})
