@@ -1,8 +1,9 @@
 // What an encrypted journal leaves on disk: the program opens the journal, shows and saves entries, searches them,
-// backs the journal up and exits; then every file of the journal's folder, every member of the backup and everything
-// the program wrote under the user's home (settings above all, and the runtime folder) is searched for the entries'
-// words (and an entry's picture) in every form the program could have written them. With the entries encrypted none
-// is found; the same run on the journal left unencrypted finds every one, which shows that the search would see them.
+// backs the journal up and exits; quillora-cli writes a day and backs the journal up too. Then every file of the
+// journal's folder, every member of both backups and everything the program wrote under the user's home (settings
+// above all, and the runtime folder) is searched for the entries' words (and an entry's picture) in every form the
+// program could have written them. With the entries encrypted none is found; the same run on the journal left
+// unencrypted finds every one, which shows that the search would see them.
 #include "app/CChildFrame.h"
 #include "app/CJournalApp.h"
 #include "app/CJournalDocWindowFactory.h"
@@ -73,10 +74,12 @@ const QString kTyped = QStringLiteral("Wolkenkratzerfensterputzerin");
 const JournalDate kPictureDay(2024, 3, 8);
 const QString kPicture = QStringLiteral("<the picture>");
 const QString kTypedAccented = QStringLiteral("Ølbryggeriet");
+// Written by quillora-cli after the program, which then backs the journal up too.
+const QString kCliWord = QStringLiteral("Kirschblütenzweig");
 
 QStringList AllWords()
 {
-    QStringList words{kTyped, kTypedAccented};
+    QStringList words{kTyped, kTypedAccented, kCliWord};
     for (const Day& d : kStored)
         words << d.word;
     return words;
@@ -284,7 +287,7 @@ protected:
             QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         }
     }
-    void MakeFolders() { MakeFolders(dir.path(), {"journal", "backup", "extracted", "run"}); }
+    void MakeFolders() { MakeFolders(dir.path(), {"journal", "backup", "extracted", "extracted-cli", "run"}); }
     // Everything the last run left, gone, for the next one.
     void Clean()
     {
@@ -312,6 +315,28 @@ protected:
     QString JournalPath() const { return dir.filePath(QStringLiteral("journal/diary.qlb")); }
     QString JournalBase() const { return dir.filePath(QStringLiteral("journal/diary")); }
     QString ArchivePath() const { return dir.filePath(QStringLiteral("backup/diary.zip")); }
+    QString CliArchivePath() const { return dir.filePath(QStringLiteral("backup/cli.zip")); }
+
+    // quillora-cli: a day written, then a backup of its own.
+    void UseTheCommandLine()
+    {
+        const QString cli = QStringLiteral(QUILLORA_BINARY_DIR "/src/cli/quillora-cli");
+        const QByteArray password = QByteArray(kPassword) + '\n';
+        QByteArray out;
+        QByteArray err;
+        EXPECT_EQ(testfiles::Run(cli,
+                                 {QStringLiteral("write"), JournalPath(), QStringLiteral("20240309"),
+                                  QStringLiteral("--password-stdin")},
+                                 &out, password + QStringLiteral("Dann ein %1.").arg(kCliWord).toUtf8(), &err),
+                  0)
+            << err.toStdString();
+        EXPECT_EQ(testfiles::Run(
+                      cli,
+                      {QStringLiteral("backup"), JournalPath(), CliArchivePath(), QStringLiteral("--password-stdin")},
+                      &out, password, &err),
+                  0)
+            << err.toStdString();
+    }
 
     // The journal with the stored days, a topic list and a bookmark, and its password; encrypted when asked.
     void MakeJournal(bool encrypt)
@@ -427,19 +452,24 @@ protected:
         UseInTheProgram(encryption == Encryption::InTheProgram);
         if (HasFatalFailure())
             return found;
+        UseTheCommandLine();
         const auto header = JournalHeader::FromBytes(testfiles::ReadAll(JournalBase() + ".QLB"));
         EXPECT_TRUE(header && header->version == (encrypt ? kEncryptedJournalVersion : JournalHeader::kCurrentVersion));
-        QByteArray out;
-        EXPECT_EQ(testfiles::Run(unzip,
-                                 {QStringLiteral("-o"), QStringLiteral("-q"), ArchivePath(), QStringLiteral("-d"),
-                                  dir.filePath(QStringLiteral("extracted"))},
-                                 &out),
-                  0)
-            << out.toStdString();
+        for (const auto& [archive, folder] : {std::pair(ArchivePath(), QStringLiteral("extracted")),
+                                              std::pair(CliArchivePath(), QStringLiteral("extracted-cli"))}) {
+            QByteArray out;
+            EXPECT_EQ(testfiles::Run(unzip,
+                                     {QStringLiteral("-o"), QStringLiteral("-q"), archive, QStringLiteral("-d"),
+                                      dir.filePath(folder)},
+                                     &out),
+                      0)
+                << out.toStdString();
+        }
 
-        const std::map<QString, QByteArray> files = FilesUnder(
-            {dir.filePath(QStringLiteral("journal")), dir.filePath(QStringLiteral("backup")),
-             dir.filePath(QStringLiteral("extracted")), dir.filePath(QStringLiteral("run")), s_home->path()});
+        const std::map<QString, QByteArray> files =
+            FilesUnder({dir.filePath(QStringLiteral("journal")), dir.filePath(QStringLiteral("backup")),
+                        dir.filePath(QStringLiteral("extracted")), dir.filePath(QStringLiteral("extracted-cli")),
+                        dir.filePath(QStringLiteral("run")), s_home->path()});
         // What is searched must hold what it should: the journal, the backup's members and the settings.
         const QStringList names = [&] {
             QStringList n;
@@ -450,6 +480,8 @@ protected:
         for (const char* ext : {".QLB", ".DBF", ".FPT", ".CDX", ".TPC", ".BMK"}) {
             EXPECT_TRUE(files.count(JournalBase() + QString::fromLatin1(ext))) << ext;
             EXPECT_TRUE(files.count(dir.filePath(QStringLiteral("extracted/diary")) + QString::fromLatin1(ext))) << ext;
+            EXPECT_TRUE(files.count(dir.filePath(QStringLiteral("extracted-cli/diary")) + QString::fromLatin1(ext)))
+                << ext;
         }
         const auto settings = std::find_if(files.begin(), files.end(), [](const auto& file) {
             return file.first.endsWith(QStringLiteral("Quillora.conf"));
@@ -514,10 +546,14 @@ TEST_F(EntriesAtRestTest, EveryWordOfAnUnencryptedJournalIsFound)
     const QStringList sought = AllWords() << kPicture;
     for (const QString& word : sought) {
         ASSERT_TRUE(found.count(word)) << word.toStdString() << " not found";
-        // In the journal's memo file and in the backup's copy of it.
+        // In the journal's memo file and in the backups' copies of it (the program's backup came before the command
+        // line's word).
         const QStringList& where = found.at(word);
         const QString form = word == kPicture ? QStringLiteral("PNG hex scrambled") : QStringLiteral("RTF scrambled");
         EXPECT_TRUE(where.contains(form + QStringLiteral(" in journal/diary.FPT"))) << word.toStdString();
-        EXPECT_TRUE(where.contains(form + QStringLiteral(" in extracted/diary.FPT"))) << word.toStdString();
+        EXPECT_TRUE(where.contains(form + QStringLiteral(" in extracted-cli/diary.FPT"))) << word.toStdString();
+        if (word != kCliWord) {
+            EXPECT_TRUE(where.contains(form + QStringLiteral(" in extracted/diary.FPT"))) << word.toStdString();
+        }
     }
 }
