@@ -159,7 +159,6 @@ std::map<std::string, QByteArray> Forms(const QString& word)
     return all;
 }
 
-// The name and password dialog ticks "Encrypt entries" and keeps everything else.
 // A picture of noise (so that its bytes occur nowhere else), as PNG file bytes.
 QByteArray NoisePng()
 {
@@ -200,6 +199,7 @@ std::map<std::string, QByteArray> PictureForms(const QByteArray& png)
     return forms;
 }
 
+// The name and password dialog ticks "Encrypt entries" and keeps everything else.
 class EncryptingDocDialogs : public CDocDialogs
 {
 public:
