@@ -125,11 +125,9 @@ protected:
         for (const char* ext : {".QLB", ".DBF", ".FPT", ".CDX"})
             ASSERT_TRUE(QFile::copy(s_dir->filePath(QStringLiteral("plain/diary")) + QString::fromLatin1(ext),
                                     s_dir->filePath(QStringLiteral("encrypted/diary")) + QString::fromLatin1(ext)));
-        for (const char* name : {"diary.TPC"})
-            ASSERT_TRUE(testfiles::WriteAll(s_dir->filePath(QStringLiteral("plain/")) + QString::fromLatin1(name),
-                                            "Garden\x0c\r\nTravel\x0c\r\n") &&
-                        testfiles::WriteAll(s_dir->filePath(QStringLiteral("encrypted/")) + QString::fromLatin1(name),
-                                            "Garden\x0c\r\nTravel\x0c\r\n"));
+        for (const char* topics : {"plain/diary.TPC", "encrypted/diary.TPC"})
+            ASSERT_TRUE(
+                testfiles::WriteAll(s_dir->filePath(QString::fromLatin1(topics)), "Garden\x0c\r\nTravel\x0c\r\n"));
         ScriptedPrompts prompts;
         prompts.PlanPassword(kPassword);
         CJournalStore store(prompts);
