@@ -10,10 +10,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-CFindReplaceDlg::CFindReplaceDlg(bool replace, const FindOptions& initial, QWidget* parent)
-    : QDialog(parent), m_replace(replace)
+CFindReplaceDlg::CFindReplaceDlg(Kind kind, const FindOptions& initial, QWidget* parent)
+    : QDialog(parent), m_replace(kind == Kind::Replace)
 {
-    setWindowTitle(replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
+    setWindowTitle(m_replace ? QStringLiteral("Replace") : QStringLiteral("Find"));
     m_findWhat = new QLineEdit(initial.what, this);
     m_wholeWord = new QCheckBox(QStringLiteral("Match &whole word only"), this);
     m_wholeWord->setChecked(initial.wholeWord);
@@ -34,7 +34,7 @@ CFindReplaceDlg::CFindReplaceDlg(bool replace, const FindOptions& initial, QWidg
     options->addWidget(m_matchCase);
     auto* buttons = new QVBoxLayout;
     buttons->addWidget(m_findNext);
-    if (replace) {
+    if (m_replace) {
         m_replaceWith = new QLineEdit(this);
         auto* replaceLabel = new QLabel(QStringLiteral("Re&place with:"), this);
         replaceLabel->setBuddy(m_replaceWith);

@@ -16,11 +16,17 @@ class CFindReplaceDlg : public QDialog
     Q_OBJECT
 
 public:
-    CFindReplaceDlg(bool replace, const FindOptions& initial, QWidget* parent = nullptr);
+    enum class Kind
+    {
+        Find,
+        Replace,
+    };
+
+    CFindReplaceDlg(Kind kind, const FindOptions& initial, QWidget* parent = nullptr);
 
     FindOptions Options() const;
     QString ReplaceWith() const;
-    bool IsReplace() const { return m_replace; }
+    Kind DialogKind() const { return m_replace ? Kind::Replace : Kind::Find; }
 
     QLineEdit* FindWhat() const { return m_findWhat; }
     QLineEdit* ReplaceEdit() const { return m_replaceWith; }

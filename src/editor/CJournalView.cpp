@@ -302,10 +302,10 @@ void CJournalView::ExecuteCommand(int id)
             RunCalendarCommand(m_doc, viewport(), m_prompts);
         break;
     case EditFind:
-        OpenFindDialog(false);
+        OpenFindDialog(CFindReplaceDlg::Kind::Find);
         break;
     case EditReplace:
-        OpenFindDialog(true);
+        OpenFindDialog(CFindReplaceDlg::Kind::Replace);
         break;
     case EditFindNext:
         FindNext();
@@ -402,7 +402,7 @@ void CJournalView::Beep()
 bool CJournalView::FindNext()
 {
     if (m_lastFind.what.isEmpty()) {
-        OpenFindDialog(false);
+        OpenFindDialog(CFindReplaceDlg::Kind::Find);
         return false;
     }
     const QTextCursor from = textCursor();
@@ -464,16 +464,16 @@ int CJournalView::ReplaceAll(const QString& with)
     return count;
 }
 
-void CJournalView::OpenFindDialog(bool replace)
+void CJournalView::OpenFindDialog(CFindReplaceDlg::Kind kind)
 {
-    if (m_findDialog && m_findDialog->IsReplace() != replace)
+    if (m_findDialog && m_findDialog->DialogKind() != kind)
         delete m_findDialog.data();
     if (!m_findDialog) {
         QTextCursor cursor = textCursor();
         FindOptions initial = m_lastFind;
         if (cursor.hasSelection() && !cursor.selectedText().contains(QChar::ParagraphSeparator))
             initial.what = cursor.selectedText();
-        auto* dialog = new CFindReplaceDlg(replace, initial, this);
+        auto* dialog = new CFindReplaceDlg(kind, initial, this);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         connect(dialog, &CFindReplaceDlg::findNextRequested, this, [this, dialog] {
             m_lastFind = dialog->Options();

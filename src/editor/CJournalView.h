@@ -100,7 +100,7 @@ private:
     void DoInsertTime();
     void DoInsertObject();
     void DoObjectProperties();
-    void OpenFindDialog(bool replace);
+    void OpenFindDialog(CFindReplaceDlg::Kind kind);
     void PasteSpecial();
     void Beep();
 

@@ -135,13 +135,13 @@ void CDataList::ClearTexts()
         texts.clear();
 }
 
-void CDataList::AppendCurrentTexts(bool front)
+void CDataList::AppendCurrentTexts(Side side)
 {
     for (int k = 1; k <= ColumnCount(); ++k) {
         QString text;
         GetCellText(text, k);
         QStringList& texts = m_texts[std::size_t(k - 1)];
-        if (front)
+        if (side == Side::Front)
             texts.prepend(text);
         else
             texts.append(text);
@@ -160,7 +160,7 @@ void CDataList::FillRows(long start, long skip)
         m_rows[std::size_t(i)] = p;
         if (p == 0)
             continue;
-        AppendCurrentTexts(false);
+        AppendCurrentTexts(Side::Back);
         const std::uint32_t next = SkipRecords(1);
         p = next == m_rows[std::size_t(i)] ? 0 : next;
     }
@@ -260,7 +260,7 @@ void CDataList::ScrollUp()
                 texts.removeLast();
         }
     }
-    AppendCurrentTexts(true);
+    AppendCurrentTexts(Side::Front);
     std::copy_backward(m_rows.begin() + 1, m_rows.begin() + m_visibleRows, m_rows.begin() + m_visibleRows + 1);
     m_rows[1] = p;
     viewport()->update();
@@ -278,7 +278,7 @@ void CDataList::ScrollDown()
         if (!texts.isEmpty())
             texts.removeFirst();
     }
-    AppendCurrentTexts(false);
+    AppendCurrentTexts(Side::Back);
     std::copy(m_rows.begin() + 2, m_rows.begin() + m_visibleRows + 1, m_rows.begin() + 1);
     m_rows[std::size_t(m_visibleRows)] = p;
     viewport()->update();

@@ -103,7 +103,12 @@ protected:
 private:
     void Metrics();
     void ClearTexts();
-    void AppendCurrentTexts(bool front);
+    enum class Side
+    {
+        Front,
+        Back,
+    };
+    void AppendCurrentTexts(Side side);
     QRect RowRect(int row) const;
     void SetCurrentRow(int row);
     int LastFilledRow() const;

@@ -137,3 +137,8 @@ bool WriteNewFile(const QString& path, const QByteArray& data, xbase::Status* fa
     (void)xbase::SyncFolderOf(name.toStdString());
     return true;
 }
+
+xbase::Status SyncFolder(const QString& folder)
+{
+    return xbase::SyncFolder(QFile::encodeName(folder).toStdString());
+}

@@ -24,3 +24,6 @@ using AtomicWriteHook = std::function<bool(int fd, const QByteArray& data)>;
 // temporary name first, then given the name with rename(RENAME_NOREPLACE), or link and unlink.
 [[nodiscard]] bool WriteNewFile(const QString& path, const QByteArray& data, xbase::Status* failure = nullptr,
                                 bool* exists = nullptr, const AtomicWriteHook& hook = {});
+
+// Makes the renames in folder durable (the engine's folder sync, for modules above the store).
+xbase::Status SyncFolder(const QString& folder);

@@ -12,7 +12,10 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <sys/prctl.h>
 #include <sys/stat.h>
+
+#include <sodium.h>
 
 #include <algorithm>
 
@@ -20,9 +23,40 @@ namespace {
 
 const char* const kNewerVersionText =
     "This journal was created with a newer version of Quillora and cannot be opened by this version.";
+const char* const kDamagedKeyText = "The key of this journal is damaged; its entries cannot be read.";
 const char* const kConvertText = "Convert this journal to the new format?\n\n"
                                  "This journal was created by an earlier version of Quillora and must be "
                                  "converted to use with this version.";
+
+// While any journal's key is in memory the process is not dumpable: a crash leaves no core file with entries.
+int g_keysHeld = 0;
+
+void HoldKeys()
+{
+    if (g_keysHeld++ == 0)
+        (void)::prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
+}
+
+void DropKeys()
+{
+    if (--g_keysHeld == 0)
+        (void)::prctl(PR_SET_DUMPABLE, 1, 0, 0, 0);
+}
+
+// Zeroes a password's characters once it has been used.
+void Wipe(QString& text)
+{
+    if (!text.isEmpty())
+        sodium_memzero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
+    text.clear();
+}
+
+QString DayText(const QString& key)
+{
+    QString day;
+    FormatDisplayDate(day, key, kTitleDisplayFormat);
+    return day;
+}
 
 } // namespace
 
@@ -41,6 +75,24 @@ CJournalStore::~CJournalStore()
         (void)m_entries->Close();
     m_entries.reset();
     ReleaseJournal();
+    SetKeys(nullptr);
+}
+
+void CJournalStore::SetKeys(std::unique_ptr<JournalKeys> keys)
+{
+    if (keys && !m_keys)
+        HoldKeys();
+    else if (!keys && m_keys)
+        DropKeys();
+    m_keys = std::move(keys);
+    if (m_entries)
+        m_entries->SetJournalKey(JournalKey());
+}
+
+bool CJournalStore::IsCurrentFormat() const
+{
+    return m_header.version == JournalHeader::kCurrentVersion ||
+           (m_header.version == kEncryptedJournalVersion && m_keys);
 }
 
 void CJournalStore::SetBasePath(const QString& path)
@@ -157,26 +209,50 @@ CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
         return OpenResult::Refused;
     }
 
+    const VersionGate gate = CheckVersionGate(m_header);
+    if (gate == VersionGate::DamagedKey) {
+        Restore(std::move(saved));
+        m_prompts.ShowMessage(QString::fromLatin1(kDamagedKeyText), CUserPrompts::Icon::Exclamation);
+        return OpenResult::Refused;
+    }
     // A hash whose cost is past what the program ever writes is no hash of ours: it is not even tried.
-    if (m_header.PasswordBlockKind() == JournalHeader::PasswordBlock::Hash &&
+    if (gate != VersionGate::Encrypted && m_header.PasswordBlockKind() == JournalHeader::PasswordBlock::Hash &&
         !HashCostIsAcceptable(m_header.PasswordHash())) {
         Restore(std::move(saved));
         m_prompts.ShowMessage(
             QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.").arg(headerPath));
         return OpenResult::Refused;
     }
+    std::unique_ptr<JournalKeys> keys;
     if (HasPassword()) {
         const QString caption =
             QStringLiteral("Enter password for ") + FileNamePart(m_basePath) + QLatin1String(kHeaderExtension);
         // A mistyped password is asked for again, three tries in all.
         const int tries = std::max(1, m_prompts.PasswordTries());
         for (int attempt = 1;; ++attempt) {
-            const std::optional<QString> typed = m_prompts.PromptPassword(caption);
+            std::optional<QString> typed = m_prompts.PromptPassword(caption);
             if (!typed) {
                 Restore(std::move(saved));
                 return OpenResult::Refused;
             }
-            if (VerifyTypedPassword(*typed))
+            bool right = false;
+            if (gate == VersionGate::Encrypted) {
+                keys = std::make_unique<JournalKeys>();
+                const KeyStatus unwrapped = UnwrapKeyRecord(KeyRecordBytesOf(m_header), *typed, keys.get());
+                Wipe(*typed);
+                if (unwrapped == KeyStatus::Failed || unwrapped == KeyStatus::Damaged) {
+                    Restore(std::move(saved));
+                    m_prompts.ShowMessage(unwrapped == KeyStatus::Damaged
+                                              ? QString::fromLatin1(kDamagedKeyText)
+                                              : QStringLiteral("There is not enough memory to open this journal."),
+                                          CUserPrompts::Icon::Exclamation);
+                    return OpenResult::Refused;
+                }
+                right = unwrapped == KeyStatus::Ok;
+            } else {
+                right = VerifyTypedPassword(*typed);
+            }
+            if (right)
                 break;
             m_prompts.ShowMessage(QStringLiteral("Invalid Password!"), CUserPrompts::Icon::Exclamation);
             if (attempt >= tries) {
@@ -186,19 +262,31 @@ CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
         }
     }
 
-    const std::int16_t version = m_header.version;
-    if (version > JournalHeader::kCurrentVersion) {
+    if (gate == VersionGate::Encrypted) {
+        m_password.clear();
+        SetKeys(std::move(keys));
+        KeyRecord record;
+        (void)ReadKeyRecord(KeyRecordBytesOf(m_header), &record);
+        if (record.switchPending != SwitchPending::None && !FinishSwitch(record.switchPending, nullptr)) {
+            SetKeys(nullptr);
+            Restore(std::move(saved));
+            return OpenResult::Refused;
+        }
+        return OpenResult::Opened;
+    }
+    if (gate == VersionGate::Newer) {
         Restore(std::move(saved));
         m_prompts.ShowMessage(QString::fromLatin1(kNewerVersionText), CUserPrompts::Icon::Exclamation);
         return OpenResult::Refused;
     }
-    if (version == JournalHeader::kCurrentVersion)
-        return OpenResult::Opened;
-    if (!m_prompts.AskYesNo(QString::fromLatin1(kConvertText), CUserPrompts::Icon::Question)) {
+    if (gate == VersionGate::Earlier &&
+        !m_prompts.AskYesNo(QString::fromLatin1(kConvertText), CUserPrompts::Icon::Question)) {
         Restore(std::move(saved));
         return OpenResult::Refused;
     }
-    return OpenResult::NeedsConversion;
+    // Another journal's keys go once this one is open.
+    SetKeys(nullptr);
+    return gate == VersionGate::Current ? OpenResult::Opened : OpenResult::NeedsConversion;
 }
 
 bool CJournalStore::VerifyTypedPassword(const QString& typed)
@@ -229,8 +317,8 @@ void CJournalStore::DeleteJournalFiles()
     m_lock.Release();
     m_writesRefused = false;
     m_damageReport.clear();
-    const QString staging = m_basePath + QLatin1String(kConvertingSuffix);
-    RemoveTableFiles(staging);
+    RemoveTableFiles(m_basePath + QLatin1String(kConvertingSuffix));
+    RemoveTableFiles(m_basePath + QLatin1String(kSwitchingSuffix));
     for (const char* extension : {kHeaderExtension, kTableExtension, kIndexExtension, kMemoExtension, kTopicExtension,
                                   kBookmarkExtension, JournalLock::kExtension, kConvertedExtension}) {
         const QString file = JournalFilePath(extension);
@@ -243,11 +331,14 @@ void CJournalStore::DeleteJournalFiles()
     }
     m_header = JournalHeader();
     m_password.clear();
+    SetKeys(nullptr);
     m_basePath.clear();
 }
 
 bool CJournalStore::HasPassword() const
 {
+    if (m_keys || (m_header.version == kEncryptedJournalVersion && !KeyRecordIsEmpty(KeyRecordBytesOf(m_header))))
+        return true;
     if (m_header.PasswordBlockKind() != JournalHeader::PasswordBlock::None)
         return true;
     return m_header.legacyPassword[0] != 0;
@@ -255,6 +346,8 @@ bool CJournalStore::HasPassword() const
 
 bool CJournalStore::SetPassword(const QString& password)
 {
+    if (m_keys)
+        return false;
     const bool unchanged =
         password == m_password &&
         (password.isEmpty() ? !HasPassword() : m_header.PasswordBlockKind() == JournalHeader::PasswordBlock::Hash);
@@ -283,9 +376,18 @@ bool CJournalStore::OpenEntriesTable()
     }
     m_tableStatus = {};
     m_entries = std::move(opened).value();
+    m_entries->SetJournalKey(JournalKey());
     if (m_entries->Table().Repairs().any())
         ReportRepairs(m_entries->Table().Repairs());
     return true;
+}
+
+xbase::Result<std::unique_ptr<EntriesTable>> CJournalStore::OpenEntriesForReading() const
+{
+    auto opened = EntriesTable::Open(m_basePath, xbase::Access::ReadOnly);
+    if (opened.ok())
+        (*opened)->SetJournalKey(JournalKey());
+    return opened;
 }
 
 void CJournalStore::ReportRepairs(const xbase::OpenRepairs& repairs)
@@ -306,6 +408,16 @@ void CJournalStore::ReportRepairs(const xbase::OpenRepairs& repairs)
 
 bool CJournalStore::TakeJournal()
 {
+    if (!TakeLock())
+        return false;
+    // A journal of an earlier format is checked by its conversion, which writes every entry afresh.
+    if (IsCurrentFormat() && CheckJournal())
+        CompactIfWasteful();
+    return true;
+}
+
+bool CJournalStore::TakeLock()
+{
     QString error;
     const QString path = JournalFilePath(JournalLock::kExtension);
     switch (m_lock.Take(path, &error)) {
@@ -321,9 +433,6 @@ bool CJournalStore::TakeJournal()
         m_prompts.ShowMessage(QStringLiteral("The lock file %1 cannot be created (%2).").arg(path, error));
         return false;
     }
-    // A journal of an earlier format is checked by its conversion, which writes every entry afresh.
-    if (m_header.version == JournalHeader::kCurrentVersion && CheckJournal())
-        CompactIfWasteful();
     return true;
 }
 
@@ -384,6 +493,7 @@ bool CJournalStore::RepairJournal(CProgressWindow* progress)
                                   .arg(m_basePath, QString::fromStdString(opened.status().message())));
         return false;
     }
+    (*opened)->SetJournalKey(JournalKey());
     QStringList lost;
     const xbase::Status repaired = (*opened)->Repair(&lost, progress);
     const xbase::Status closed = (*opened)->Close();
@@ -415,7 +525,7 @@ void CJournalStore::ReleaseJournal()
 void CJournalStore::CompactIfWasteful()
 {
     // A damaged journal waits for its repair; one of an earlier format is left as it is until it is converted.
-    if (m_writesRefused || m_header.version != JournalHeader::kCurrentVersion)
+    if (m_writesRefused || !IsCurrentFormat())
         return;
     const bool wasOpen = m_entries != nullptr;
     if (!OpenEntriesTable())
@@ -450,4 +560,193 @@ void CJournalStore::Restore(Saved saved)
     m_basePath = std::move(saved.basePath);
     m_header = saved.header;
     m_password = std::move(saved.password);
+}
+
+KeyStatus CJournalStore::CheckEncryptedPassword(const QString& password) const
+{
+    if (!m_keys)
+        return KeyStatus::Failed;
+    return UnwrapKeyRecord(KeyRecordBytesOf(m_header), password, static_cast<JournalKeys*>(nullptr));
+}
+
+KeyStatus CJournalStore::ChangeEncryptedPassword(const QString& current, const QString& newPassword)
+{
+    if (!m_keys)
+        return KeyStatus::Failed;
+    const KeyStatus checked = CheckEncryptedPassword(current);
+    if (checked != KeyStatus::Ok)
+        return checked;
+    auto keys = std::make_unique<JournalKeys>(MakeJournalKeys(newPassword, &m_keys->journal, newKeyCost));
+    const QByteArray record = keys->IsValid() ? keys->Seal(SwitchPending::None) : QByteArray();
+    if (record.isEmpty())
+        return KeyStatus::Failed;
+    const JournalHeader before = m_header;
+    if (!PutKeyRecordBytes(m_header, record) || !WriteHeader()) {
+        m_header = before;
+        return KeyStatus::Failed;
+    }
+    SetKeys(std::move(keys));
+    return KeyStatus::Ok;
+}
+
+bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CProgressWindow* progress)
+{
+    const QString base = m_basePath;
+    const auto failed = [&](const QString& why) {
+        m_prompts.ShowMessage(
+            QStringLiteral("The encryption of the journal %1 could not be changed.\n%2\nThe journal is left as it "
+                           "was.")
+                .arg(base, why));
+        return false;
+    };
+    if (encrypt == IsEncrypted())
+        return true;
+    if (!m_lock.IsHeld() || m_writesRefused || !IsCurrentFormat())
+        return failed(QStringLiteral("The journal is not open for changes."));
+    if (encrypt && password.isEmpty())
+        return failed(QStringLiteral("An encrypted journal needs a password."));
+    if (m_entries)
+        (void)CloseEntriesTable();
+
+    std::unique_ptr<JournalKeys> keys;
+    if (encrypt) {
+        keys = std::make_unique<JournalKeys>(MakeJournalKeys(password, nullptr, newKeyCost));
+        if (!keys->IsValid())
+            return failed(QStringLiteral("There is not enough memory for the journal's key."));
+    }
+    QByteArray finalHash;
+    if (!encrypt && !password.isEmpty()) {
+        finalHash = HashPassword(password);
+        if (finalHash.isEmpty())
+            return failed(QStringLiteral("The password could not be hashed."));
+    }
+
+    const QString staging = base + QLatin1String(kSwitchingSuffix);
+    RemoveTableFiles(staging); // what a stopped run left behind is incomplete
+    if (const xbase::Status created = EntriesTable::Create(staging); !created.ok())
+        return failed(NoteFailure(created));
+    auto target = EntriesTable::Open(staging);
+    auto source = OpenEntriesForReading();
+    if (!target.ok() || !source.ok()) {
+        if (target.ok())
+            (void)(*target)->Close();
+        RemoveTableFiles(staging);
+        return failed(NoteFailure(!source.ok() ? source.status() : target.status()));
+    }
+    EntriesTable& from = **source;
+    EntriesTable& to = **target;
+    to.SetJournalKey(keys ? &keys->journal : nullptr);
+    if (progress)
+        progress->SetProgressRange(std::max<long long>(1, from.Table().RecordCount()));
+
+    QString failure;
+    bool stopped = false;
+    int copied = 0;
+    const xbase::Status walked = from.Walk([&](const QString& key) {
+        xbase::Result<QByteArray> memo = from.CurrentEntry();
+        if (!memo.ok()) {
+            failure = memo.status().code() == xbase::StatusCode::Damaged
+                          ? QStringLiteral("The entry for %1 is damaged and cannot be read.").arg(DayText(key))
+                          : QStringLiteral("The entry for %1 cannot be read.\n%2")
+                                .arg(DayText(key), NoteFailure(memo.status()));
+            return false;
+        }
+        const xbase::Status written = to.WriteEntry(key, *memo);
+        sodium_memzero(memo->data(), static_cast<std::size_t>(memo->size()));
+        if (!written.ok()) {
+            failure = NoteFailure(written);
+            return false;
+        }
+        if (progress)
+            progress->SetProgressPos(++copied);
+        else
+            ++copied;
+        if (!SwitchCheckpoint(copied)) {
+            stopped = true;
+            return false;
+        }
+        return true;
+    });
+    if (stopped)
+        return false; // as if the program had died here: the staged files stay, the journal is untouched
+    if (!walked.ok() && failure.isEmpty())
+        failure = NoteFailure(walked);
+    if (failure.isEmpty())
+        if (const xbase::Status synced = to.Table().Sync(); !synced.ok())
+            failure = NoteFailure(synced);
+    if (const xbase::Status closed = to.Close(); !closed.ok() && failure.isEmpty())
+        failure = NoteFailure(closed);
+    (void)from.Close();
+    if (!failure.isEmpty()) {
+        RemoveTableFiles(staging);
+        return failed(failure);
+    }
+
+    // One header write makes the staged table the journal's: from here on an opening finishes the switch.
+    const JournalHeader before = m_header;
+    bool marked = false;
+    if (encrypt) {
+        m_header.version = kEncryptedJournalVersion;
+        m_header.SetPasswordHash({});
+        m_header.ClearLegacyPassword();
+        marked = PutKeyRecordBytes(m_header, keys->Seal(SwitchPending::TurningOn));
+    } else {
+        // The password the journal keeps afterwards is written now, beside the record that marks the switch.
+        m_header.SetPasswordHash(finalHash);
+        marked = PutKeyRecordBytes(m_header, m_keys->Seal(SwitchPending::TurningOff));
+    }
+    if (!marked || !WriteHeader()) {
+        m_header = before;
+        RemoveTableFiles(staging);
+        return marked ? false : failed(QStringLiteral("The journal's key could not be written."));
+    }
+    if (encrypt)
+        SetKeys(std::move(keys));
+    if (!SwitchCheckpoint(-1))
+        return false;
+    if (!FinishSwitch(encrypt ? SwitchPending::TurningOn : SwitchPending::TurningOff, progress))
+        return false;
+    m_password = encrypt ? QString() : password;
+    return true;
+}
+
+// Puts the staged table of a switch in place and clears the mark: after SwitchEncryption's header write, or at an
+// opening that finds the mark. Needs the journal's keys.
+bool CJournalStore::FinishSwitch(SwitchPending pending, CProgressWindow*)
+{
+    const QString base = m_basePath;
+    const bool tookLock = !m_lock.IsHeld();
+    if (tookLock && !TakeLock())
+        return false;
+    const auto done = [&](bool ok) {
+        if (tookLock)
+            m_lock.Release();
+        return ok;
+    };
+    int step = -2;
+    bool stopped = false;
+    if (const xbase::Status put = PutStagedTableInPlace(base + QLatin1String(kSwitchingSuffix), base,
+                                                        [&] {
+                                                            stopped = !SwitchCheckpoint(step--);
+                                                            return !stopped;
+                                                        });
+        !put) {
+        m_prompts.ShowMessage(QStringLiteral("The encryption of the journal %1 could not be changed.\n%2\nOpening "
+                                             "it again completes the change.")
+                                  .arg(base, NoteFailure(put)));
+        return done(false);
+    }
+    if (stopped)
+        return done(false);
+    // The table in place is the new one now, whatever becomes of the header write: the store follows it, and a
+    // failed write is finished by the next opening.
+    bool ok = false;
+    if (pending == SwitchPending::TurningOn) {
+        ok = m_keys && PutKeyRecordBytes(m_header, m_keys->Seal(SwitchPending::None));
+    } else {
+        ok = PutKeyRecordBytes(m_header, {});
+        m_header.version = JournalHeader::kCurrentVersion;
+        SetKeys(nullptr);
+    }
+    return done(ok && WriteHeader());
 }

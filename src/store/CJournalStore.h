@@ -3,10 +3,12 @@
 #include "store/AtomicFile.h"
 #include "store/EntriesTable.h"
 #include "store/JournalHeader.h"
+#include "store/JournalKey.h"
 #include "store/JournalLock.h"
 
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class CProgressWindow;
@@ -19,6 +21,11 @@ class CUserPrompts;
 // The password: the header file keeps only an Argon2id hash of it (older journals a scrambled copy, which is read
 // but never written). In memory the store keeps the password as the user typed it on opening, or as it was last
 // set, so that the name and password dialog can show it; it is never logged or written to disk.
+//
+// An encrypted journal (format version 4) keeps no hash: its key record, wrapped under the password, is the only
+// check of it. Its store keeps no password at all once the journal is open, only the journal key and the key that
+// wraps it, in guarded memory that is zeroed when the journal closes; while such a journal is open the process
+// leaves no core dump.
 class CJournalStore
 {
 public:
@@ -45,9 +52,14 @@ public:
     static constexpr const char* kTopicExtension = ".TPC";
     static constexpr const char* kBookmarkExtension = ".BMK";
     // A conversion of an older journal stages its new table under base + kConvertingSuffix and marks the staged
-    // table complete with base + kConvertedExtension; both go with the journal.
+    // table complete with base + kConvertedExtension; both go with the journal. Turning encryption on or off
+    // stages its table under base + kSwitchingSuffix.
     static constexpr const char* kConvertingSuffix = "-converting";
+    static constexpr const char* kSwitchingSuffix = "-switching";
     static constexpr const char* kConvertedExtension = ".CNV";
+
+    // The derivation cost of the key records the store writes (tests lower it to run quickly).
+    static inline KeyCost newKeyCost{};
 
     explicit CJournalStore(CUserPrompts& prompts);
     CJournalStore(const CJournalStore&) = delete;
@@ -106,13 +118,38 @@ public:
     JournalHeader& Header() { return m_header; }
     const JournalHeader& Header() const { return m_header; }
 
-    // The password as typed on opening or as set; empty when the journal has none.
+    // The password as typed on opening or as set; empty when the journal has none, and always for an encrypted
+    // journal, whose store keeps none.
     const QString& Password() const { return m_password; }
-    // Whether the header record protects the journal with a password (hashed or legacy).
+    // Whether the header record protects the journal with a password (hashed, legacy, or a key record).
     bool HasPassword() const;
-    // Sets the password in memory and in the header record (written by the next WriteHeader). Only a changed
-    // password is hashed; an empty one removes the protection. False, with nothing changed, when hashing fails.
+    // Sets the password of a journal that is not encrypted in memory and in the header record (written by the
+    // next WriteHeader). Only a changed password is hashed; an empty one removes the protection. False, with
+    // nothing changed, when hashing fails or the journal is encrypted (see ChangeEncryptedPassword).
     [[nodiscard]] bool SetPassword(const QString& password);
+
+    // Whether the open journal keeps its entries encrypted (its key is then at hand).
+    bool IsEncrypted() const { return m_keys != nullptr; }
+    // The journal key of an encrypted journal, for the entries table; nullptr otherwise.
+    const SecretKey* JournalKey() const { return m_keys ? &m_keys->journal : nullptr; }
+    // Whether password is the encrypted journal's password, checked by unwrapping its key (one derivation).
+    KeyStatus CheckEncryptedPassword(const QString& password) const;
+    // Checks current by unwrapping, then wraps the same journal key under newPassword and writes the header record
+    // (with whatever else was changed in it) at once: no entry is rewritten. WrongPassword when current is not the
+    // password; on any failure the header file and the store are as they were (a failed write is told).
+    KeyStatus ChangeEncryptedPassword(const QString& current, const QString& newPassword);
+
+    // Turns encryption on (encrypt true; password is the journal's password, which it must have) or off (password
+    // is what the journal keeps afterwards, hashed, or empty for none). Every entry is written afresh into staged
+    // files, which one header write marks as pending and which are then put in place; an opening that finds the
+    // mark finishes the switch. The journal must be held for writing; the caller saves the day in view first and
+    // loads it again after. An entry that cannot be read stops the switch with its day named, the journal left
+    // as it was. Tells the user of every failure.
+    [[nodiscard]] bool SwitchEncryption(bool encrypt, const QString& password, CProgressWindow* progress = nullptr);
+    // Test seam: called after each entry copied by SwitchEncryption (1, 2, ...) and before each later step (-1 the
+    // pending header written, -2 ... the files put in place); returning false stops the switch there as a crash
+    // would.
+    std::function<bool(int)> switchCheckpoint;
 
     // Opens the entries table of the base path for the length of one operation; false (and no table) when it
     // cannot be opened. Opening an open table keeps it.
@@ -124,6 +161,9 @@ public:
     EntriesTable* Entries() { return m_entries.get(); }
     // Why the last OpenEntriesTable or CloseEntriesTable failed, for messages that name the cause.
     const xbase::Status& LastTableStatus() const { return m_tableStatus; }
+    // A table of the journal's own, apart from the one above, for reading: a walk of its own, a command of the
+    // command line. It carries the journal key of an encrypted journal, so it must not outlive the store.
+    xbase::Result<std::unique_ptr<EntriesTable>> OpenEntriesForReading() const;
 
     // Tests stand in for the write of the header file with this (to fail it, or to stop midway).
     void SetHeaderWriteHookForTesting(AtomicWriteHook hook) { m_writeHook = std::move(hook); }
@@ -134,6 +174,11 @@ private:
     Saved Save() const;
     void Restore(Saved saved);
     bool VerifyTypedPassword(const QString& typed);
+    bool TakeLock();
+    bool FinishSwitch(SwitchPending pending, CProgressWindow* progress);
+    bool SwitchCheckpoint(int step) const { return !switchCheckpoint || switchCheckpoint(step); }
+    void SetKeys(std::unique_ptr<JournalKeys> keys);
+    bool IsCurrentFormat() const;
     void CompactIfWasteful();
     bool CheckJournal();
     void ReportRepairs(const xbase::OpenRepairs& repairs);
@@ -143,6 +188,7 @@ private:
     QString m_basePath;
     JournalHeader m_header;
     QString m_password;
+    std::unique_ptr<JournalKeys> m_keys;
     xbase::Status m_tableStatus;
     AtomicWriteHook m_writeHook;
     JournalLock m_lock;

@@ -1,7 +1,10 @@
 #include "store/EntriesTable.h"
 
 #include "base/CUserPrompts.h"
+#include "store/MemoCipher.h"
 #include "store/MemoScramble.h"
+
+#include <sodium.h>
 
 #include <algorithm>
 #include <utility>
@@ -63,7 +66,17 @@ EntriesTable::EntriesTable(std::unique_ptr<xbase::Table> table, xbase::Field dat
     : m_table(std::move(table)), m_date(date), m_entry(entry)
 {}
 
-EntriesTable::~EntriesTable() = default;
+EntriesTable::~EntriesTable()
+{
+    WipePending();
+}
+
+void EntriesTable::WipePending()
+{
+    if (!m_pending.isEmpty())
+        sodium_memzero(m_pending.data(), static_cast<std::size_t>(m_pending.size()));
+    m_pending.clear();
+}
 
 xbase::Status EntriesTable::Close()
 {
@@ -116,6 +129,8 @@ xbase::Status EntriesTable::BeginEntry(const QString& key)
     if (!found)
         return found.status();
     m_appending = false;
+    m_pendingKey = key;
+    WipePending();
     if (!*found) {
         // The record is appended with its memo in FinishEntry: a save that fails leaves no empty day behind.
         xbase::Status st = m_table->AppendStart();
@@ -132,6 +147,10 @@ xbase::Status EntriesTable::BeginEntry(const QString& key)
 
 xbase::Status EntriesTable::AppendEntryPiece(QByteArrayView piece)
 {
+    if (m_key) {
+        m_pending.append(piece);
+        return {};
+    }
     QByteArray scrambled;
     for (qsizetype at = 0; at < piece.size(); at += kPieceSize) {
         const QByteArrayView part = piece.sliced(at, std::min(kPieceSize, piece.size() - at));
@@ -147,6 +166,19 @@ xbase::Status EntriesTable::AppendEntryPiece(QByteArrayView piece)
 xbase::Status EntriesTable::FinishEntry()
 {
     const bool appending = std::exchange(m_appending, false);
+    if (m_key) {
+        const QByteArray sealed = SealMemo(m_pending, m_pendingKey.toLatin1(), *m_key);
+        WipePending();
+        if (sealed.isEmpty())
+            return xbase::Status::IoError("the entry could not be encrypted");
+        for (qsizetype at = 0; at < sealed.size(); at += kPieceSize) {
+            const qsizetype n = std::min(kPieceSize, sealed.size() - at);
+            if (auto st = m_table->MemoAppend(m_entry,
+                                              std::string_view(sealed.constData() + at, static_cast<std::size_t>(n)));
+                !st)
+                return st;
+        }
+    }
     return appending ? m_table->Append() : m_table->Flush();
 }
 
@@ -210,7 +242,23 @@ xbase::Result<QByteArray> EntriesTable::CurrentEntry(MemoForm form)
     if (!memo)
         return memo.status();
     QByteArray bytes(memo->data(), static_cast<qsizetype>(memo->size()));
-    return form == MemoForm::Current ? ScrambleMemo(std::move(bytes)) : UnscrambleOldMemo(std::move(bytes));
+    if (form == MemoForm::Old)
+        return UnscrambleOldMemo(std::move(bytes));
+    return DecodeMemo(std::move(bytes), CurrentKey(), m_key);
+}
+
+xbase::Result<QByteArray> EntriesTable::DecodeMemo(QByteArray raw, const QString& key, const SecretKey* journalKey)
+{
+    if (!journalKey) {
+        // Sealed text in a journal without a key is never taken for plain text, nor written over as such.
+        if (IsEncryptedMemo(raw))
+            return xbase::Status::Damaged("an encrypted entry in a journal without a key");
+        return ScrambleMemo(std::move(raw));
+    }
+    QByteArray rtf;
+    if (!OpenMemo(raw, key.toLatin1(), *journalKey, &rtf))
+        return xbase::Status::Damaged("the entry does not decrypt");
+    return rtf;
 }
 
 xbase::Result<EntriesTable::Summary> EntriesTable::Summarize()
@@ -293,6 +341,14 @@ xbase::Status EntriesTable::Repair(QStringList* lostDays, CProgressWindow* progr
             return st;
         if (auto st = m_table->MemoAssign(m_entry, {}); !st)
             return st;
+        if (m_key) {
+            // An empty entry of an encrypted journal is sealed like any other.
+            const QByteArray sealed = SealMemo({}, QByteArray::fromStdString(m_table->FieldText(m_date)), *m_key);
+            if (auto st = m_table->MemoAppend(
+                    m_entry, std::string_view(sealed.constData(), static_cast<std::size_t>(sealed.size())));
+                !st)
+                return st;
+        }
         if (auto st = m_table->Flush(); !st)
             return st;
     }

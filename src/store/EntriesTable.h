@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/JournalKey.h"
 #include "xbase/Table.h"
 
 #include <QByteArray>
@@ -14,8 +15,13 @@
 class CProgressWindow;
 
 // A journal's entries table (B.DBF with B.FPT and B.CDX) while it is open: one record per filled day, DATE (the
-// day's 8-character key) and ENTRY (the entry's rich text under the memo scramble), moves in the order of tag DATE,
-// which hides deleted records. Theme tables have the same layout and are opened the same way.
+// day's 8-character key) and ENTRY (the entry's rich text under the memo scramble, or sealed under the journal key
+// in an encrypted journal), moves in the order of tag DATE, which hides deleted records. Theme tables have the
+// same layout and are opened the same way, never with a key.
+//
+// Every read and write of an ENTRY memo goes through here, so the form on disk is decided in one place. A memo
+// that does not open (altered, moved to another day, sealed in a journal without a key, plain in one with a key)
+// fails with xbase::StatusCode::Damaged.
 //
 // Days are named by their key "YYYYMMDD". Every operation finds its record by seeking the key; none keeps a
 // position between calls, except the walk and the Current* functions used inside it.
@@ -61,6 +67,14 @@ public:
     // Writes a changed record back and closes the files; what the engine reports about the last writes.
     xbase::Status Close();
 
+    // The key of an encrypted journal, which must outlive the table; nullptr (the default) for a plain one.
+    void SetJournalKey(const SecretKey* key) { m_key = key; }
+    const SecretKey* JournalKey() const { return m_key; }
+
+    // The entry of a memo as read from the file for day key: opened with journalKey, or unscrambled when it is
+    // nullptr. Damaged when the memo is not of the journal's form or does not open. Safe on any thread.
+    static xbase::Result<QByteArray> DecodeMemo(QByteArray raw, const QString& key, const SecretKey* journalKey);
+
     xbase::Table& Table() { return *m_table; }
     xbase::Field DateField() const { return m_date; }
     xbase::Field EntryField() const { return m_entry; }
@@ -78,7 +92,8 @@ public:
     // that reaches the table only with FinishEntry. A key that is no date is refused (InvalidArgument) before
     // anything changes.
     xbase::Status BeginEntry(const QString& key);
-    // Scrambles the piece and appends it to the memo of the current record, kPieceSize bytes at a time.
+    // Scrambles the piece and appends it to the memo of the current record, kPieceSize bytes at a time (with a
+    // key, the pieces are gathered and sealed whole by FinishEntry).
     xbase::Status AppendEntryPiece(QByteArrayView piece);
     // Writes the memo, then the record. On failure the day keeps what it had before: its old text, or no record.
     xbase::Status FinishEntry();
@@ -117,11 +132,15 @@ public:
 
 private:
     EntriesTable(std::unique_ptr<xbase::Table> table, xbase::Field date, xbase::Field entry);
+    void WipePending();
 
     std::unique_ptr<xbase::Table> m_table;
     xbase::Field m_date;
     xbase::Field m_entry;
     bool m_appending = false; // BeginEntry started a record that FinishEntry appends
+    const SecretKey* m_key = nullptr;
+    QString m_pendingKey; // the day BeginEntry started
+    QByteArray m_pending; // with a key: the entry's pieces until FinishEntry seals them
 };
 
 // True for an 8-character key that names a real day ("YYYYMMDD").

@@ -140,14 +140,14 @@ KeyStatus ReadKeyRecord(const QByteArray& bytes, KeyRecord* record)
     r.version = DecodeLE16(p + 4);
     r.algorithm = p[6];
     const std::uint8_t pending = p[7];
-    r.switchPending = pending == 1;
+    r.switchPending = static_cast<SwitchPending>(pending);
     r.cost.opslimit = DecodeLE64(p + 8);
     r.cost.memlimit = DecodeLE64(p + 16);
     r.salt = bytes.mid(24, KeyRecord::kSaltSize);
     r.nonce = bytes.mid(KeyRecord::kAssociatedSize, KeyRecord::kNonceSize);
     r.wrapped = bytes.mid(KeyRecord::kAssociatedSize + KeyRecord::kNonceSize, KeyRecord::kWrappedSize);
-    if (r.version != KeyRecord::kVersion || r.algorithm != KeyRecord::kAlgorithm || pending > 1 ||
-        !r.cost.IsAcceptable())
+    if (r.version != KeyRecord::kVersion || r.algorithm != KeyRecord::kAlgorithm ||
+        pending > static_cast<std::uint8_t>(SwitchPending::TurningOff) || !r.cost.IsAcceptable())
         return KeyStatus::Damaged;
     if (record)
         *record = std::move(r);
@@ -172,7 +172,7 @@ SecretKey DeriveWrappingKey(const QString& password, const QByteArray& salt, con
 }
 
 QByteArray SealKeyRecord(const SecretKey& journalKey, const SecretKey& wrappingKey, const QByteArray& salt,
-                         const KeyCost& cost, bool switchPending)
+                         const KeyCost& cost, SwitchPending switchPending)
 {
     if (!CryptoReady() || !journalKey.IsValid() || !wrappingKey.IsValid() ||
         salt.size() != static_cast<qsizetype>(KeyRecord::kSaltSize))
@@ -182,7 +182,7 @@ QByteArray SealKeyRecord(const SecretKey& journalKey, const SecretKey& wrappingK
     std::memcpy(p, kSignature, sizeof kSignature);
     EncodeLE16(p + 4, KeyRecord::kVersion);
     p[6] = KeyRecord::kAlgorithm;
-    p[7] = switchPending ? 1 : 0;
+    p[7] = static_cast<unsigned char>(switchPending);
     EncodeLE64(p + 8, cost.opslimit);
     EncodeLE64(p + 16, cost.memlimit);
     std::memcpy(p + 24, salt.constData(), KeyRecord::kSaltSize);
@@ -198,7 +198,8 @@ QByteArray SealKeyRecord(const SecretKey& journalKey, const SecretKey& wrappingK
     return out;
 }
 
-QByteArray MakeKeyRecord(const SecretKey& journalKey, const QString& password, bool switchPending, const KeyCost& cost)
+QByteArray MakeKeyRecord(const SecretKey& journalKey, const QString& password, SwitchPending switchPending,
+                         const KeyCost& cost)
 {
     if (!CryptoReady() || !journalKey.IsValid() || !cost.IsAcceptable())
         return {};
@@ -208,13 +209,13 @@ QByteArray MakeKeyRecord(const SecretKey& journalKey, const QString& password, b
     return SealKeyRecord(journalKey, wrappingKey, salt, cost, switchPending);
 }
 
-KeyStatus UnwrapKeyRecord(const QByteArray& bytes, const QString& password, SecretKey* journalKey)
+KeyStatus UnwrapKeyRecord(const QByteArray& bytes, const QString& password, JournalKeys* keys)
 {
     KeyRecord record;
     const KeyStatus status = ReadKeyRecord(bytes, &record);
     if (status != KeyStatus::Ok)
         return status;
-    const SecretKey wrappingKey = DeriveWrappingKey(password, record.salt, record.cost);
+    SecretKey wrappingKey = DeriveWrappingKey(password, record.salt, record.cost);
     SecretKey key = SecretKey::Allocate();
     if (!wrappingKey.IsValid() || !key.IsValid())
         return KeyStatus::Failed;
@@ -224,9 +225,48 @@ KeyStatus UnwrapKeyRecord(const QByteArray& bytes, const QString& password, Secr
                                                    Bytes(record.nonce), wrappingKey.Data()) != 0 ||
         size != SecretKey::kSize)
         return KeyStatus::WrongPassword;
-    if (journalKey)
-        *journalKey = std::move(key);
+    if (keys) {
+        keys->journal = std::move(key);
+        keys->wrapping = std::move(wrappingKey);
+        keys->salt = record.salt;
+        keys->cost = record.cost;
+    }
     return KeyStatus::Ok;
+}
+
+KeyStatus UnwrapKeyRecord(const QByteArray& bytes, const QString& password, SecretKey* journalKey)
+{
+    JournalKeys keys;
+    const KeyStatus status = UnwrapKeyRecord(bytes, password, &keys);
+    if (status == KeyStatus::Ok && journalKey)
+        *journalKey = std::move(keys.journal);
+    return status;
+}
+
+QByteArray JournalKeys::Seal(SwitchPending switchPending) const
+{
+    return SealKeyRecord(journal, wrapping, salt, cost, switchPending);
+}
+
+JournalKeys MakeJournalKeys(const QString& password, const SecretKey* journalKey, const KeyCost& cost)
+{
+    JournalKeys keys;
+    if (!CryptoReady() || !cost.IsAcceptable())
+        return keys;
+    if (journalKey) {
+        keys.journal = SecretKey::Allocate();
+        if (keys.journal.IsValid() && journalKey->IsValid())
+            std::memcpy(keys.journal.Data(), journalKey->Data(), SecretKey::kSize);
+        else
+            keys.journal = SecretKey();
+    } else {
+        keys.journal = SecretKey::Random();
+    }
+    keys.salt = QByteArray(KeyRecord::kSaltSize, '\0');
+    randombytes_buf(keys.salt.data(), KeyRecord::kSaltSize);
+    keys.cost = cost;
+    keys.wrapping = DeriveWrappingKey(password, keys.salt, cost);
+    return keys;
 }
 
 KeyStatus RewrapKeyRecord(const QByteArray& bytes, const QString& currentPassword, const QString& newPassword,

@@ -58,6 +58,14 @@ struct KeyCost
     bool IsAcceptable() const;
 };
 
+// What a switch of the journal's encryption left to finish: set while the new table is being put in place.
+enum class SwitchPending : std::uint8_t
+{
+    None = 0,
+    TurningOn = 1,  // the staged table is encrypted: once in place, the flag is cleared
+    TurningOff = 2, // the staged table is plain: once in place, the record goes and the version is 3 again
+};
+
 // The 128-byte key record at header offset 1061.
 struct KeyRecord
 {
@@ -75,7 +83,7 @@ struct KeyRecord
 
     std::uint16_t version = 0;
     std::uint8_t algorithm = 0;
-    bool switchPending = false;
+    SwitchPending switchPending = SwitchPending::None;
     KeyCost cost;
     QByteArray salt;
     QByteArray nonce;
@@ -102,16 +110,38 @@ SecretKey DeriveWrappingKey(const QString& password, const QByteArray& salt, con
 // Wraps journalKey under wrappingKey with a fresh nonce; the record's other fields are taken from the arguments.
 // Empty when a key is invalid or the salt has the wrong size.
 QByteArray SealKeyRecord(const SecretKey& journalKey, const SecretKey& wrappingKey, const QByteArray& salt,
-                         const KeyCost& cost, bool switchPending);
+                         const KeyCost& cost, SwitchPending switchPending);
 
 // A record for journalKey under password with a new salt and nonce: used for a new journal key and for every
 // password change (the journal key stays, so no entry is rewritten). Empty on failure. The cost is a parameter only
 // so that tests can run cheaply; the program writes the default.
-QByteArray MakeKeyRecord(const SecretKey& journalKey, const QString& password, bool switchPending = false,
-                         const KeyCost& cost = KeyCost());
+QByteArray MakeKeyRecord(const SecretKey& journalKey, const QString& password,
+                         SwitchPending switchPending = SwitchPending::None, const KeyCost& cost = KeyCost());
+
+// The keys of an open encrypted journal: the journal key and the key that wraps it under the password, with the
+// derivation's salt and cost, so that the record can be written again (its switch flag set or cleared) without
+// the password or another derivation.
+struct JournalKeys
+{
+    SecretKey journal;
+    SecretKey wrapping;
+    QByteArray salt;
+    KeyCost cost;
+
+    bool IsValid() const { return journal.IsValid() && wrapping.IsValid(); }
+    // The record of these keys with a fresh nonce; empty on failure.
+    QByteArray Seal(SwitchPending switchPending) const;
+};
+
+// New keys for password: a fresh journal key (or journalKey's copy when given) and a wrapping key derived under a
+// new salt. Invalid keys on failure.
+JournalKeys MakeJournalKeys(const QString& password, const SecretKey* journalKey = nullptr,
+                            const KeyCost& cost = KeyCost());
 
 // Unwraps the journal key with password: one derivation when the record is sound. *journalKey is set only on Ok.
 KeyStatus UnwrapKeyRecord(const QByteArray& bytes, const QString& password, SecretKey* journalKey);
+// The same, keeping the wrapping key, salt and cost too.
+KeyStatus UnwrapKeyRecord(const QByteArray& bytes, const QString& password, JournalKeys* keys);
 
 // Checks currentPassword by unwrapping, then writes the same journal key under newPassword (new salt and nonce, the
 // given cost, the switch flag kept). *rewrapped is set only on Ok.

@@ -31,6 +31,8 @@ QString FailureSentence(xbase::StatusCode code)
     case StatusCode::IoError:
         return QStringLiteral("The disk could not be read or written. Check that it is there and working, then "
                               "try again.");
+    case StatusCode::Damaged:
+        return QStringLiteral("An entry of the journal is damaged and cannot be read.");
     case StatusCode::Ok:
     case StatusCode::InvalidArgument:
     case StatusCode::NoRecord:

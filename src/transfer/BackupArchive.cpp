@@ -1,5 +1,6 @@
 #include "transfer/BackupArchive.h"
 
+#include "store/AtomicFile.h"
 #include "store/CJournalStore.h"
 #include "store/JournalLock.h"
 #include "transfer/SplitZip.h"
@@ -218,7 +219,7 @@ bool CommitSet(const QStringList& temporaries, const QStringList& finals, const 
             *detail = QStringLiteral("cannot rename the archive to %1").arg(finals[i]);
             return false;
         }
-        (void)splitzip::SyncFolder(Native(QFileInfo(finals[i]).absolutePath()));
+        (void)SyncFolder(QFileInfo(finals[i]).absolutePath());
     }
     for (const QString& old : oldSet) {
         bool replaced = false;

@@ -1,5 +1,6 @@
 #include "transfer/RestoreArchive.h"
 
+#include "store/AtomicFile.h"
 #include "transfer/SplitZip.h"
 #include "transfer/SplitZipFiles.h"
 
@@ -343,6 +344,6 @@ RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderI
     }
     for (const Aside& a : asides)
         QFile::remove(a.aside);
-    (void)splitzip::SyncFolder(Native(folder));
+    (void)SyncFolder(folder);
     return Outcome(RestoreOutcome::Code::Restored);
 }

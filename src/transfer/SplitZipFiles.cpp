@@ -112,14 +112,4 @@ int SyncFile(const std::string& path)
     return error;
 }
 
-int SyncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    const int error = ::fsync(fd) != 0 ? errno : 0;
-    ::close(fd);
-    return error;
-}
-
 } // namespace splitzip

@@ -56,7 +56,5 @@ private:
 
 // Syncs a file's data by path; 0 or the errno.
 int SyncFile(const std::string& path);
-// Syncs a folder so that renames in it last; 0 or the errno.
-int SyncFolder(const std::string& folder);
 
 } // namespace splitzip

@@ -71,7 +71,9 @@ private:
     mutable std::uint64_t m_lastOffset = 0, m_lastEnd = 0; // the previous ReadNear
 };
 
-// fsync of the folder holding path (after renames).
+// fsync of a folder (after renames in it); a file system that cannot sync folders is no error.
+Status SyncFolder(const std::string& folder);
+// SyncFolder of the folder holding path.
 Status SyncFolderOf(const std::string& path);
 // rename(2) with a checked result.
 Status RenameFile(const std::string& from, const std::string& to);

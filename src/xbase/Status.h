@@ -25,6 +25,7 @@ enum class StatusCode
     ReadOnly,        // a write on a table opened read-only
     IoError,         // a read or write of the operating system failed
     DiskFull,        // a write failed for lack of space (ENOSPC, EDQUOT, EFBIG); what was stored before stays readable
+    Damaged, // a memo that is whole in the file but does not open: altered, moved to another day, or of the wrong form
 };
 
 // The code of a failed system call's errno: DiskFull for lack of space, NotFound for a missing file, IoError
@@ -65,6 +66,7 @@ public:
     static Status ReadOnly(std::string message) { return Error(StatusCode::ReadOnly, std::move(message)); }
     static Status IoError(std::string message) { return Error(StatusCode::IoError, std::move(message)); }
     static Status DiskFull(std::string message) { return Error(StatusCode::DiskFull, std::move(message)); }
+    static Status Damaged(std::string message) { return Error(StatusCode::Damaged, std::move(message)); }
 
     bool ok() const { return m_code == StatusCode::Ok; }
     explicit operator bool() const { return ok(); }

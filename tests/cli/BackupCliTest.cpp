@@ -1,3 +1,4 @@
+#include "CliRunner.h"
 #include "store/JournalLock.h"
 #include "support/TestFiles.h"
 
@@ -10,15 +11,21 @@
 
 namespace {
 
-QString CliPath()
-{
-    return QStringLiteral(QUILLORA_BINARY_DIR "/src/cli/quillora-cli");
-}
-
+// Commands run in this process; the round trip below also runs them through the built program.
 int Cli(const QStringList& args, QByteArray* err = nullptr)
 {
-    QByteArray out;
-    return testfiles::Run(CliPath(), args, &out, {}, err);
+    const clitest::Outcome o = clitest::RunInProcess(args);
+    if (err)
+        *err = o.err;
+    return o.code;
+}
+
+int Program(const QStringList& args, QByteArray* err = nullptr)
+{
+    const clitest::Outcome o = clitest::RunProgram(args);
+    if (err)
+        *err = o.err;
+    return o.code;
 }
 
 QMap<QString, QByteArray> Snapshot(const QString& dir)
@@ -34,7 +41,6 @@ class BackupCliTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(QFile::exists(CliPath()));
         QDir(m_dir.path()).mkpath("j");
         QDir(m_dir.path()).mkpath("out");
         ASSERT_EQ(Cli({"create", Journal(), "--name", "Notes"}), 0);
@@ -58,14 +64,18 @@ protected:
 TEST_F(BackupCliTest, BackupAndRestoreWholeAndSplit)
 {
     for (const QStringList& extra : {QStringList{}, QStringList{"--split-size", "64K"}}) {
+        // The whole archive goes through the built program, the split set through the commands in this process.
+        const auto run = [&](const QStringList& args, QByteArray* err = nullptr) {
+            return extra.isEmpty() ? Program(args, err) : Cli(args, err);
+        };
         QDir(Out()).removeRecursively();
         QDir().mkpath(Out());
         const QString archive = m_dir.filePath(extra.isEmpty() ? "whole.zip" : "split.zip");
-        ASSERT_EQ(Cli(QStringList{"backup", Journal(), archive} + extra), 0);
+        ASSERT_EQ(run(QStringList{"backup", Journal(), archive} + extra), 0);
         if (!extra.isEmpty()) {
             EXPECT_TRUE(QFile::exists(m_dir.filePath("split.z01")));
         }
-        ASSERT_EQ(Cli({"restore", archive, Out()}), 0);
+        ASSERT_EQ(run({"restore", archive, Out()}), 0);
         QMap<QString, QByteArray> journal = Snapshot(m_dir.filePath("j"));
         journal.remove("diary.LCK");
         EXPECT_EQ(Snapshot(Out()), journal);
@@ -73,9 +83,9 @@ TEST_F(BackupCliTest, BackupAndRestoreWholeAndSplit)
         // An existing journal is replaced only with --overwrite.
         const QMap<QString, QByteArray> before = Snapshot(Out());
         QByteArray err;
-        EXPECT_EQ(Cli({"restore", archive, Out()}, &err), 1);
+        EXPECT_EQ(run({"restore", archive, Out()}, &err), 1);
         EXPECT_TRUE(err.contains("--overwrite")) << err.toStdString();
-        EXPECT_EQ(Cli({"restore", archive, Out(), "--overwrite"}), 0);
+        EXPECT_EQ(run({"restore", archive, Out(), "--overwrite"}), 0);
         EXPECT_EQ(Snapshot(Out()), before);
     }
 }

@@ -185,7 +185,7 @@ TEST_F(CliTest, BadInputFailsWithOneLineAndWritesNothing)
          1,
          "earlier version of Quillora"},
         {"newer version",
-         [](const QString& d) { testfiles::CorruptBytes(d + "/diary.QLB", 923, 1, '\x04'); },
+         [](const QString& d) { testfiles::CorruptBytes(d + "/diary.QLB", 923, 1, '\x05'); },
          {"read", "@", "20240105"},
          1,
          "newer version of Quillora"},

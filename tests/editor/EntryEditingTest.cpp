@@ -623,7 +623,7 @@ TEST_F(EditorTest, FindAndReplaceDialogsDriveTheSearch)
 
     view.ExecuteCommand(EditReplace);
     CFindReplaceDlg* replace = view.FindDialog();
-    ASSERT_TRUE(replace && replace->IsReplace());
+    ASSERT_TRUE(replace && replace->DialogKind() == CFindReplaceDlg::Kind::Replace);
     // A mnemonic on a label without a buddy shows as a stray '&'.
     for (const QLabel* label : replace->findChildren<QLabel*>()) {
         if (label->text().contains(u'&')) {

@@ -30,7 +30,7 @@ void PutLE64(QByteArray& record, int offset, std::uint64_t v)
         record[offset + i] = static_cast<char>(v >> (8 * i));
 }
 
-QByteArray CheapRecord(const SecretKey& key, const QString& password, bool pending = false)
+QByteArray CheapRecord(const SecretKey& key, const QString& password, SwitchPending pending = SwitchPending::None)
 {
     return MakeKeyRecord(key, password, pending, kCheap);
 }
@@ -50,7 +50,7 @@ TEST(JournalKey, RecordHoldsItsFieldsAndUnwrapsWithThePassword)
 
     KeyRecord fields;
     ASSERT_EQ(ReadKeyRecord(record, &fields), KeyStatus::Ok);
-    EXPECT_FALSE(fields.switchPending);
+    EXPECT_EQ(fields.switchPending, SwitchPending::None);
     EXPECT_EQ(fields.cost.opslimit, 1u);
     EXPECT_EQ(fields.cost.memlimit, 8u * 1024 * 1024);
     EXPECT_EQ(fields.salt, record.mid(24, 16));
@@ -60,11 +60,11 @@ TEST(JournalKey, RecordHoldsItsFieldsAndUnwrapsWithThePassword)
     EXPECT_TRUE(unwrapped == key);
 
     // Same key, same password: new salt and nonce every time.
-    const QByteArray again = CheapRecord(key, password, true);
+    const QByteArray again = CheapRecord(key, password, SwitchPending::TurningOff);
     EXPECT_NE(again.mid(24, 16), record.mid(24, 16));
     EXPECT_NE(again.mid(40, 24), record.mid(40, 24));
     ASSERT_EQ(ReadKeyRecord(again, &fields), KeyStatus::Ok);
-    EXPECT_TRUE(fields.switchPending);
+    EXPECT_EQ(fields.switchPending, SwitchPending::TurningOff);
 }
 
 TEST(JournalKey, WrongPasswordIsToldApartFromADamagedRecord)
@@ -116,7 +116,7 @@ TEST(JournalKey, CraftedFieldsAreADamagedRecordWithoutDerivation)
         {"opslimit 2^63", [](QByteArray& r) { PutLE64(r, 8, 1ull << 63); }, KeyStatus::Damaged},
         {"record version 2", [](QByteArray& r) { r[4] = 2; }, KeyStatus::Damaged},
         {"algorithm 2", [](QByteArray& r) { r[6] = 2; }, KeyStatus::Damaged},
-        {"switch flag 2", [](QByteArray& r) { r[7] = 2; }, KeyStatus::Damaged},
+        {"switch flag 3", [](QByteArray& r) { r[7] = 3; }, KeyStatus::Damaged},
         {"signature", [](QByteArray& r) { r[3] = 'M'; }, KeyStatus::Damaged},
         // The limits themselves are accepted.
         {"opslimit 10", [](QByteArray& r) { PutLE64(r, 8, 10); }, KeyStatus::Ok},
@@ -137,7 +137,7 @@ TEST(JournalKey, CraftedFieldsAreADamagedRecordWithoutDerivation)
 TEST(JournalKey, RewrapKeepsTheJournalKeyUnderTheNewPasswordOnly)
 {
     const SecretKey key = SecretKey::Random();
-    const QByteArray record = CheapRecord(key, "old", true);
+    const QByteArray record = CheapRecord(key, "old", SwitchPending::TurningOn);
 
     QByteArray rewrapped = "untouched";
     EXPECT_EQ(RewrapKeyRecord(record, "wrong", "new", &rewrapped, kCheap), KeyStatus::WrongPassword);
@@ -148,7 +148,7 @@ TEST(JournalKey, RewrapKeepsTheJournalKeyUnderTheNewPasswordOnly)
     EXPECT_NE(rewrapped.mid(40, 24), record.mid(40, 24));
     KeyRecord fields;
     ASSERT_EQ(ReadKeyRecord(rewrapped, &fields), KeyStatus::Ok);
-    EXPECT_TRUE(fields.switchPending);
+    EXPECT_EQ(fields.switchPending, SwitchPending::TurningOn);
 
     SecretKey out;
     EXPECT_EQ(UnwrapKeyRecord(rewrapped, "old", &out), KeyStatus::WrongPassword);
@@ -253,7 +253,8 @@ TEST(JournalKey, VersionGateOpensFourOnlyWithASoundKeyRecord)
     EXPECT_TRUE(KeyRecordIsEmpty(KeyRecordBytesOf(h)));
 }
 
-// A build that knows only version 3 refuses an encrypted journal as a newer one and writes nothing.
+// A build that knows only version 3 took any version above it for a newer one and wrote nothing; this is its check
+// on the header of an encrypted journal as this build writes it.
 TEST(JournalKey, EncryptedJournalIsRefusedByTheVersionThreeGate)
 {
     QTemporaryDir dir;
@@ -266,11 +267,12 @@ TEST(JournalKey, EncryptedJournalIsRefusedByTheVersionThreeGate)
         ASSERT_TRUE(PutKeyRecordBytes(store.Header(), CheapRecord(SecretKey::Random(), "secret")));
         ASSERT_TRUE(store.WriteHeader());
     }
-    const QByteArray before = testfiles::ReadAll(path);
-    ScriptedPrompts prompts;
-    CJournalStore store(prompts);
-    EXPECT_EQ(store.OpenJournal(path), CJournalStore::OpenResult::Refused);
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{"This journal was created with a newer version of Quillora and "
-                                                  "cannot be opened by this version."});
-    EXPECT_EQ(testfiles::ReadAll(path), before);
+    const auto header = JournalHeader::FromBytes(testfiles::ReadAll(dir.filePath("diary.QLB")));
+    ASSERT_TRUE(header);
+    constexpr std::int16_t kVersionThreeReaderNewest = 3;
+    const auto versionThreeGate = [&](const JournalHeader& h) { return h.version > kVersionThreeReaderNewest; };
+    EXPECT_TRUE(versionThreeGate(*header));
+    // Its password check came first, and found no hash to let anybody in: the password block stays zero.
+    EXPECT_EQ(header->PasswordBlockKind(), JournalHeader::PasswordBlock::None);
+    EXPECT_EQ(header->LegacyPassword(), QString());
 }

@@ -24,6 +24,7 @@ using OpenResult = CJournalStore::OpenResult;
 namespace {
 
 const char kNewer[] = "This journal was created with a newer version of Quillora and cannot be opened by this version.";
+const char kDamagedKey[] = "The key of this journal is damaged; its entries cannot be read.";
 const char kConvert[] = "Convert this journal to the new format?\n\nThis journal was created by an earlier version of "
                         "Quillora and must be converted to use with this version.";
 
@@ -128,8 +129,10 @@ TEST_F(JournalStoreTest, OpeningAsksThePasswordThenGatesTheVersion)
         {3, "Secret", QStringLiteral("Secret"), std::nullopt, OpenResult::Opened, {}},
         {3, "Secret", QStringLiteral("secret"), std::nullopt, OpenResult::Refused, {"Invalid Password!"}},
         {3, "Secret", std::nullopt, std::nullopt, OpenResult::Refused, {}},
-        {4, "", std::nullopt, std::nullopt, OpenResult::Refused, {kNewer}},
-        {4, "Secret", QStringLiteral("nope"), std::nullopt, OpenResult::Refused, {"Invalid Password!"}},
+        {5, "", std::nullopt, std::nullopt, OpenResult::Refused, {kNewer}},
+        {5, "Secret", QStringLiteral("nope"), std::nullopt, OpenResult::Refused, {"Invalid Password!"}},
+        // Version 4 is an encrypted journal, opened only with its key record: none here, so no password is asked.
+        {4, "", std::nullopt, std::nullopt, OpenResult::Refused, {kDamagedKey}},
         {7, "Secret", QStringLiteral("Secret"), std::nullopt, OpenResult::Refused, {kNewer}},
         {0, "", std::nullopt, Answer::No, OpenResult::Refused, {kConvert}},
         {1, "", std::nullopt, Answer::Yes, OpenResult::NeedsConversion, {kConvert}},
@@ -157,7 +160,7 @@ TEST_F(JournalStoreTest, OpeningAsksThePasswordThenGatesTheVersion)
             prompts.PlanAnswer(*c.answer);
         EXPECT_EQ(store.OpenJournal(dir.filePath("FAMILY.qlb")), c.result);
         EXPECT_EQ(prompts.MessageTexts(), c.messages);
-        if (*c.password)
+        if (*c.password && c.version != 4)
             EXPECT_EQ(prompts.PasswordCaptions(),
                       std::vector<QString>(wrong ? 2 : 1, QStringLiteral("Enter password for FAMILY.QLB")));
         else
