@@ -876,15 +876,20 @@ Status LockWaiting(File& file, LockKind kind, int waitMs)
 
 TableFiles FindTableFiles(const std::string& path)
 {
+    return FindTableFiles(path, FolderListing(path));
+}
+
+TableFiles FindTableFiles(const std::string& path, const FolderListing& listing)
+{
     const Names names = NamesFor(path);
     TableFiles files;
     files.base = names.base;
-    const FolderListing listing(names.base);
     auto find = [&](std::string_view extension) {
         const std::optional<std::string> found = listing.FindWithExtension(names.base, extension);
         if (!found)
             return std::string();
         std::string resolved = listing.MayBeLink(*found) ? ResolvedPath(*found) : *found;
+        files.throughLinks = files.throughLinks || resolved != *found;
         // A rewrite makes its new file beside the file it replaces.
         std::string temp = resolved + kNewSuffix;
         const bool inFolder = resolved.size() > listing.Folder().size() &&

@@ -137,11 +137,15 @@ struct TableFiles
     // Files of a rewrite that never finished (".new~" beside the table's files): the next read-write open removes
     // them once it holds the table. Whoever keeps the TableFiles empties this after such an open.
     std::vector<std::string> leftovers;
+    bool throughLinks = false; // one of them was reached through a symbolic link
 };
 
 // The files Open(path) would open, found as it finds them (the DBF's extension as given, or ".DBF", and the
 // companions ".fpt" and ".cdx", each extension in any case) by one reading of their folder.
 TableFiles FindTableFiles(const std::string& path);
+class FolderListing;
+// The same from a reading of their folder made already.
+TableFiles FindTableFiles(const std::string& path, const FolderListing& listing);
 
 // What a read-write open repaired before handing out the table.
 struct OpenRepairs
