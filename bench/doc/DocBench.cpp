@@ -5,7 +5,8 @@
 //
 // With --count-calls=doc|raw [--days=N] [--rounds=R] it runs no benchmark: it makes the journal of N days (or the
 // plain file), then does R save+load round trips (or raw file round trips) between two marker calls that
-// bench/doc/syscalls.py finds in a trace of strace -f, to count the system calls of one round trip.
+// bench/doc/syscalls.py finds in a trace of strace -f, to count the system calls of one round trip; two more mark
+// the start of each round trip and the end of its save (or write).
 
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
@@ -91,11 +92,24 @@ Journal& JournalOf(int days)
     return j;
 }
 
-bool SaveAndLoad(Journal& j)
+// A call that does nothing but shows in a trace with its argument.
+void Mark(const char* what)
+{
+    (void)::access(what, F_OK);
+}
+
+constexpr const char* kRoundMark = "/nonexistent/doc_bench-counted-round";
+constexpr const char* kHalfwayMark = "/nonexistent/doc_bench-counted-halfway";
+
+// halfway: a mark between the save and the load, for --count-calls.
+bool SaveAndLoad(Journal& j, const char* halfway = nullptr)
 {
     j.doc->Editor()->setModified(true);
-    return j.doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr) &&
-           j.doc->LoadEntry(CJournalDoc::TableUse::OpenHere);
+    if (!j.doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr))
+        return false;
+    if (halfway)
+        Mark(halfway);
+    return j.doc->LoadEntry(CJournalDoc::TableUse::OpenHere);
 }
 
 void BM_SaveAndLoadEntry(benchmark::State& state)
@@ -130,12 +144,14 @@ void BM_CodecRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_CodecRoundTrip)->Unit(benchmark::kMicrosecond);
 
-bool RawRoundTrip(const QString& path, const QByteArray& rtf)
+bool RawRoundTrip(const QString& path, const QByteArray& rtf, const char* halfway = nullptr)
 {
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(rtf) != rtf.size())
         return false;
     out.close();
+    if (halfway)
+        Mark(halfway);
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly))
         return false;
@@ -157,12 +173,6 @@ void BM_RawFileRoundTrip(benchmark::State& state)
     state.counters["rtf_bytes"] = static_cast<double>(rtf.size());
 }
 BENCHMARK(BM_RawFileRoundTrip)->Unit(benchmark::kMicrosecond);
-
-// A call that does nothing but shows in a trace with its argument.
-void Mark(const char* what)
-{
-    (void)::access(what, F_OK);
-}
 
 // The --count-calls mode; false when an argument is not understood.
 bool CountCalls(int argc, char** argv, int& exitCode)
@@ -186,9 +196,11 @@ bool CountCalls(int argc, char** argv, int& exitCode)
         if (!SaveAndLoad(j)) // uncounted: the first round trip after opening learns the entry's size
             exitCode = 1;
         Mark("/nonexistent/doc_bench-counted-begin");
-        for (int i = 0; i < rounds && exitCode == 0; ++i)
-            if (!SaveAndLoad(j))
+        for (int i = 0; i < rounds && exitCode == 0; ++i) {
+            Mark(kRoundMark);
+            if (!SaveAndLoad(j, kHalfwayMark))
                 exitCode = 1;
+        }
         Mark("/nonexistent/doc_bench-counted-end");
     } else if (kind == "raw") {
         QTemporaryDir dir;
@@ -199,9 +211,11 @@ bool CountCalls(int argc, char** argv, int& exitCode)
         if (!RawRoundTrip(path, rtf))
             exitCode = 1;
         Mark("/nonexistent/doc_bench-counted-begin");
-        for (int i = 0; i < rounds && exitCode == 0; ++i)
-            if (!RawRoundTrip(path, rtf))
+        for (int i = 0; i < rounds && exitCode == 0; ++i) {
+            Mark(kRoundMark);
+            if (!RawRoundTrip(path, rtf, kHalfwayMark))
                 exitCode = 1;
+        }
         Mark("/nonexistent/doc_bench-counted-end");
     } else {
         std::fprintf(stderr, "--count-calls takes doc or raw\n");
