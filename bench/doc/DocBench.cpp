@@ -1,6 +1,7 @@
 // Saving and loading one 20 KB entry in journals of a year and of a hundred years of days, side by side with
 // writing and reading the same RTF bytes to a plain file, and with the RTF codec alone (writing the entry's RTF
-// and reading it back into the same document): what the round trip costs beyond the codec is the store's part.
+// and reading it back into the same document), and with the store alone (the same bytes saved and loaded through
+// the entries table).
 // Run with QT_QPA_PLATFORM=offscreen.
 //
 // With --count-calls=doc|raw [--days=N] [--rounds=R] it runs no benchmark: it makes the journal of N days (or the
@@ -143,6 +144,35 @@ void BM_CodecRoundTrip(benchmark::State& state)
     state.counters["rtf_bytes"] = static_cast<double>(rtf.size());
 }
 BENCHMARK(BM_CodecRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// The store's part alone: the same RTF bytes saved and loaded through the entries table as SaveEntry and
+// LoadEntry do (the table opened and closed for each), without the codec and the document.
+void BM_StoreRoundTrip(benchmark::State& state)
+{
+    const int days = static_cast<int>(state.range(0));
+    Journal& j = JournalOf(days);
+    CJournalStore& store = j.doc->Store();
+    const QByteArray rtf = WriteRtf(*j.doc->Editor());
+    const QString key = FormatDateKey(JournalDate(1950, 1, 1) + days / 2);
+    qsizetype read = 0;
+    for (auto _ : state) {
+        bool ok = store.OpenEntriesTable() && store.Entries()->BeginEntry(key).ok();
+        for (qsizetype at = 0; ok && at < rtf.size(); at += EntriesTable::kPieceSize)
+            ok = store.Entries()
+                     ->AppendEntryPiece(
+                         QByteArrayView(rtf).sliced(at, std::min(EntriesTable::kPieceSize, rtf.size() - at)))
+                     .ok();
+        ok = ok && store.Entries()->FinishEntry().ok();
+        ok = store.CloseEntriesTable() && ok;
+        read = 0;
+        ok = ok && store.OpenEntriesTable() &&
+             store.Entries()->ReadEntry(key, [&](QByteArrayView piece) { return read += piece.size(), true; }).ok();
+        ok = store.CloseEntriesTable() && ok;
+        if (!ok || read != rtf.size())
+            state.SkipWithError("save or load failed");
+    }
+}
+BENCHMARK(BM_StoreRoundTrip)->Arg(365)->Arg(36500)->Unit(benchmark::kMicrosecond);
 
 bool RawRoundTrip(const QString& path, const QByteArray& rtf, const char* halfway = nullptr)
 {

@@ -7,8 +7,8 @@ the same RTF bytes, in the same run:
 Each count runs doc_bench --count-calls under strace -f and counts the calls (of every thread) between the
 marker calls around the measured round trips, split at the marker between a save and its load (a write and its
 read); the journal's making and its opening (with the check and the lock taken then) lie outside them. Then,
-unless --no-times, the benchmarks run once more for the split of a round trip's time into the RTF codec's part
-and the rest (the store and the document). TMPDIR chooses the file system (tmpfs: TMPDIR=/dev/shm).
+unless --no-times, the benchmarks run once more for the time of a round trip's two parts, each alone: the store
+(the same bytes saved and loaded through the entries table) and the RTF codec (the entry written and read back). TMPDIR chooses the file system (tmpfs: TMPDIR=/dev/shm).
 """
 import collections
 import json
@@ -95,17 +95,18 @@ def main(argv):
     t = times(binary)
     codec = t.get("BM_CodecRoundTrip")
     raw = t.get("BM_RawFileRoundTrip")
+    if codec is None or raw is None:
+        return
     print()
-    print("Time per round trip (medians of 5)")
+    print("Time per round trip (medians of 5): the store alone against the codec alone")
     for days in (365, 36500):
         full = t.get("BM_SaveAndLoadEntry/%d" % days)
-        if full is None or codec is None or raw is None:
+        store = t.get("BM_StoreRoundTrip/%d" % days)
+        if full is None or store is None:
             continue
-        store = full - codec
         verdict = "ok" if store <= codec else "ABOVE TARGET"
-        print("%5d days: %8.1f us in all = codec %8.1f us + store and document %8.1f us (%.2fx the codec: %s); "
-              "%.1fx the raw file's %.1f us" % (days, full, codec, store, store / codec, verdict, full / raw, raw))
-
+        print("%5d days: store %7.1f us, codec %7.1f us: %.2fx the codec (%s); the whole save+load %7.1f us, "
+              "%.1fx the raw file's %.1f us" % (days, store, codec, store / codec, verdict, full, full / raw, raw))
 
 if __name__ == "__main__":
     main(sys.argv[1:])
