@@ -3,6 +3,7 @@
 #include "cli/CliPrompts.h"
 #include "doc/CJournalDoc.h"
 #include "store/CJournalStore.h"
+#include "store/DamagedEntries.h"
 #include "store/EntriesTable.h"
 
 #include <QRegularExpression>
@@ -99,7 +100,7 @@ EntriesTable* CliJournal::Table()
     }
     if (m_readTable)
         return m_readTable.get();
-    auto table = EntriesTable::Open(m_store.BasePath(), xbase::Access::ReadOnly);
+    auto table = m_store.OpenEntriesForReading();
     if (!table) {
         m_io.PrintError(QStringLiteral("The entries table of %1 cannot be opened (%2).")
                             .arg(m_store.BasePath(), QString::fromStdString(table.message())));
@@ -174,6 +175,23 @@ bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QStr
         }
     }
     return store.OpenJournal(path) == CJournalStore::OpenResult::Opened;
+}
+
+bool IsDamaged(const xbase::Status& status)
+{
+    return status.code() == xbase::StatusCode::Damaged;
+}
+
+int DamagedEntryFailure(const QString& key, CliIo& io)
+{
+    io.PrintError(key + QStringLiteral(": ") + DamagedEntryText(key));
+    return kExitFailure;
+}
+
+int DamagedSummaryFailure(const DamagedEntries& damaged, CliIo& io)
+{
+    io.PrintError(damaged.Summary());
+    return kExitFailure;
 }
 
 std::optional<QString> DateArgument(const QString& text, CliIo& io)

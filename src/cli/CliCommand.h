@@ -13,6 +13,7 @@
 #include <vector>
 
 class CJournalStore;
+struct DamagedEntries;
 class CliPrompts;
 
 inline constexpr int kExitOk = 0;
@@ -127,6 +128,13 @@ private:
 // The journal of path opened as the program opens it (password, version gate); false after its one-line error.
 // A journal of an earlier format is converted first when convert is set, and refused otherwise.
 bool OpenJournalForCommand(CJournalStore& store, CliPrompts& prompts, const QString& path, CliIo& io, bool convert);
+
+// Whether a failure is that of an entry that does not open.
+bool IsDamaged(const xbase::Status& status);
+// "KEY: The entry for DATE is damaged and cannot be read." on standard error; kExitFailure.
+int DamagedEntryFailure(const QString& key, CliIo& io);
+// The summary of the damaged entries a command passed over on standard error; kExitFailure.
+int DamagedSummaryFailure(const DamagedEntries& damaged, CliIo& io);
 
 // A date on the command line: a key YYYYMMDD or an ISO date YYYY-MM-DD naming a day a journal can hold. The
 // key, or nullopt after printing why not.

@@ -1,4 +1,4 @@
-// create PATH --name NAME [--password-stdin]
+// create PATH --name NAME [--password-stdin [--no-encrypt]]
 #include "cli/CliCommand.h"
 #include "cli/CliPrompts.h"
 #include "store/CJournalStore.h"
@@ -9,18 +9,27 @@ namespace {
 
 const QCommandLineOption kName({QStringLiteral("n"), QStringLiteral("name")},
                                QStringLiteral("The journal's name (required)."), QStringLiteral("NAME"));
+const QCommandLineOption kNoEncrypt(QStringLiteral("no-encrypt"),
+                                    QStringLiteral("Protect the journal by its password only; its entries are not "
+                                                   "encrypted."));
 
 class CreateCommand : public CliCommand
 {
 public:
     CreateCommand()
-        : CliCommand({.name = QStringLiteral("create"),
-                      .summary = QStringLiteral("Create a new, empty journal."),
-                      .syntax = QStringLiteral("PATH"),
-                      .minArguments = 1,
-                      .maxArguments = 1,
-                      .options = {kName, PasswordStdinOption()},
-                      .details = QStringLiteral("With --password-stdin, that password protects the journal.")})
+        : CliCommand(
+              {.name = QStringLiteral("create"),
+               .summary = QStringLiteral("Create a new, empty journal."),
+               .syntax = QStringLiteral("PATH"),
+               .minArguments = 1,
+               .maxArguments = 1,
+               .options = {kName, PasswordStdinOption(), kNoEncrypt},
+               .details = QStringLiteral(
+                              "With --password-stdin, that password (up to %1 characters) protects the journal and "
+                              "its entries are encrypted with it;\nwith --no-encrypt as well, the password (up to %2 "
+                              "characters) only guards the opening and the entries stay in the plain format.")
+                              .arg(JournalHeader::kMaxEncryptedPasswordChars)
+                              .arg(JournalHeader::kMaxPasswordChars)})
     {}
 
 protected:
@@ -41,6 +50,7 @@ int CreateCommand::Execute(const QCommandLineParser& parser, CliIo& io)
             QStringLiteral("The name does not fit the journal's %1 characters.").arg(JournalHeader::kMaxNameChars));
         return kExitUsage;
     }
+    const bool encrypt = !parser.isSet(kNoEncrypt);
     QString password;
     if (parser.isSet(PasswordStdinOption())) {
         const auto line = ReadPasswordLine(io);
@@ -48,9 +58,9 @@ int CreateCommand::Execute(const QCommandLineParser& parser, CliIo& io)
             io.PrintError(QStringLiteral("No password on standard input."));
             return kExitUsage;
         }
-        if (line->size() > JournalHeader::kMaxPasswordChars) {
-            io.PrintError(
-                QStringLiteral("The password is longer than %1 characters.").arg(JournalHeader::kMaxPasswordChars));
+        const int most = encrypt ? JournalHeader::kMaxEncryptedPasswordChars : JournalHeader::kMaxPasswordChars;
+        if (line->size() > most) {
+            io.PrintError(QStringLiteral("The password is longer than %1 characters.").arg(most));
             return kExitUsage;
         }
         password = *line;
@@ -71,6 +81,14 @@ int CreateCommand::Execute(const QCommandLineParser& parser, CliIo& io)
         io.PrintError(QStringLiteral("The journal's name and password could not be stored; nothing was created."));
         return kExitFailure;
     }
+    // The empty journal is switched as the program switches a full one: it then keeps a key record and no hash.
+    if (encrypt && !password.isEmpty() && (!store.TakeJournal() || !store.SwitchEncryption(true, password))) {
+        store.ReleaseJournal();
+        store.DeleteJournalFiles();
+        io.PrintError(QStringLiteral("The journal's entries could not be set up encrypted; nothing was created."));
+        return kExitFailure;
+    }
+    store.ReleaseJournal();
     return kExitOk;
 }
 

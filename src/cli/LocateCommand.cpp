@@ -90,6 +90,9 @@ protected:
         }
         if (counts.unreadable > 0)
             io.PrintError(QStringLiteral("%1 entries could not be read and were not searched.").arg(counts.unreadable));
+        // The hits are listed; that some entries could not be searched is told and makes the search fail.
+        if (counts.damaged.Any())
+            return DamagedSummaryFailure(counts.damaged, io);
         return hits > 0 ? kExitMatches : kExitNoMatches;
     }
 

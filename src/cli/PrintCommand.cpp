@@ -5,6 +5,7 @@
 #include "doc/CJournalDoc.h"
 #include "print/PrintJournal.h"
 #include "store/CJournalStore.h"
+#include "store/DamagedEntries.h"
 
 #include <QFile>
 #include <QTextDocument>
@@ -149,13 +150,15 @@ int PrintCommand::Execute(const QCommandLineParser& parser, CliIo& io)
                                                      ? MakePdfFileTarget(out, DefaultPdfPageLayout())
                                                      : MakeTextFileTarget(out, options->printTo);
     PrintSource source{store, *doc.Scratch(), [&doc](QTextDocument& text) { doc.ResetText(text); }, QString(), true};
-    switch (PrintEntries(source, *options, *target, prompts, PrintTopics{})) {
+    // The summary of damaged entries is told by the print run itself.
+    DamagedEntries damaged;
+    switch (PrintEntries(source, *options, *target, prompts, PrintTopics{}, &damaged)) {
     case PrintResult::Printed:
-        return kExitOk;
+        return damaged.Any() ? kExitFailure : kExitOk;
     case PrintResult::Nothing:
         io.PrintError(
             QStringLiteral("nothing to print: no entry in the range has text to print; %1 was not written").arg(out));
-        return kExitOk;
+        return damaged.Any() ? kExitFailure : kExitOk;
     case PrintResult::Cancelled:
     case PrintResult::Failed:
         break;

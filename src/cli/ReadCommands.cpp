@@ -5,6 +5,7 @@
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "store/CJournalStore.h"
+#include "store/DamagedEntries.h"
 
 namespace {
 
@@ -100,9 +101,14 @@ protected:
         if (!table)
             return kExitFailure;
         xbase::Status failure;
+        DamagedEntries damaged;
         const xbase::Status walked = table->Walk(
             [&](const QString& key) {
                 auto memo = table->CurrentEntry();
+                if (!memo && IsDamaged(memo.status())) {
+                    damaged.Add(key);
+                    return true;
+                }
                 if (!memo) {
                     failure = memo.status();
                     return false;
@@ -118,6 +124,8 @@ protected:
             return Failed(walked, io);
         if (!failure)
             return Failed(failure, io);
+        if (damaged.Any())
+            return DamagedSummaryFailure(damaged, io);
         return kExitOk;
     }
 
@@ -160,6 +168,8 @@ protected:
         if (!table)
             return kExitFailure;
         auto memo = table->ReadEntry(m_key);
+        if (!memo && IsDamaged(memo.status()))
+            return DamagedEntryFailure(m_key, io);
         if (!memo)
             return Failed(memo.status(), io);
         if (!*memo) {

@@ -144,6 +144,8 @@ protected:
         if (!table)
             return kExitFailure;
         auto memo = table->ReadEntry(m_key);
+        if (!memo.ok() && IsDamaged(memo.status()))
+            return DamagedEntryFailure(m_key, io);
         if (!memo.ok())
             return Failed(memo.status(), io);
         if (!*memo)

@@ -93,7 +93,7 @@ protected:
         io.Print(QStringLiteral("%1 %2 written to %3")
                      .arg(summary.written)
                      .arg(summary.written == 1 ? "file" : "files", m_folder));
-        return summary.failed > 0 || !summary.readError.isEmpty() ? kExitFailure : kExitOk;
+        return summary.failed > 0 || !summary.readError.isEmpty() || summary.damaged.Any() ? kExitFailure : kExitOk;
     }
 
 private:

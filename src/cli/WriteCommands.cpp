@@ -5,6 +5,7 @@
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
+#include "store/DamagedEntries.h"
 
 #include <QFile>
 #include <QTextCharFormat>
@@ -97,6 +98,12 @@ protected:
         EntriesTable* table = journal.Table();
         if (!table)
             return kExitFailure;
+        // A damaged entry may yet be had back (with the journal's right header, say): it is not replaced unseen.
+        if (auto existing = table->ReadEntry(m_key); !existing && IsDamaged(existing.status())) {
+            io.PrintError(m_key + QStringLiteral(": ") + DamagedEntryText(m_key) +
+                          QStringLiteral(" Nothing was written."));
+            return kExitFailure;
+        }
         // An emptied entry is no entry: its record goes, as when the program saves an emptied day.
         if (m_input.trimmed().isEmpty() || EntryIsEmpty(document)) {
             auto deleted = table->DeleteEntry(m_key);

@@ -9,6 +9,7 @@
 #include "rtf/RtfWriter.h"
 #include "store/AtomicFile.h"
 #include "store/CJournalStore.h"
+#include "store/DamagedEntries.h"
 #include "store/JournalFiles.h"
 #include "store/StoreErrors.h"
 
@@ -18,11 +19,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QStandardPaths>
 #include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +56,22 @@ QByteArray TableFingerprint(const QString& basePath, const char* extension)
            QCryptographicHash::hash(head, QCryptographicHash::Sha256).toHex() + '\n';
 }
 
+// The user's runtime folder, where nobody else may look: it must exist, be the user's own and be open to the user
+// only (0700). Empty when there is none such.
+QString PrivateRuntimeFolder()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        return {};
+    struct stat st
+    {
+    };
+    if (::lstat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid() ||
+        (st.st_mode & 0777) != 0700)
+        return {};
+    return folder;
+}
+
 bool IsTextEmpty(const QTextDocument& text)
 {
     return EntryIsEmpty(text);
@@ -71,11 +92,20 @@ CJournalDoc::~CJournalDoc()
     }
 }
 
-void CJournalDoc::ChooseResultTableName()
+bool CJournalDoc::ChooseResultTableName()
 {
-    if (m_resultTableNamed)
-        return;
-    QString folder = QFileInfo(m_store->BasePath()).absolutePath();
+    const bool encrypted = m_store->IsEncrypted();
+    if (m_resultTableNamed && m_resultTablePrivate == encrypted)
+        return true;
+    if (m_resultTableNamed) {
+        // Encryption was turned on or off since: the table goes where the journal's results now belong.
+        QFile::remove(m_resultTableName);
+        QFile::remove(ChangeExtension(m_resultTableName, u"cdx"));
+        m_resultTableNamed = false;
+    }
+    QString folder = encrypted ? PrivateRuntimeFolder() : QFileInfo(m_store->BasePath()).absolutePath();
+    if (folder.isEmpty())
+        return false;
     AddTrailingSeparator(folder);
     for (int n = 1;; ++n) {
         const QString name = folder + QStringLiteral("QRS}{") + QString::number(n) + QStringLiteral(".dbf");
@@ -83,7 +113,8 @@ void CJournalDoc::ChooseResultTableName()
         if (!file.exists() && !file.isSymLink()) {
             m_resultTableName = name;
             m_resultTableNamed = true;
-            return;
+            m_resultTablePrivate = encrypted;
+            return true;
         }
     }
 }
@@ -206,7 +237,7 @@ QString CJournalDoc::SaveFailureText() const
     return text;
 }
 
-bool CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key)
+xbase::Status CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key)
 {
     std::optional<RtfReader> reader;
     std::optional<QByteArray> plain; // a memo that is not RTF, gathered whole
@@ -224,24 +255,28 @@ bool CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, const QStr
         return reader->Feed(piece);
     });
     if (!found.ok())
-        return false;
+        return found.status();
     if (reader)
         (void)reader->Finish(); // what was sound is shown; a damaged entry shows as far as it reads
     if (plain) {
         QTextCursor cursor(&text);
         cursor.insertText(DecodeTextFileBytes(*plain), JournalCharFormat());
     }
-    return true;
+    return {};
 }
 
 bool CJournalDoc::LoadEntry(TableUse use)
 {
     const bool reopen = use == TableUse::OpenHere;
     bool ok = !reopen || m_store->OpenEntriesTable();
+    bool damaged = false;
     ResetText(*m_editor);
     if (ok) {
         EntriesTable* table = m_store->Entries();
-        ok = table && ReadEntry(*table, *m_editor, FormatDateKey(m_currentDay));
+        const xbase::Status read =
+            table ? ReadEntry(*table, *m_editor, FormatDateKey(m_currentDay)) : xbase::Status::NoRecord("no table");
+        ok = read.ok();
+        damaged = read.code() == xbase::StatusCode::Damaged;
         if (!ok)
             ResetText(*m_editor); // nothing half-read is shown
     }
@@ -257,9 +292,12 @@ bool CJournalDoc::LoadEntry(TableUse use)
     if (!ok) {
         QString day;
         FormatDisplayDate(day, m_currentDay, kTitleDisplayFormat);
-        m_prompts.ShowMessage(QStringLiteral("The entry for %1 cannot be read. It is shown read-only, so that "
-                                             "nothing is saved over it.")
-                                  .arg(day),
+        // A memo that does not open under the journal's key (altered, moved, or of another form) is no passing
+        // fault: reading it again gives the same.
+        m_prompts.ShowMessage(damaged ? DamagedEntryText(FormatDateKey(m_currentDay))
+                                      : QStringLiteral("The entry for %1 cannot be read. It is shown read-only, so "
+                                                       "that nothing is saved over it.")
+                                            .arg(day),
                               CUserPrompts::Icon::Exclamation);
     }
     return ok;
@@ -303,11 +341,9 @@ void CJournalDoc::UpdateTitle()
 
 bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& prompts)
 {
-    {
-        std::unique_ptr<CProgressWindow> window = prompts.OpenProgress(QStringLiteral("Creating Journal..."));
-        if (!m_store->CreateJournal(request.path, window.get()))
-            return false;
-    }
+    std::unique_ptr<CProgressWindow> window = prompts.OpenProgress(QStringLiteral("Creating Journal..."));
+    if (!m_store->CreateJournal(request.path, window.get()))
+        return false;
     if (!m_store->TakeJournal()) {
         m_store->DeleteJournalFiles();
         return false;
@@ -319,7 +355,9 @@ bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& 
         prompts.ShowMessage(QStringLiteral("The journal's name cannot be stored; the journal was not created."));
         return false;
     }
-    if (!m_store->SetPassword(request.password)) {
+    // An encrypted journal keeps no password hash: its key record, written by the switch, is the only check.
+    const bool encrypt = request.encrypt && !request.password.isEmpty();
+    if (!encrypt && !m_store->SetPassword(request.password)) {
         m_store->DeleteJournalFiles();
         prompts.ShowMessage(QStringLiteral("The password could not be protected (too little memory to hash it); "
                                            "the journal was not created."));
@@ -329,6 +367,11 @@ bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& 
         m_store->DeleteJournalFiles();
         return false;
     }
+    if (encrypt && !m_store->SwitchEncryption(true, request.password, window.get())) {
+        m_store->DeleteJournalFiles();
+        return false;
+    }
+    window.reset();
     m_pathName = m_store->HeaderFilePath();
     m_currentDay = JournalDate::Today();
     ResetText(*m_editor);
@@ -403,18 +446,124 @@ bool CJournalDoc::OnCloseDocument(CUserPrompts& prompts)
     return true;
 }
 
+bool CJournalDoc::WriteName(const QString& name)
+{
+    const JournalHeader before = m_store->Header();
+    if (name == before.Name())
+        return true;
+    if (!m_store->Header().SetName(name) || !m_store->WriteHeader()) {
+        m_store->Header() = before;
+        return false;
+    }
+    return true;
+}
+
+bool CJournalDoc::SwitchEncryption(bool encrypt, const QString& password, CUserPrompts& prompts)
+{
+    // Every entry is rewritten from the table, so the day in view goes there first.
+    if (!SaveEntry(TableUse::OpenHere, &prompts)) {
+        prompts.ShowMessage(SaveFailureText());
+        return false;
+    }
+    bool ok = false;
+    {
+        std::unique_ptr<CProgressWindow> window = prompts.OpenProgress(
+            encrypt ? QStringLiteral("Encrypting entries...") : QStringLiteral("Decrypting entries..."));
+        ok = m_store->SwitchEncryption(encrypt, password, window.get());
+    }
+    (void)LoadEntry(TableUse::OpenHere);
+    return ok;
+}
+
 void CJournalDoc::OnNameAndPassword(CUserPrompts& prompts, CDocDialogs& dialogs)
 {
-    const JournalNameValues current{m_store->Header().Name(), m_store->Password()};
-    const std::optional<JournalNameValues> values = dialogs.EditJournalName(QString(), current, prompts);
+    const bool encrypted = m_store->IsEncrypted();
+    JournalNameSetup setup;
+    setup.encrypted = encrypted;
+    setup.values.name = m_store->Header().Name();
+    setup.values.password = encrypted ? QString() : m_store->Password();
+    setup.values.encrypt = encrypted;
+    // The dialog checks the current password before it closes; one it has checked is not derived again here.
+    std::optional<QString> checked;
+    if (encrypted)
+        setup.checkCurrentPassword = [&](const QString& password) {
+            const bool right = m_store->CheckEncryptedPassword(password) == KeyStatus::Ok;
+            if (right)
+                checked = password;
+            return right;
+        };
+    const std::optional<JournalNameValues> values = dialogs.EditNameAndPassword(QString(), setup, prompts);
     if (!values)
         return;
+
+    if (!encrypted && !(values->encrypt && !values->password.isEmpty())) {
+        const JournalNameValues& current = setup.values;
+        const JournalHeader before = m_store->Header();
+        if (!m_store->Header().SetName(values->name) || !m_store->SetPassword(values->password) ||
+            !m_store->WriteHeader()) {
+            // The file keeps the old name and password; so does the journal in memory.
+            (void)m_store->SetPassword(current.password);
+            m_store->Header() = before;
+            return;
+        }
+        UpdateTitle();
+        return;
+    }
+
+    const auto currentIsRight = [&] {
+        if (checked && *checked == values->currentPassword)
+            return true;
+        if (!values->currentPassword.isEmpty() &&
+            m_store->CheckEncryptedPassword(values->currentPassword) == KeyStatus::Ok)
+            return true;
+        prompts.ShowMessage(QStringLiteral("Invalid Password!"));
+        return false;
+    };
+
+    if (!encrypted) {
+        // Turning encryption on: the name is written first; the password takes effect with the key record, so
+        // a switch that fails leaves the journal with the password it had.
+        if (!WriteName(values->name))
+            return;
+        UpdateTitle();
+        (void)SwitchEncryption(true, values->password, prompts);
+        return;
+    }
+    if (values->removePassword) {
+        if (!WriteName(values->name))
+            return;
+        UpdateTitle();
+        (void)SwitchEncryption(false, QString(), prompts);
+        return;
+    }
+    if (!values->encrypt) {
+        // The plain journal keeps a password: the new one, or the current one, hashed.
+        if (!currentIsRight() || !WriteName(values->name))
+            return;
+        UpdateTitle();
+        (void)SwitchEncryption(false, values->password.isEmpty() ? values->currentPassword : values->password, prompts);
+        return;
+    }
+    if (values->password.isEmpty()) {
+        if (WriteName(values->name))
+            UpdateTitle();
+        return;
+    }
+    // A new password: the journal key is wrapped anew under it; the name goes in the same header write.
     const JournalHeader before = m_store->Header();
-    if (!m_store->Header().SetName(values->name) || !m_store->SetPassword(values->password) ||
-        !m_store->WriteHeader()) {
-        // The file keeps the old name and password; so does the journal in memory.
-        (void)m_store->SetPassword(current.password);
+    if (!m_store->Header().SetName(values->name)) {
         m_store->Header() = before;
+        return;
+    }
+    const KeyStatus changed = m_store->ChangeEncryptedPassword(values->currentPassword, values->password);
+    if (changed != KeyStatus::Ok) {
+        m_store->Header() = before;
+        if (changed == KeyStatus::WrongPassword)
+            prompts.ShowMessage(QStringLiteral("Invalid Password!"));
+        else if (changed == KeyStatus::Damaged)
+            prompts.ShowMessage(QStringLiteral("The key of this journal is damaged; its entries cannot be read."));
+        else
+            prompts.ShowMessage(QStringLiteral("The password could not be changed."));
         return;
     }
     UpdateTitle();

@@ -24,6 +24,7 @@ struct NewJournalRequest
     QString path; // the header file, extension qlb
     QString name;
     QString password;
+    bool encrypt = false; // with a password: the entries are kept encrypted from the start
 };
 
 // One open journal: its store, the day in view and the editor's text of that day. The editor's QTextDocument is
@@ -64,7 +65,9 @@ public:
     // was deleted), then emits closeRequested so that the window goes away. When the save fails the user is told
     // and asked whether to close anyway (No the default); false when the journal stays open.
     bool OnCloseDocument(CUserPrompts& prompts);
-    // Name and password (32795).
+    // Name and password (32795): the name, the password, and whether the entries are encrypted. Turning the
+    // encryption on or off saves the day in view, rewrites every entry (with a progress window) and shows the day
+    // again; when it fails the journal is as it was, and the user has been told.
     void OnNameAndPassword(CUserPrompts& prompts, CDocDialogs& dialogs);
     // Delete journal (32775): on Yes the files are removed and the document closes without saving.
     void OnDeleteJournal(CUserPrompts& prompts);
@@ -122,10 +125,12 @@ public:
     // the new files in place (as -1, -2, ...); returning false stops the conversion there as a crash would.
     std::function<bool(int)> conversionCheckpoint;
 
-    // The search result table of this open journal: "QRS}{n.dbf" beside the journal, the first n for which no
-    // such file exists, chosen at the first search and reused by later ones. The document deletes the table and
-    // its index when it is destroyed.
-    void ChooseResultTableName();
+    // The search result table of this open journal: "QRS}{n.dbf", the first n for which no such file exists,
+    // chosen at the first search and reused by later ones. It lies beside the journal, or, for an encrypted
+    // journal (the contexts in it are plain text), in the user's private runtime folder; false, with nothing
+    // named, when there is no such folder. A table named before encryption was turned on or off is deleted and a
+    // name chosen afresh. The document deletes the table and its index when it is destroyed.
+    [[nodiscard]] bool ChooseResultTableName();
     bool ResultTableNamed() const { return m_resultTableNamed; }
     const QString& ResultTableName() const { return m_resultTableName; }
 
@@ -142,8 +147,10 @@ private:
     bool WriteEntry(EntriesTable& table, QTextDocument& text, const QString& key, CUserPrompts* progress);
     bool Note(const xbase::Status& status);
     QString SaveFailureText() const;
-    bool ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key);
+    xbase::Status ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key);
     bool Checkpoint(int step);
+    bool SwitchEncryption(bool encrypt, const QString& password, CUserPrompts& prompts);
+    bool WriteName(const QString& name);
     bool FinishConversion(CUserPrompts& prompts);
     bool MarkerMatches() const;
 
@@ -159,4 +166,5 @@ private:
     QString m_saveError; // why the last save failed
     QString m_resultTableName;
     bool m_resultTableNamed = false;
+    bool m_resultTablePrivate = false; // named in the runtime folder, for an encrypted journal
 };

@@ -29,7 +29,7 @@ CJournalDocManager::~CJournalDocManager() = default;
 CJournalDoc* CJournalDocManager::NewJournal(CDocDialogs& dialogs)
 {
     const std::optional<JournalNameValues> values =
-        dialogs.EditJournalName(QStringLiteral("Create a New Journal"), JournalNameValues{}, m_prompts);
+        dialogs.EditNameAndPassword(QStringLiteral("Create a New Journal"), JournalNameSetup{}, m_prompts);
     if (!values)
         return nullptr;
     QString path;
@@ -45,7 +45,7 @@ CJournalDoc* CJournalDocManager::NewJournal(CDocDialogs& dialogs)
         m_prompts.ShowMessage(QStringLiteral("A journal with that filename already exists."));
     }
     auto* doc = new CJournalDoc(m_prompts, this);
-    if (!doc->OnNewDocument(NewJournalRequest{path, values->name, values->password}, m_prompts)) {
+    if (!doc->OnNewDocument(NewJournalRequest{path, values->name, values->password, values->encrypt}, m_prompts)) {
         delete doc;
         return nullptr;
     }

@@ -6,8 +6,16 @@
 std::optional<JournalNameValues> QtDocDialogs::EditJournalName(const QString& caption, const JournalNameValues& initial,
                                                                CUserPrompts& prompts)
 {
+    JournalNameSetup setup;
+    setup.values = initial;
+    return EditNameAndPassword(caption, setup, prompts);
+}
+
+std::optional<JournalNameValues> QtDocDialogs::EditNameAndPassword(const QString& caption,
+                                                                   const JournalNameSetup& setup, CUserPrompts& prompts)
+{
     CJournalNameDlg dlg(prompts, m_owner);
-    dlg.SetValues(initial);
+    dlg.SetSetup(setup);
     if (!caption.isEmpty())
         dlg.SetCaption(caption);
     if (dlg.exec() != QDialog::Accepted)

@@ -14,6 +14,8 @@ public:
 
     std::optional<JournalNameValues> EditJournalName(const QString& caption, const JournalNameValues& initial,
                                                      CUserPrompts& prompts) override;
+    std::optional<JournalNameValues> EditNameAndPassword(const QString& caption, const JournalNameSetup& setup,
+                                                         CUserPrompts& prompts) override;
     void ShowJournalInfo(const JournalInfo& info) override;
 
 private:

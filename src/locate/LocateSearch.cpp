@@ -7,6 +7,7 @@
 #include "rtf/RtfPlainTextScan.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
+#include "store/MemoCipher.h"
 #include "store/MemoScramble.h"
 
 #include <QThread>
@@ -67,8 +68,9 @@ namespace {
 struct BatchEntry
 {
     QString key;
-    std::string memo; // as stored, under the scramble; empty when unreadable
+    std::string memo; // as stored, under the scramble or sealed; empty when unreadable
     bool readable = true;
+    bool damaged = false; // the memo does not open
     QString text;
     bool matches = false;
 };
@@ -85,7 +87,26 @@ struct Batch
     std::atomic<std::size_t> next{0};
 };
 
-void Decode(Batch& batch, const LocateMatcher& matcher)
+// The entry's plain text: the memo opened with the journal key, or unscrambled in place without one. False for a
+// memo that does not open, or a sealed one in a journal without a key.
+bool DecodeText(BatchEntry& e, const SecretKey* journalKey)
+{
+    const QByteArray raw = QByteArray::fromRawData(e.memo.data(), qsizetype(e.memo.size()));
+    if (!journalKey) {
+        if (IsEncryptedMemo(raw))
+            return false;
+        ScrambleMemo(e.memo.data(), e.memo.size());
+        e.text = ScanRtfPlainText(QByteArrayView(e.memo.data(), qsizetype(e.memo.size())));
+        return true;
+    }
+    QByteArray rtf;
+    if (!OpenMemo(raw, e.key.toLatin1(), *journalKey, &rtf))
+        return false;
+    e.text = ScanRtfPlainText(rtf);
+    return true;
+}
+
+void Decode(Batch& batch, const LocateMatcher& matcher, const SecretKey* journalKey)
 {
     const std::size_t n = batch.entries.size();
     for (std::size_t from = batch.next.fetch_add(kTake); from < n; from = batch.next.fetch_add(kTake)) {
@@ -93,8 +114,10 @@ void Decode(Batch& batch, const LocateMatcher& matcher)
             BatchEntry& e = batch.entries[i];
             if (!e.readable)
                 continue;
-            ScrambleMemo(e.memo.data(), e.memo.size());
-            e.text = ScanRtfPlainText(QByteArrayView(e.memo.data(), qsizetype(e.memo.size())));
+            if (!DecodeText(e, journalKey)) {
+                e.damaged = true;
+                continue;
+            }
             e.matches = matcher.Matches(e.text);
             // Memory goes back to the thread that took it: the memo to the scanning thread (with the batch), the
             // text of an entry that does not match to this one.
@@ -117,11 +140,12 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
     bool busy = false; // decoding holds a batch the workers have
     bool stopped = false;
 
+    const SecretKey* journalKey = table.JournalKey();
     const auto start = [&] {
         std::swap(reading, decoding);
         decoding->next = 0;
         for (int w = 0; w < workers; ++w)
-            pool.start([&batch = *decoding, &matcher] { Decode(batch, matcher); });
+            pool.start([&batch = *decoding, &matcher, journalKey] { Decode(batch, matcher, journalKey); });
         busy = true;
     };
     const auto finish = [&] {
@@ -138,6 +162,10 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
             }
             if (!e.readable) {
                 ++counts.unreadable;
+                continue;
+            }
+            if (e.damaged) {
+                counts.damaged.Add(e.key);
                 continue;
             }
             if (e.matches && !hit(e.key, e.text)) {
@@ -200,7 +228,10 @@ LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, 
             }
             const xbase::Result<QByteArray> memo = table.CurrentEntry();
             if (!memo.ok()) {
-                ++counts.unreadable;
+                if (memo.status().code() == xbase::StatusCode::Damaged)
+                    counts.damaged.Add(key);
+                else
+                    ++counts.unreadable;
                 return true;
             }
             const QString text = ScanRtfPlainText(*memo);
@@ -214,7 +245,10 @@ LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, 
 
 bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompts& prompts)
 {
-    doc.ChooseResultTableName();
+    if (!doc.ChooseResultTableName()) {
+        prompts.ShowMessage(QStringLiteral("There is no private folder for the search results."));
+        return false;
+    }
     if (!doc.OnSaveDocument(prompts))
         return false;
     const LocateMatcher matcher(criteria);
@@ -255,6 +289,8 @@ bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompt
         prompts.ShowMessage(QStringLiteral("The journal's entries could not all be read; the search stopped there."));
     if (counts.unreadable > 0)
         prompts.ShowMessage(UnreadableText(counts.unreadable));
+    if (counts.damaged.Any())
+        prompts.ShowMessage(counts.damaged.Summary());
     return true;
 }
 

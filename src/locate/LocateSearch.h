@@ -2,6 +2,7 @@
 
 #include "dates/JournalDate.h"
 #include "locate/LocateCriteria.h"
+#include "store/DamagedEntries.h"
 #include "xbase/Status.h"
 
 #include <QString>
@@ -31,6 +32,7 @@ struct LocateScanCounts
 {
     long long searched = 0;   // entries counted, the one that met a cancel included
     long long unreadable = 0; // entries whose text could not be read (counted, not searched)
+    DamagedEntries damaged;   // entries that do not open (counted, not searched)
     bool cancelled = false;
     xbase::Status status; // a failure of the walk itself (the entries after it were not reached)
 };
@@ -50,19 +52,21 @@ using LocateTick = std::function<bool(long long count)>;
 using LocateHit = std::function<bool(const QString& key, const QString& plainText)>;
 
 // Walks the open entries table over range in date order and tests each entry's plain text with matcher. With more
-// than one worker, the entries' text is decoded and tested on that many threads a batch at a time, while this
-// thread keeps the table and calls tick and hit for each entry in date order exactly as a single thread does (what
-// was decoded past a stop is dropped).
+// than one worker, the entries' text is decoded (opened with the table's journal key, if it has one) and tested on
+// that many threads a batch at a time, while this thread keeps the table and calls tick and hit for each entry in
+// date order exactly as a single thread does (what was decoded past a stop is dropped). Damaged entries are
+// counted and passed over.
 // batchSize 0 is the usual size (tests pass small ones to cross batch ends).
 LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
                              const LocateTick& tick, const LocateHit& hit, int workers = 1, std::size_t batchSize = 0);
 // The workers a scan on this machine uses: one a core, up to six.
 int LocateWorkers();
 
-// The search after the dialog: saves the day in view (a failed save is told as moving to another day tells it,
-// and nothing is searched), names the result table, creates it afresh, scans the range inside the "Searching..."
-// wait window and appends a row per hit. The editor and its undo history are left alone. Returns false when no
-// search was done.
+// The search after the dialog: names the result table (an encrypted journal without a private folder for it is
+// told so, and nothing is searched), saves the day in view (a failed save is told as moving to another day tells
+// it, and nothing is searched), creates the table afresh, scans the range inside the "Searching..." wait window and
+// appends a row per hit; damaged entries are told once at the end. The editor and its undo history are left alone.
+// Returns false when no search was done.
 bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompts& prompts);
 // The Locate dialog, then SearchJournal. False when the dialog was cancelled or the search could not be done.
 bool RunLocate(CJournalDoc& doc, CLocateDialogs& dialogs, CUserPrompts& prompts);

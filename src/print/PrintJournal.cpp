@@ -10,6 +10,7 @@
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "store/CJournalStore.h"
+#include "store/DamagedEntries.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFile>
@@ -199,7 +200,7 @@ QString PrintOutputPath(const QString& chosen, const QString& extension)
 }
 
 PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options, CPrintTarget& target,
-                         CUserPrompts& prompts, const PrintTopics& topics)
+                         CUserPrompts& prompts, const PrintTopics& topics, DamagedEntries* damagedOut)
 {
     const JournalHeader& header = source.store.Header();
     std::unique_ptr<CJournalPagePrinter> pages;
@@ -227,7 +228,7 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
 
     std::unique_ptr<EntriesTable> ownTable;
     if (source.readOnly) {
-        auto opened = EntriesTable::Open(source.store.BasePath(), xbase::Access::ReadOnly);
+        auto opened = source.store.OpenEntriesForReading();
         if (opened.ok())
             ownTable = std::move(opened).value();
     }
@@ -260,11 +261,16 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
         pages->PrepareText(text);
     PrintResult result = PrintResult::Nothing;
     bool readFailed = false;
+    DamagedEntries damaged;
     if (any) {
         const xbase::Status walked = table.Walk(
             [&](const QString& key) {
                 xbase::Result<QByteArray> memo = table.CurrentEntry();
                 if (!memo.ok()) {
+                    if (memo.status().code() == xbase::StatusCode::Damaged) {
+                        damaged.Add(key); // passed over, not even its date printed
+                        return true;
+                    }
                     readFailed = true;
                     return false;
                 }
@@ -315,6 +321,10 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
     source.resetText(text);
     if (readFailed && result != PrintResult::Failed)
         prompts.ShowMessage(QStringLiteral("Some entries of the journal could not be read and were not printed."));
+    if (damaged.Any())
+        prompts.ShowMessage(damaged.Summary());
+    if (damagedOut)
+        *damagedOut = damaged;
     return result;
 }
 

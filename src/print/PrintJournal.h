@@ -15,6 +15,7 @@ class CJournalDoc;
 class CJournalStore;
 class CPrintDialogs;
 class CUserPrompts;
+struct DamagedEntries;
 class QPagedPaintDevice;
 class QTextDocument;
 
@@ -87,9 +88,10 @@ enum class PrintResult
 };
 
 // The print run over a chosen target (steps after the dialog and the output name): margins checked, the printing
-// window, the entries of the range in date order, one loaded at a time.
+// window, the entries of the range in date order, one loaded at a time. Damaged entries are passed over and told
+// once at the end; damaged, when given, receives them.
 PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options, CPrintTarget& target,
-                         CUserPrompts& prompts, const PrintTopics& topics);
+                         CUserPrompts& prompts, const PrintTopics& topics, DamagedEntries* damaged = nullptr);
 
 // File > Print: the options, the target (output file name, or the current printer), the day in view saved, then
 // the run. Nothing is printed when that save fails; the failure is shown as moving to another day shows it.

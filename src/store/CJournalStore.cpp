@@ -3,6 +3,7 @@
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
 #include "dates/TextHelpers.h"
+#include "store/DamagedEntries.h"
 #include "store/JournalFiles.h"
 #include "store/PasswordHash.h"
 #include "store/StoreErrors.h"
@@ -668,7 +669,7 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
         xbase::Result<QByteArray> memo = from.CurrentEntry();
         if (!memo.ok()) {
             failure = memo.status().code() == xbase::StatusCode::Damaged
-                          ? QStringLiteral("The entry for %1 is damaged and cannot be read.").arg(DayText(key))
+                          ? DamagedEntryText(key)
                           : QStringLiteral("The entry for %1 cannot be read.\n%2")
                                 .arg(DayText(key), NoteFailure(memo.status()));
             return false;

@@ -18,7 +18,7 @@ CPasswordDlg::CPasswordDlg(QWidget* parent)
     m_prompt->setBuddy(m_password);
     SetCaption(QStringLiteral("Re-enter password to verify..."));
     m_password->setObjectName(QStringLiteral("password"));
-    LimitCharacters(m_password, JournalHeader::kMaxPasswordChars);
+    LimitCharacters(m_password, JournalHeader::kMaxEncryptedPasswordChars);
     m_password->setEchoMode(QLineEdit::Password);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);

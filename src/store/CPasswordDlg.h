@@ -8,8 +8,9 @@
 class QLabel;
 class QLineEdit;
 
-// The password prompt: one masked field of at most ten characters, OK and Cancel. A caption given before the
-// dialog opens replaces its own, "Re-enter password to verify...".
+// The password prompt: one masked field, OK and Cancel. It takes as many characters as an encrypted journal's
+// password may have; a plain journal's password is shorter, and a longer one is simply not it. A caption given before
+// the dialog opens replaces its own, "Re-enter password to verify...".
 class CPasswordDlg : public QDialog
 {
     Q_OBJECT

@@ -68,10 +68,12 @@ struct JournalHeader
     static constexpr std::int16_t kCurrentVersion = 3;
     static constexpr std::int16_t kReservedWordValue = 50;
     // What the user may type: a name of at most 80 characters that fills no more than its field's 80 bytes in
-    // the stored form, and a password of at most 10 characters, as the legacy field had.
+    // the stored form, and a password of at most 10 characters, as the legacy field had. An encrypted journal
+    // uses no such field (its key record is the only check of the password), so its password may be longer.
     static constexpr int kNameBytes = 80;
     static constexpr int kMaxNameChars = 80;
     static constexpr int kMaxPasswordChars = 10;
+    static constexpr int kMaxEncryptedPasswordChars = 128;
 
     // Offsets from the start of the record.
     static constexpr std::size_t kNameOffset = 0;              // 81, zero-terminated

@@ -69,6 +69,10 @@ ExportSummary ExportTableToFolder(EntriesTable& table, const QString& fromKey, c
             }
             const QString path = folder + key + extension;
             const xbase::Result<QByteArray> memo = table.CurrentEntry();
+            if (!memo.ok() && memo.status().code() == xbase::StatusCode::Damaged) {
+                summary.damaged.Add(key);
+                return true;
+            }
             if (!memo.ok()) {
                 fail(path, QString::fromStdString(memo.status().message()));
                 return true;
@@ -113,6 +117,8 @@ QStringList ExportFailureMessages(const ExportSummary& summary)
         messages << QStringLiteral("%1 files could not be written; the first: %2 (%3).")
                         .arg(summary.failed)
                         .arg(summary.firstFailed, summary.firstReason);
+    if (summary.damaged.Any())
+        messages << summary.damaged.Summary();
     if (summary.badDates == 1)
         messages << QStringLiteral("1 entry was not exported because its date is not valid.");
     else if (summary.badDates > 1)
@@ -175,6 +181,14 @@ void ExportEntries(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& di
 
 void ExportCurrentEntry(CJournalDoc& doc, CUserPrompts& prompts)
 {
+    // The editor shows nothing of an entry it could not read (a damaged one among them): an empty file would
+    // pass for the entry.
+    if (!doc.EntryReadable()) {
+        QString day;
+        FormatDisplayDate(day, doc.CurrentDay(), kTitleDisplayFormat);
+        prompts.ShowMessage(QStringLiteral("The entry for %1 cannot be read; it is not exported.").arg(day));
+        return;
+    }
     const CUserPrompts::SaveFileChoice choice =
         prompts.ChooseSaveFile(QStringLiteral("Name of file to export"), QString(), kEntryFilter);
     if (choice.path.isEmpty())

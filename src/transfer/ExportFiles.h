@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dates/JournalDate.h"
+#include "store/DamagedEntries.h"
 
 #include <QString>
 
@@ -60,8 +61,9 @@ struct ExportSummary
     int failed = 0;      // files that could not be written
     QString firstFailed; // the first of them
     QString firstReason;
-    bool stopped = false; // the folder failed: nothing after firstFailed was tried
-    QString readError;    // the walk over the table failed
+    bool stopped = false;   // the folder failed: nothing after firstFailed was tried
+    QString readError;      // the walk over the table failed
+    DamagedEntries damaged; // entries that do not open: passed over
 };
 
 // The bytes of an export file of text: RTF, or the plain text in UTF-8 with CR LF. Empty when the entry is empty in
@@ -82,5 +84,5 @@ QString ExportFileName(const QString& typed, ExportOptions::Format format);
 // Export multiple entries to files (32783).
 void ExportEntries(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& dialogs,
                    const TopicSectionFilter& filter = ProgramTopicFilter());
-// Export the current entry to a file (32840).
+// Export the current entry to a file (32840); refused for an entry the editor could not read.
 void ExportCurrentEntry(CJournalDoc& doc, CUserPrompts& prompts);

@@ -51,6 +51,13 @@ bool ReadInto(const QString& path, bool asRtf, QTextDocument& text, const QTextC
     return true;
 }
 
+// Whether the current record's entry does not open.
+bool IsDamaged(EntriesTable& table)
+{
+    const xbase::Result<QByteArray> memo = table.CurrentEntry();
+    return !memo.ok() && memo.status().code() == xbase::StatusCode::Damaged;
+}
+
 bool WriteImportList(const QString& path, const QByteArray& bytes, CUserPrompts& prompts)
 {
     int error = 0;
@@ -147,6 +154,9 @@ bool ImportFilesIntoTable(EntriesTable& table, const QStringList& paths, bool ov
             result.reason = NoteFailure(exists.status());
         } else if (*exists && !overwrite) {
             result.outcome = Outcome::LeftOut;
+        } else if (*exists && IsDamaged(table)) {
+            // Its text may yet be had back (with the journal's right header, say); it is not replaced unseen.
+            result.reason = QStringLiteral("the entry of that day is damaged and is kept as it is");
         } else if (ReadInto(path, ImportsAsRtf(path), text, format, &result.reason)) {
             const xbase::Status written = table.WriteEntry(key, WriteRtf(text));
             if (written.ok())

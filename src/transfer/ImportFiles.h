@@ -48,8 +48,8 @@ QStringList ImportOrder(QStringList paths);
 using ImportCancelCheck = std::function<bool(const QString& path)>;
 // Told how each file ended, in order.
 using ImportResultSink = std::function<void(const ImportFileResult& result)>;
-// Imports paths in their order into the open table; text is the work document and format the journal font.
-// Returns false when it was cancelled.
+// Imports paths in their order into the open table; text is the work document and format the journal font. A day
+// whose entry is damaged is never written over: its file fails. Returns false when it was cancelled.
 bool ImportFilesIntoTable(EntriesTable& table, const QStringList& paths, bool overwrite, QTextDocument& text,
                           const QTextCharFormat& format, const ImportResultSink& result,
                           const ImportCancelCheck& cancelled = {});

@@ -42,6 +42,14 @@ bool TestJournal::WriteRaw(const QString& key, const QByteArray& memo)
     return store.CloseEntriesTable() && ok;
 }
 
+bool TestJournal::Encrypt(const QString& password)
+{
+    CJournalStore& store = m_doc->Store();
+    if (store.IsEncrypted())
+        return true;
+    return store.SetPassword(password) && store.WriteHeader() && store.SwitchEncryption(true, password);
+}
+
 QStringList ResultRows(const QString& tablePath)
 {
     QStringList rows;

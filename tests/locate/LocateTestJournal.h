@@ -31,6 +31,10 @@ public:
     // Writes entries (key, text) into the journal; false when the engine failed.
     bool Write(const std::vector<std::pair<QString, QString>>& entries);
     bool WriteRaw(const QString& key, const QByteArray& memo);
+    // Gives the journal a password and turns encryption on (the journal's entries are sealed from then on); false
+    // when the store refused. The caller keeps the key derivation cheap.
+    bool Encrypt(const QString& password);
+    QString Base() const { return m_dir.filePath(QStringLiteral("diary")); }
     // Destroys the document, as closing the journal does.
     void CloseDoc() { m_doc.reset(); }
 

@@ -7,7 +7,10 @@
 #include "rtf/EntryPictures.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
+#include "store/DamagedEntries.h"
+#include "store/MemoCipher.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SealedJournals.h"
 #include "support/TestFiles.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -464,6 +467,51 @@ TEST_F(PrintJournalTest, TextFilesByteForByte)
     const std::unique_ptr<CPrintTarget> target = MakeTextFileTarget(out, PrintOptions::TextContinuous);
     ASSERT_EQ(PrintEntries(Source(), Entire(), *target, prompts, topics), PrintResult::Printed);
     EXPECT_TRUE(testfiles::ReadAll(out).startsWith("\r\n\r\n\r\nSnow on the hills."));
+}
+
+// The same entries printed from the journal encrypted, and from the command line's own table of it: the same
+// bytes. A damaged entry is passed over, date and all, and told once.
+TEST_F(PrintJournalTest, AnEncryptedJournalPrintsAsThePlainOneAndPassesOverDamagedEntries)
+{
+    const sealed::CheapKeys cheap;
+    AddEntry(kMar4, QStringLiteral("Snow on the hills."));
+    AddEntry(kMar5, QStringLiteral("Rain all day."));
+    AddEntry(kMar9, QStringLiteral("Sun at last."));
+    const auto print = [&](const QString& name, bool readOnly) {
+        const QString out = Path(name.toUtf8().constData());
+        const std::unique_ptr<CPrintTarget> target = MakeTextFileTarget(out, PrintOptions::TextLines);
+        PrintOptions options = Entire();
+        options.printTo = PrintOptions::TextLines;
+        PrintSource source = Source();
+        source.readOnly = readOnly;
+        DamagedEntries damaged;
+        EXPECT_EQ(PrintEntries(source, options, *target, prompts, topics, &damaged), PrintResult::Printed);
+        return std::pair{testfiles::ReadAll(out), damaged.count};
+    };
+    const QByteArray plain = print("plain.txt", false).first;
+    ASSERT_TRUE(plain.contains("Rain all day."));
+
+    CJournalStore& store = doc->Store();
+    ASSERT_TRUE(store.SetPassword(QStringLiteral("secret")) && store.WriteHeader());
+    ASSERT_TRUE(store.SwitchEncryption(true, QStringLiteral("secret")));
+    for (const auto& [key, raw] : sealed::RawMemos(store.BasePath()))
+        ASSERT_TRUE(IsEncryptedMemo(raw)) << key.toStdString();
+    EXPECT_EQ(print("sealed.txt", false), std::pair(plain, 0LL));
+    EXPECT_EQ(print("sealed-cli.txt", true), std::pair(plain, 0LL));
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+
+    ASSERT_TRUE(sealed::AlterMemo(store.BasePath(), kMar5));
+    for (bool readOnly : {false, true}) {
+        prompts.Clear();
+        const auto [text, damaged] = print("damaged.txt", readOnly);
+        EXPECT_EQ(damaged, 1);
+        EXPECT_FALSE(text.contains("Rain")) << readOnly;
+        EXPECT_FALSE(text.contains(DisplayDate(kMar5).toUtf8())) << readOnly;
+        EXPECT_TRUE(text.contains("Snow on the hills.") && text.contains("Sun at last.")) << readOnly;
+        EXPECT_EQ(prompts.MessageTexts(),
+                  QStringList{"1 entry is damaged and could not be read: " + DisplayDate(kMar5) + "."});
+        QFile::remove(Path("damaged.txt"));
+    }
 }
 
 TEST(PrintOutputPath, Extensions)

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(CPasswordDlg, TakesTenMaskedCharactersUnderTheGivenCaption)
+TEST(CPasswordDlg, TakesAnEncryptedJournalsLongestPasswordMaskedUnderTheGivenCaption)
 {
     CPasswordDlg dlg;
     EXPECT_EQ(dlg.windowTitle(), "Re-enter password to verify...");
@@ -23,8 +23,10 @@ TEST(CPasswordDlg, TakesTenMaskedCharactersUnderTheGivenCaption)
     bold.setBold(true);
     EXPECT_GT(dlg.width(), QFontMetrics(bold).horizontalAdvance(dlg.windowTitle()) + 100);
     EXPECT_EQ(dlg.PasswordEdit()->echoMode(), QLineEdit::Password);
-    QTest::keyClicks(dlg.PasswordEdit(), QStringLiteral("TwelveChars!"));
-    EXPECT_EQ(dlg.Password(), "TwelveChar");
+    // An encrypted journal's password may have 128 characters; the field takes no more.
+    const QString longest = QStringLiteral("0123456789abcdef").repeated(8);
+    QTest::keyClicks(dlg.PasswordEdit(), longest + QStringLiteral("XY"));
+    EXPECT_EQ(dlg.Password(), longest);
 }
 
 TEST(CPasswordDlg, AskGivesTheTypedPasswordOrNothingOnCancel)

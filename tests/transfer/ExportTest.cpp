@@ -1,6 +1,8 @@
 #include "TransferFixture.h"
 
 #include "rtf/RtfWriter.h"
+#include "store/MemoCipher.h"
+#include "support/SealedJournals.h"
 #include "transfer/ExportFiles.h"
 #include "transfer/ImportFiles.h"
 #include "xbase/FaultInjection.h"
@@ -230,6 +232,50 @@ TEST_F(ExportTest, TopicSectionsOfThePrograms)
     }
     EXPECT_EQ(dialogs.topicFiles.back(), doc->Store().BasePath() + ".TPC");
     EXPECT_EQ(Stored(*doc, "19980503"), "before any heading\r\n[Work]\r\nmeeting\r\n[Home:Garden]\r\nroses");
+}
+
+TEST_F(ExportTest, AnEncryptedJournalExportsTheSameFilesAndPassesOverDamagedEntries)
+{
+    const sealed::CheapKeys cheap;
+    for (const JournalDate& day : {kMay3, kMay7, kMay13})
+        PutEntry(*doc, day, FormattedRtf(FormatDateKey(day)), prompts);
+    for (ExportOptions::Format format : {ExportOptions::Format::Rtf, ExportOptions::Format::Text})
+        Export(Entire(format));
+    const QString plainOut = out;
+    const QStringList plainFiles = Written();
+    ASSERT_EQ(plainFiles.size(), 6);
+
+    CJournalStore& store = doc->Store();
+    ASSERT_TRUE(store.SetPassword(QStringLiteral("secret")) && store.WriteHeader());
+    ASSERT_TRUE(store.SwitchEncryption(true, QStringLiteral("secret")));
+    out = Folder(QStringLiteral("sealed"));
+    for (ExportOptions::Format format : {ExportOptions::Format::Rtf, ExportOptions::Format::Text})
+        Export(Entire(format));
+    EXPECT_EQ(Written(), plainFiles);
+    for (const QString& name : plainFiles)
+        EXPECT_EQ(Out(name), testfiles::ReadAll(plainOut + "/" + name)) << name.toStdString();
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+
+    // Two damaged entries: the third is exported, the summary names the first. (The day in view is another.)
+    ASSERT_TRUE(doc->GoToDay(JournalDate(1998, 6, 1), prompts));
+    ASSERT_TRUE(sealed::AlterMemo(store.BasePath(), FormatDateKey(kMay13)));
+    ASSERT_TRUE(sealed::MoveMemo(store.BasePath(), FormatDateKey(kMay13), FormatDateKey(kMay7)));
+    out = Folder(QStringLiteral("damaged"));
+    Export(Entire());
+    EXPECT_EQ(Written(), QStringList{"19980503.rtf"});
+    EXPECT_EQ(prompts.MessageTexts(),
+              QStringList{"2 entries are damaged and could not be read; the first is Thursday May 7, 1998."});
+
+    // The damaged day in view: the editor shows nothing of it, and nothing is exported for it.
+    ASSERT_TRUE(doc->GoToDay(kMay7, prompts));
+    ASSERT_FALSE(doc->EntryReadable());
+    prompts.Clear();
+    prompts.PlanFileName(out + "/current.rtf");
+    ExportCurrentEntry(*doc, prompts);
+    EXPECT_FALSE(QFile::exists(out + "/current.rtf"));
+    EXPECT_EQ(prompts.MessageTexts(),
+              QStringList{"The entry for Thursday May 7, 1998 cannot be read; it is not exported."});
+    EXPECT_TRUE(prompts.FileCaptions().empty());
 }
 
 TEST_F(ExportTest, ARecordWhoseDateIsNoDayIsNeverAPath)

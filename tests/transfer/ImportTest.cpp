@@ -1,5 +1,7 @@
 #include "TransferFixture.h"
 
+#include "store/MemoCipher.h"
+#include "support/SealedJournals.h"
 #include "transfer/ImportFiles.h"
 #include "xbase/FaultInjection.h"
 
@@ -71,6 +73,39 @@ TEST_F(ImportTest, DateNamedFilesBecomeEntriesAndTheListNamesThoseLeftOut)
     Import(files, true);
     EXPECT_EQ(Stored(*doc, "19980507"), "replacement");
     EXPECT_EQ(List(), kListHead);
+}
+
+TEST_F(ImportTest, IntoAnEncryptedJournalEveryMemoIsSealedAndADamagedDayIsKept)
+{
+    const sealed::CheapKeys cheap;
+    PutEntry(*doc, kMay3, "old words of the third", prompts);
+    CJournalStore& store = doc->Store();
+    ASSERT_TRUE(store.SetPassword(QStringLiteral("secret")) && store.WriteHeader());
+    ASSERT_TRUE(store.SwitchEncryption(true, QStringLiteral("secret")));
+    prompts.Clear();
+    Import({File("19980507.txt", "Walked to the harbour."), File("19980513.rtf", FormattedRtf("harbour lights"))},
+           false);
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+    const auto raw = sealed::RawMemos(store.BasePath());
+    ASSERT_EQ(raw.size(), 3u);
+    for (const auto& [key, memo] : raw) {
+        EXPECT_TRUE(IsEncryptedMemo(memo)) << key.toStdString();
+        EXPECT_FALSE(memo.contains("harbour")) << key.toStdString();
+    }
+    EXPECT_EQ(Stored(*doc, "19980507"), "Walked to the harbour.");
+    EXPECT_TRUE(Stored(*doc, "19980513")->contains("harbour lights"));
+
+    // Overwriting a damaged day: that file fails and the memo stays as it was; the others are imported. (The day
+    // in view is another.)
+    ASSERT_TRUE(doc->GoToDay(JournalDate(1998, 6, 1), prompts));
+    ASSERT_TRUE(sealed::AlterMemo(store.BasePath(), "19980503"));
+    const QByteArray damaged = sealed::RawMemos(store.BasePath())["19980503"];
+    Import({File("19980503.txt", "new words"), File("19980507.txt", "Sailed instead.")}, true);
+    EXPECT_EQ(sealed::RawMemos(store.BasePath())["19980503"], damaged);
+    EXPECT_EQ(Stored(*doc, "19980507"), "Sailed instead.");
+    EXPECT_EQ(prompts.MessageTexts(),
+              QStringList{in + "/19980503.txt could not be imported (the entry of that day is damaged and is kept as "
+                               "it is)."});
 }
 
 TEST_F(ImportTest, TwoFilesForOneDayGoInNameOrder)

@@ -4,7 +4,9 @@
 #include "doc/CJournalDocManager.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
+#include "store/MemoCipher.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SealedJournals.h"
 #include "support/TestFiles.h"
 #include "transfer/BackupCommands.h"
 
@@ -106,6 +108,44 @@ TEST_F(RebuildIndexTest, PacksAfterTheBackupWhateverItsOutcome)
         EXPECT_EQ(after.second, m_entries.second);
     }
     EXPECT_TRUE(QFileInfo::exists(m_base + ".zip"));
+}
+
+TEST_F(RebuildIndexTest, AnEncryptedJournalIsPackedAndBackedUpSealed)
+{
+    const sealed::CheapKeys cheap;
+    CJournalStore& store = m_doc->Store();
+    ASSERT_TRUE(store.SetPassword(QStringLiteral("secret")) && store.WriteHeader());
+    ASSERT_TRUE(store.SwitchEncryption(true, QStringLiteral("secret")));
+    m_prompts.Clear();
+    // Yes: the backup first, then the pack.
+    m_prompts.PlanAnswer(CUserPrompts::Answer::Yes);
+    m_dialogs.answers = {BackupChoice{}};
+    m_prompts.PlanFileName(m_base + ".zip");
+    RebuildIndex(*m_doc, m_prompts, m_dialogs);
+    EXPECT_EQ(m_prompts.MessageTexts().filter("could not"), QStringList());
+
+    auto table = store.OpenEntriesForReading();
+    ASSERT_TRUE(table.ok());
+    std::map<QString, QByteArray> entries;
+    ASSERT_TRUE((*table)
+                    ->Walk([&](const QString& key) {
+                        auto memo = (*table)->CurrentEntry();
+                        entries[key] = memo.ok() ? *memo : QByteArray("<damaged>");
+                        return true;
+                    })
+                    .ok());
+    EXPECT_EQ((*table)->Summarize()->recordCount, 40u);
+    (void)(*table)->Close();
+    EXPECT_EQ(entries, m_entries.second);
+    for (const auto& [key, raw] : sealed::RawMemos(m_base))
+        EXPECT_TRUE(IsEncryptedMemo(raw)) << key.toStdString();
+
+    // The backup holds the memo file as it was: sealed, no entry's words in it.
+    QByteArray memoFile;
+    ASSERT_EQ(testfiles::Run("unzip", {"-p", m_base + ".zip", "Diary.FPT"}, &memoFile), 0);
+    EXPECT_GT(memoFile.size(), 40 * 300); // the live entries, sealed afresh by the switch
+    EXPECT_FALSE(memoFile.contains("the day went well"));
+    EXPECT_FALSE(memoFile.contains("entry of 2001"));
 }
 
 TEST_F(RebuildIndexTest, AFailedPackSaysWhyAndLeavesTheJournal)

@@ -112,7 +112,7 @@ protected:
     // The stored memo of a day, straight from the table.
     static std::optional<QByteArray> Memo(CJournalDoc& doc, const QString& key)
     {
-        auto table = EntriesTable::Open(doc.Store().BasePath(), xbase::Access::ReadOnly);
+        auto table = doc.Store().OpenEntriesForReading();
         if (!table.ok())
             return std::nullopt;
         auto memo = (*table)->ReadEntry(key);
