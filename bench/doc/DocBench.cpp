@@ -1,9 +1,18 @@
 // Saving and loading one 20 KB entry in journals of a year and of a hundred years of days, side by side with
-// writing and reading the same RTF bytes to a plain file. Run with QT_QPA_PLATFORM=offscreen.
+// writing and reading the same RTF bytes to a plain file, and with the RTF codec alone (writing the entry's RTF
+// and reading it back into the same document), and with the store alone (the same bytes saved and loaded through
+// the entries table).
+// Run with QT_QPA_PLATFORM=offscreen.
+//
+// With --count-calls=doc|raw [--days=N] [--rounds=R] it runs no benchmark: it makes the journal of N days (or the
+// plain file), then does R save+load round trips (or raw file round trips) between two marker calls that
+// bench/doc/syscalls.py finds in a trace of strace -f, to count the system calls of one round trip; two more mark
+// the start of each round trip and the end of its save (or write).
 
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
+#include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
 #include "support/SilentPrompts.h"
@@ -16,8 +25,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -78,17 +93,100 @@ Journal& JournalOf(int days)
     return j;
 }
 
+// A call that does nothing but shows in a trace with its argument.
+void Mark(const char* what)
+{
+    (void)::access(what, F_OK);
+}
+
+constexpr const char* kRoundMark = "/nonexistent/doc_bench-counted-round";
+constexpr const char* kHalfwayMark = "/nonexistent/doc_bench-counted-halfway";
+
+// halfway: a mark between the save and the load, for --count-calls.
+bool SaveAndLoad(Journal& j, const char* halfway = nullptr)
+{
+    j.doc->Editor()->setModified(true);
+    if (!j.doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr))
+        return false;
+    if (halfway)
+        Mark(halfway);
+    return j.doc->LoadEntry(CJournalDoc::TableUse::OpenHere);
+}
+
 void BM_SaveAndLoadEntry(benchmark::State& state)
 {
     Journal& j = JournalOf(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        j.doc->Editor()->setModified(true);
-        if (!j.doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr) ||
-            !j.doc->LoadEntry(CJournalDoc::TableUse::OpenHere))
+        if (!SaveAndLoad(j))
             state.SkipWithError("save or load failed");
     }
 }
 BENCHMARK(BM_SaveAndLoadEntry)->Arg(365)->Arg(36500)->Unit(benchmark::kMicrosecond);
+
+// The codec's part of a round trip: the entry's RTF written in memo pieces and read back into the same document,
+// as SaveEntry and LoadEntry do, without the table.
+void BM_CodecRoundTrip(benchmark::State& state)
+{
+    Journal& j = JournalOf(365);
+    QTextDocument& doc = *j.doc->Editor();
+    QByteArray rtf, piece;
+    for (auto _ : state) {
+        RtfWriter writer(doc);
+        rtf.clear();
+        while (writer.NextPiece(piece, EntriesTable::kPieceSize))
+            rtf += piece;
+        RtfReader reader(doc);
+        for (qsizetype at = 0; at < rtf.size(); at += EntriesTable::kPieceSize)
+            (void)reader.Feed(QByteArrayView(rtf).sliced(at, std::min(EntriesTable::kPieceSize, rtf.size() - at)));
+        if (!reader.Finish())
+            state.SkipWithError("read failed");
+    }
+    state.counters["rtf_bytes"] = static_cast<double>(rtf.size());
+}
+BENCHMARK(BM_CodecRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// The store's part alone: the same RTF bytes saved and loaded through the entries table as SaveEntry and
+// LoadEntry do (the table opened and closed for each), without the codec and the document.
+void BM_StoreRoundTrip(benchmark::State& state)
+{
+    const int days = static_cast<int>(state.range(0));
+    Journal& j = JournalOf(days);
+    CJournalStore& store = j.doc->Store();
+    const QByteArray rtf = WriteRtf(*j.doc->Editor());
+    const QString key = FormatDateKey(JournalDate(1950, 1, 1) + days / 2);
+    qsizetype read = 0;
+    for (auto _ : state) {
+        bool ok = store.OpenEntriesTable() && store.Entries()->BeginEntry(key).ok();
+        for (qsizetype at = 0; ok && at < rtf.size(); at += EntriesTable::kPieceSize)
+            ok = store.Entries()
+                     ->AppendEntryPiece(
+                         QByteArrayView(rtf).sliced(at, std::min(EntriesTable::kPieceSize, rtf.size() - at)))
+                     .ok();
+        ok = ok && store.Entries()->FinishEntry().ok();
+        ok = store.CloseEntriesTable() && ok;
+        read = 0;
+        ok = ok && store.OpenEntriesTable() &&
+             store.Entries()->ReadEntry(key, [&](QByteArrayView piece) { return read += piece.size(), true; }).ok();
+        ok = store.CloseEntriesTable() && ok;
+        if (!ok || read != rtf.size())
+            state.SkipWithError("save or load failed");
+    }
+}
+BENCHMARK(BM_StoreRoundTrip)->Arg(365)->Arg(36500)->Unit(benchmark::kMicrosecond);
+
+bool RawRoundTrip(const QString& path, const QByteArray& rtf, const char* halfway = nullptr)
+{
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(rtf) != rtf.size())
+        return false;
+    out.close();
+    if (halfway)
+        Mark(halfway);
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    return in.readAll().size() == rtf.size();
+}
 
 // The same RTF bytes written to a plain file and read back.
 void BM_RawFileRoundTrip(benchmark::State& state)
@@ -99,18 +197,64 @@ void BM_RawFileRoundTrip(benchmark::State& state)
     const QByteArray rtf = WriteRtf(doc);
     const QString path = dir.filePath(QStringLiteral("entry.rtf"));
     for (auto _ : state) {
-        QFile out(path);
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(rtf) != rtf.size())
-            state.SkipWithError("write failed");
-        out.close();
-        QFile in(path);
-        if (!in.open(QIODevice::ReadOnly))
-            state.SkipWithError("read failed");
-        benchmark::DoNotOptimize(in.readAll());
+        if (!RawRoundTrip(path, rtf))
+            state.SkipWithError("write or read failed");
     }
     state.counters["rtf_bytes"] = static_cast<double>(rtf.size());
 }
 BENCHMARK(BM_RawFileRoundTrip)->Unit(benchmark::kMicrosecond);
+
+// The --count-calls mode; false when an argument is not understood.
+bool CountCalls(int argc, char** argv, int& exitCode)
+{
+    std::string kind;
+    int days = 36500, rounds = 100;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (std::strncmp(a, "--count-calls=", 14) == 0)
+            kind = a + 14;
+        else if (std::strncmp(a, "--days=", 7) == 0)
+            days = std::atoi(a + 7);
+        else if (std::strncmp(a, "--rounds=", 9) == 0)
+            rounds = std::atoi(a + 9);
+    }
+    if (kind.empty())
+        return false;
+    exitCode = 0;
+    if (kind == "doc") {
+        Journal& j = JournalOf(days);
+        if (!SaveAndLoad(j)) // uncounted: the first round trip after opening learns the entry's size
+            exitCode = 1;
+        Mark("/nonexistent/doc_bench-counted-begin");
+        for (int i = 0; i < rounds && exitCode == 0; ++i) {
+            Mark(kRoundMark);
+            if (!SaveAndLoad(j, kHalfwayMark))
+                exitCode = 1;
+        }
+        Mark("/nonexistent/doc_bench-counted-end");
+    } else if (kind == "raw") {
+        QTemporaryDir dir;
+        QTextDocument doc;
+        FillEntry(doc);
+        const QByteArray rtf = WriteRtf(doc);
+        const QString path = dir.filePath(QStringLiteral("entry.rtf"));
+        if (!RawRoundTrip(path, rtf))
+            exitCode = 1;
+        Mark("/nonexistent/doc_bench-counted-begin");
+        for (int i = 0; i < rounds && exitCode == 0; ++i) {
+            Mark(kRoundMark);
+            if (!RawRoundTrip(path, rtf, kHalfwayMark))
+                exitCode = 1;
+        }
+        Mark("/nonexistent/doc_bench-counted-end");
+    } else {
+        std::fprintf(stderr, "--count-calls takes doc or raw\n");
+        exitCode = 2;
+    }
+    if (exitCode == 1)
+        std::fprintf(stderr, "a round trip failed\n");
+    return true;
+}
 
 } // namespace
 
@@ -119,6 +263,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    if (int exitCode = 0; CountCalls(argc, argv, exitCode))
+        return exitCode;
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

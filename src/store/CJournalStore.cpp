@@ -64,6 +64,7 @@ QString DayText(const QString& key)
 struct CJournalStore::Saved
 {
     QString basePath;
+    JournalFileNames files;
     JournalHeader header;
     QString password;
 };
@@ -99,18 +100,25 @@ bool CJournalStore::IsCurrentFormat() const
 void CJournalStore::SetBasePath(const QString& path)
 {
     m_basePath = DirectoryPart(path) + RemoveExtension(FileNamePart(path));
+    m_files.Find(m_basePath);
 }
 
 QString CJournalStore::JournalFilePath(const char* extension) const
 {
-    return ExistingOrAsGiven(m_basePath, extension);
+    if (m_files.BasePath() != m_basePath)
+        return ExistingOrAsGiven(m_basePath, extension);
+    return m_files.PathOf(extension);
 }
 
 CJournalStore::HeaderStatus CJournalStore::ReadHeader()
 {
     QFile file(HeaderFilePath());
-    if (!file.exists())
-        return HeaderStatus::Missing;
+    if (!file.exists()) {
+        m_files.Find(m_basePath); // it may have come since, under another name
+        file.setFileName(HeaderFilePath());
+        if (!file.exists())
+            return HeaderStatus::Missing;
+    }
     if (!file.open(QIODevice::ReadOnly))
         return HeaderStatus::Unreadable;
     const QByteArray bytes = file.read(static_cast<qint64>(JournalHeader::kSize));
@@ -182,6 +190,7 @@ bool CJournalStore::CreateJournal(const QString& path, CProgressWindow* progress
             QStringLiteral("The entries table of %1 could not be created.\n%2").arg(base, NoteFailure(st)));
         return false;
     }
+    m_files.Find(m_basePath);
     if (progress)
         progress->SetProgressPos(2);
     return true;
@@ -334,6 +343,7 @@ void CJournalStore::DeleteJournalFiles()
     m_password.clear();
     SetKeys(nullptr);
     m_basePath.clear();
+    m_files.Clear();
 }
 
 bool CJournalStore::HasPassword() const
@@ -370,11 +380,22 @@ bool CJournalStore::OpenEntriesTable()
 {
     if (m_entries)
         return true;
-    auto opened = EntriesTable::Open(m_basePath, m_writesRefused ? xbase::Access::ReadOnly : xbase::Access::ReadWrite);
+    const xbase::Access access = m_writesRefused ? xbase::Access::ReadOnly : xbase::Access::ReadWrite;
+    // The files found when the journal was opened, unless one of them is reached through a link (a rewrite may
+    // have put a file in place of the link) or one of them has gone since: then they are found afresh.
+    if (m_files.BasePath() != m_basePath || m_files.Table().throughLinks)
+        m_files.Find(m_basePath);
+    auto opened = EntriesTable::Open(m_files.Table(), access);
+    if (!opened && opened.status().code() == xbase::StatusCode::NotFound) {
+        m_files.Find(m_basePath);
+        opened = EntriesTable::Open(m_files.Table(), access);
+    }
     if (!opened) {
         m_tableStatus = opened.status();
         return false;
     }
+    if (access == xbase::Access::ReadWrite)
+        m_files.LeftoversRemoved();
     m_tableStatus = {};
     m_entries = std::move(opened).value();
     m_entries->SetJournalKey(JournalKey());
@@ -553,12 +574,13 @@ bool CJournalStore::CloseEntriesTable()
 
 CJournalStore::Saved CJournalStore::Save() const
 {
-    return Saved{m_basePath, m_header, m_password};
+    return Saved{m_basePath, m_files, m_header, m_password};
 }
 
 void CJournalStore::Restore(Saved saved)
 {
     m_basePath = std::move(saved.basePath);
+    m_files = std::move(saved.files);
     m_header = saved.header;
     m_password = std::move(saved.password);
 }

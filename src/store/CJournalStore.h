@@ -2,6 +2,7 @@
 
 #include "store/AtomicFile.h"
 #include "store/EntriesTable.h"
+#include "store/JournalFiles.h"
 #include "store/JournalHeader.h"
 #include "store/JournalKey.h"
 #include "store/JournalLock.h"
@@ -186,6 +187,7 @@ private:
     CUserPrompts& m_prompts;
     std::unique_ptr<EntriesTable> m_entries;
     QString m_basePath;
+    JournalFileNames m_files; // the files of m_basePath as they were found
     JournalHeader m_header;
     QString m_password;
     std::unique_ptr<JournalKeys> m_keys;

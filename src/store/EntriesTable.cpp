@@ -44,11 +44,17 @@ xbase::Status EntriesTable::Create(const QString& basePath)
 xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::Open(const QString& basePath, xbase::Access access,
                                                                 bool rebuildIndex)
 {
+    return Open(xbase::FindTableFiles(basePath.toStdString()), access, rebuildIndex);
+}
+
+xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::Open(const xbase::TableFiles& files, xbase::Access access,
+                                                                bool rebuildIndex)
+{
     // A reader or writer that holds the table (a save, a command of quillora-cli) is waited for a moment.
     xbase::OpenOptions options;
     options.lockWaitMilliseconds = lockWaitMilliseconds;
     options.rebuildIndex = rebuildIndex;
-    auto opened = xbase::Table::Open(basePath.toStdString(), access, options);
+    auto opened = xbase::Table::Open(files, access, options);
     if (!opened)
         return opened.status();
     std::unique_ptr<xbase::Table> table = std::move(opened).value();

@@ -59,6 +59,9 @@ public:
     // rebuildIndex (read-write only): the DATE tag is rebuilt from the records while opening.
     static xbase::Result<std::unique_ptr<EntriesTable>>
     Open(const QString& basePath, xbase::Access access = xbase::Access::ReadWrite, bool rebuildIndex = false);
+    // The same for the table's files found already (JournalFileNames): NotFound when one of them is gone.
+    static xbase::Result<std::unique_ptr<EntriesTable>>
+    Open(const xbase::TableFiles& files, xbase::Access access = xbase::Access::ReadWrite, bool rebuildIndex = false);
 
     EntriesTable(const EntriesTable&) = delete;
     EntriesTable& operator=(const EntriesTable&) = delete;

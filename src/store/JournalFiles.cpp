@@ -1,6 +1,7 @@
 #include "store/JournalFiles.h"
 
 #include "store/CJournalStore.h"
+#include "store/JournalLock.h"
 #include "xbase/File.h"
 #include "xbase/FileNames.h"
 
@@ -10,6 +11,17 @@ namespace {
 
 const char* const kTableExtensions[] = {CJournalStore::kTableExtension, CJournalStore::kIndexExtension,
                                         CJournalStore::kMemoExtension};
+
+// Every file a journal has beside its base path, as JournalFileNames finds them.
+const char* const kJournalExtensions[] = {CJournalStore::kHeaderExtension, CJournalStore::kTableExtension,
+                                          CJournalStore::kIndexExtension,  CJournalStore::kMemoExtension,
+                                          CJournalStore::kTopicExtension,  CJournalStore::kBookmarkExtension,
+                                          JournalLock::kExtension,         CJournalStore::kConvertedExtension};
+
+QString Capitals(const char* extension)
+{
+    return QString::fromLatin1(extension).toUpper();
+}
 
 } // namespace
 
@@ -55,4 +67,35 @@ xbase::Status PutStagedTableInPlace(const QString& stagingBase, const QString& b
     }
     (void)xbase::SyncFolderOf(QFile::encodeName(basePath).toStdString());
     return xbase::Status::Ok();
+}
+
+void JournalFileNames::Find(const QString& basePath)
+{
+    m_basePath = basePath;
+    m_found.clear();
+    const std::string base = QFile::encodeName(basePath).toStdString();
+    const xbase::FolderListing listing(base);
+    for (const char* extension : kJournalExtensions)
+        if (const auto found = listing.FindWithExtension(base, extension))
+            m_found.emplace_back(Capitals(extension), QFile::decodeName(QByteArray::fromStdString(*found)));
+    m_table = xbase::FindTableFiles(base, listing);
+}
+
+void JournalFileNames::Clear()
+{
+    m_basePath.clear();
+    m_found.clear();
+    m_table = {};
+}
+
+QString JournalFileNames::PathOf(const char* extension) const
+{
+    const QString wanted = Capitals(extension);
+    for (const auto& [ext, path] : m_found)
+        if (ext == wanted)
+            return path;
+    for (const char* known : kJournalExtensions)
+        if (Capitals(known) == wanted)
+            return m_basePath + QLatin1String(extension);
+    return ExistingOrAsGiven(m_basePath, extension);
 }

@@ -286,12 +286,31 @@ Status PageFile::CheckRange(std::uint32_t offset, std::uint32_t length, const ch
 
 Status PageFile::Read(std::uint32_t offset, unsigned char* buf, std::uint32_t length) const
 {
+    if (static_cast<std::uint64_t>(offset) + length <= m_head.size()) {
+        std::memcpy(buf, m_head.data() + offset, length);
+        return Status::Ok();
+    }
     return m_file.ReadExact(offset, buf, length);
 }
 
 Status PageFile::Write(std::uint32_t offset, const unsigned char* buf, std::uint32_t length)
 {
-    return m_file.Write(offset, buf, length);
+    Status s = m_file.Write(offset, buf, length);
+    if (!s)
+        m_head.clear(); // what the file holds there is not known
+    else if (offset < m_head.size())
+        std::memcpy(m_head.data() + offset, buf, std::min<std::size_t>(length, m_head.size() - offset));
+    return s;
+}
+
+Status PageFile::ReadHead(std::uint32_t length)
+{
+    m_head.clear();
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(length, m_file.size())), '\0');
+    if (Status s = m_file.ReadExact(0, head.data(), head.size()); !s)
+        return s;
+    m_head = std::move(head);
+    return Status::Ok();
 }
 
 std::uint32_t PageFile::Allocate(std::uint32_t length)

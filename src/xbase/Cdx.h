@@ -108,10 +108,14 @@ public:
     Status Read(std::uint32_t offset, unsigned char* buf, std::uint32_t length) const;
     Status Write(std::uint32_t offset, const unsigned char* buf, std::uint32_t length);
     std::uint32_t Allocate(std::uint32_t length = kPageSize);
+    // Reads the file's first length bytes (at most its size) in one call: the tag directory and the first tags'
+    // headers, which opening reads one by one. Later reads inside them take no call; writes keep them current.
+    Status ReadHead(std::uint32_t length);
 
 private:
     File m_file;
     std::uint64_t m_next = 0;
+    std::string m_head;
 };
 
 // One compact B-tree: a tag's keys or the tag directory.

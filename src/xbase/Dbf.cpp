@@ -2,12 +2,17 @@
 
 #include "xbase/Bytes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <ctime>
 
 namespace xbase::dbf {
 
 using namespace xbase::bytes;
+
+namespace {
+constexpr std::uint64_t kHeadGuess = 1024; // bytes read at once for the header and its field descriptors
+} // namespace
 
 bool Header::hasMemo() const
 {
@@ -32,11 +37,13 @@ Status ReadHeader(const File& file, Header& out)
     const std::string& where = file.path();
     auto corrupt = [&](const std::string& what) { return Status::Corrupt(where + ": " + what); };
     out = Header{};
-    unsigned char h[kHeaderSize];
     if (file.size() < kHeaderSize)
         return corrupt("truncated header");
-    if (Status s = file.ReadExact(0, h, kHeaderSize); !s)
+    // One read for the header and, in all but tables of very many fields, the field descriptors after it.
+    std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(file.size(), kHeadGuess)), '\0');
+    if (Status s = file.ReadExact(0, head.data(), head.size()); !s)
         return s;
+    const auto* h = U(head.data());
     out.version = h[0];
     out.year = 1900 + h[1];
     out.month = h[2];
@@ -65,9 +72,14 @@ Status ReadHeader(const File& file, Header& out)
     if (out.recordLength < 1)
         return corrupt("record length 0");
 
-    std::string desc(out.headerLength - kHeaderSize, '\0');
-    if (Status s = file.ReadExact(kHeaderSize, desc.data(), desc.size()); !s)
-        return s;
+    std::string desc;
+    if (out.headerLength <= head.size()) {
+        desc.assign(head, kHeaderSize, out.headerLength - kHeaderSize);
+    } else {
+        desc.assign(out.headerLength - kHeaderSize, '\0');
+        if (Status s = file.ReadExact(kHeaderSize, desc.data(), desc.size()); !s)
+            return s;
+    }
     int offset = 1;
     bool terminated = false;
     for (std::size_t at = 0; at < desc.size(); at += kDescriptorSize) {

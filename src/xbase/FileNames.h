@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace xbase {
 
@@ -20,6 +21,33 @@ std::optional<std::string> FindExistingFile(const std::string& path);
 
 // FindExistingFile(basePath + extension). extension includes the dot: FindWithExtension("/x/diary", ".FPT").
 std::optional<std::string> FindWithExtension(const std::string& basePath, std::string_view extension);
+
+// The names in a folder, read once, for many lookups: a journal's or a table's files found together.
+class FolderListing
+{
+public:
+    // Reads the folder of path (its part up to the last '/', "." when none). An unreadable folder lists nothing.
+    explicit FolderListing(const std::string& path);
+
+    // As FindWithExtension(basePath, extension), from the listing; basePath lies in the listed folder.
+    std::optional<std::string> FindWithExtension(const std::string& basePath, std::string_view extension) const;
+    // Whether a file (of any kind) of that name, in the listed folder, was there.
+    bool Contains(std::string_view name) const;
+    // Whether the listed file of that path may be a symbolic link (false for a regular file or one not listed).
+    bool MayBeLink(const std::string& path) const;
+    const std::string& Folder() const { return m_folder; }
+
+private:
+    struct Entry
+    {
+        std::string name;
+        unsigned char type; // as readdir gives it: DT_REG, DT_LNK, DT_UNKNOWN ...
+    };
+    bool IsRegular(const Entry& entry) const;
+
+    std::string m_folder;         // with its trailing '/', empty for the current folder
+    std::vector<Entry> m_entries; // sorted by name
+};
 
 // The extension of the last path component including the dot ("" when none): "/x/a.b/diary.Dbf" -> ".Dbf".
 std::string_view ExtensionOf(std::string_view path);

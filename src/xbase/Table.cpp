@@ -380,6 +380,8 @@ Status Table::Impl::LoadTags()
     unsigned char head[cdx::kHeaderSize];
     if (cdx->file().size() < cdx::kHeaderSize)
         return Status::Corrupt(path + ": truncated index header");
+    if (Status s = cdx->ReadHead(kIndexHeadBytes); !s)
+        return s;
     if (Status s = cdx->Read(0, head, cdx::kHeaderSize); !s)
         return s;
     cdx::TagHeader dir;
@@ -528,13 +530,18 @@ Status Table::Impl::BuildIndex(cdx::PageFile& out, std::uint32_t count, File& re
     return out.Write(dirHeader, b, sizeof b);
 }
 
-Status Table::Impl::OpenCompanions(bool& rebuildIndex)
+Status Table::Impl::OpenCompanions(bool& rebuildIndex, const TableFiles* found)
 {
+    auto find = [&](const char* extension, const std::string TableFiles::*given) {
+        if (found)
+            return found->*given;
+        const std::optional<std::string> p = FindWithExtension(base, extension);
+        return p ? ResolvedPath(*p) : std::string();
+    };
     if (hdr.hasMemo()) {
-        std::optional<std::string> p = FindWithExtension(base, ".fpt");
-        if (!p)
+        fptPath = find(".fpt", &TableFiles::fpt);
+        if (fptPath.empty())
             return Status::NotFound(base + ": memo file (.fpt) not found");
-        fptPath = ResolvedPath(*p);
         Result<fpt::MemoFile> m = fpt::MemoFile::Open(fptPath, readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!m)
             return m.status();
@@ -543,10 +550,9 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex)
     if (hdr.flags & dbf::kFlagStructuralCdx) {
         if (Status s = CheckTrailingRecords(rebuildIndex); !s)
             return s;
-        std::optional<std::string> p = FindWithExtension(base, ".cdx");
-        if (!p)
+        cdxPath = find(".cdx", &TableFiles::cdx);
+        if (cdxPath.empty())
             return Status::NotFound(base + ": structural index (.cdx) not found");
-        cdxPath = ResolvedPath(*p);
         Result<File> f = File::Open(cdxPath, readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!f)
             return f.status();
@@ -596,7 +602,7 @@ Status Table::Impl::Reload()
     if (Status s = LoadHeader(); !s)
         return s;
     bool rebuild = false;
-    if (Status s = OpenCompanions(rebuild); !s)
+    if (Status s = OpenCompanions(rebuild, nullptr); !s)
         return s;
     selected = -1;
     if (keepSelected >= 0)
@@ -868,23 +874,56 @@ Status LockWaiting(File& file, LockKind kind, int waitMs)
 
 } // namespace
 
-Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access access, OpenOptions options)
+TableFiles FindTableFiles(const std::string& path)
+{
+    return FindTableFiles(path, FolderListing(path));
+}
+
+TableFiles FindTableFiles(const std::string& path, const FolderListing& listing)
 {
     const Names names = NamesFor(path);
+    TableFiles files;
+    files.base = names.base;
+    auto find = [&](std::string_view extension) {
+        const std::optional<std::string> found = listing.FindWithExtension(names.base, extension);
+        if (!found)
+            return std::string();
+        std::string resolved = listing.MayBeLink(*found) ? ResolvedPath(*found) : *found;
+        files.throughLinks = files.throughLinks || resolved != *found;
+        // A rewrite makes its new file beside the file it replaces.
+        std::string temp = resolved + kNewSuffix;
+        const bool inFolder = resolved.size() > listing.Folder().size() &&
+                              resolved.compare(0, listing.Folder().size(), listing.Folder()) == 0 &&
+                              resolved.find('/', listing.Folder().size()) == std::string::npos;
+        if (inFolder ? listing.Contains(std::string_view(temp).substr(listing.Folder().size())) : FileExists(temp))
+            files.leftovers.push_back(std::move(temp));
+        return resolved;
+    };
+    files.dbf = find(std::string_view(names.dbf).substr(names.base.size()));
+    files.fpt = find(".fpt");
+    files.cdx = find(".cdx");
+    return files;
+}
+
+Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access access, OpenOptions options)
+{
+    return Open(FindTableFiles(path), access, options);
+}
+
+Result<std::unique_ptr<Table>> Table::Open(const TableFiles& files, Access access, OpenOptions options)
+{
     auto impl = std::make_unique<Impl>();
-    impl->base = names.base;
+    impl->base = files.base;
     impl->readOnly = access == Access::ReadOnly;
     if (options.rebuildIndex && impl->readOnly)
         return Status::InvalidArgument("rebuilding the index needs a read-write open");
+    if (files.dbf.empty())
+        return Status::NotFound(files.base + ": table (.dbf) not found");
+    impl->dbfPath = files.dbf;
     // The lock first: a rewrite left half-renamed by a crash is completed only by the one who holds the table,
     // and then the table is opened again (its files were replaced).
     for (int attempt = 0;; ++attempt) {
-        std::optional<std::string> dbfPath = FindExistingFile(names.dbf);
-        if (!dbfPath)
-            return Status::NotFound(names.dbf + ": not found");
-        dbfPath = ResolvedPath(*dbfPath);
-        impl->dbfPath = *dbfPath;
-        Result<File> f = File::Open(*dbfPath, impl->readOnly ? Access::ReadOnly : Access::ReadWrite);
+        Result<File> f = File::Open(files.dbf, impl->readOnly ? Access::ReadOnly : Access::ReadWrite);
         if (!f)
             return f.status();
         impl->dbf = std::move(*f);
@@ -892,27 +931,26 @@ Result<std::unique_ptr<Table>> Table::Open(const std::string& path, Access acces
                                    options.lockWaitMilliseconds);
             !s)
             return s;
-        if (!FileExists(*dbfPath + kSwapSuffix))
+        if (!FileExists(files.dbf + kSwapSuffix))
             break;
         if (attempt > 0)
-            return Status::Corrupt(*dbfPath + kSwapSuffix + ": an interrupted rewrite cannot be completed");
+            return Status::Corrupt(files.dbf + kSwapSuffix + ": an interrupted rewrite cannot be completed");
         impl->dbf.Close();
-        Result<File> w = File::Open(*dbfPath, Access::ReadWrite); // completing it needs the table to itself
+        Result<File> w = File::Open(files.dbf, Access::ReadWrite); // completing it needs the table to itself
         if (!w)
             return w.status();
         if (Status s = LockWaiting(*w, LockKind::Exclusive, options.lockWaitMilliseconds); !s)
             return s;
-        if (Status s = RollForward(*dbfPath, names.base); !s)
+        if (Status s = RollForward(files.dbf, files.base); !s)
             return s;
     }
-    if (!impl->readOnly) // leftovers of a rewrite that never finished
-        for (const std::string& p : {impl->dbfPath, names.fpt, names.cdx})
-            if (std::optional<std::string> found = FindExistingFile(p))
-                (void)RemoveFile(*found + kNewSuffix);
+    if (!impl->readOnly)
+        for (const std::string& p : files.leftovers)
+            (void)RemoveFile(p);
     if (Status s = impl->LoadHeader(); !s)
         return s;
     bool rebuild = options.rebuildIndex;
-    if (Status s = impl->OpenCompanions(rebuild); !s)
+    if (Status s = impl->OpenCompanions(rebuild, &files); !s)
         return s;
     return std::unique_ptr<Table>(new Table(std::move(impl)));
 }

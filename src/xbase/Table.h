@@ -125,6 +125,28 @@ struct OpenOptions
     int lockWaitMilliseconds = 0;
 };
 
+// A table's files as they exist, found once (FindTableFiles) and handed to Open, which then searches for none: a
+// holder of a table that opens it for every operation finds its files when it starts and again only when an open
+// fails with NotFound.
+struct TableFiles
+{
+    std::string base; // the table's path without extension
+    std::string dbf;  // each with links followed to the files they name (ResolvedPath); empty when not found
+    std::string fpt;
+    std::string cdx;
+    // Files of a rewrite that never finished (".new~" beside the table's files): the next read-write open removes
+    // them once it holds the table. Whoever keeps the TableFiles empties this after such an open.
+    std::vector<std::string> leftovers;
+    bool throughLinks = false; // one of them was reached through a symbolic link
+};
+
+// The files Open(path) would open, found as it finds them (the DBF's extension as given, or ".DBF", and the
+// companions ".fpt" and ".cdx", each extension in any case) by one reading of their folder.
+TableFiles FindTableFiles(const std::string& path);
+class FolderListing;
+// The same from a reading of their folder made already.
+TableFiles FindTableFiles(const std::string& path, const FolderListing& listing);
+
 // What a read-write open repaired before handing out the table.
 struct OpenRepairs
 {
@@ -168,6 +190,8 @@ public:
     // ReadWrite open of a table with a tag the engine cannot maintain). Records past the record count (a crash
     // interrupted an append) are passed over by a ReadOnly open and repaired by a ReadWrite one (see Repairs).
     static Result<std::unique_ptr<Table>> Open(const std::string& path, Access access, OpenOptions options = {});
+    // The same for files already found: NotFound when one of them is missing (not found then, or gone since).
+    static Result<std::unique_ptr<Table>> Open(const TableFiles& files, Access access, OpenOptions options = {});
     // What the open repaired (read-write opens only; nothing for a ReadOnly open).
     const OpenRepairs& Repairs() const;
 

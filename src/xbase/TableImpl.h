@@ -23,6 +23,9 @@ inline constexpr const char* kNewSuffix = ".new~";   // a file being rebuilt bes
 inline constexpr const char* kSwapSuffix = ".swap~"; // the list of finished rebuilds still to rename into place
 inline constexpr std::size_t kLeafPagesPerTag = 64;
 inline constexpr std::size_t kCopyChunk = 1 << 16;
+// The start of an index read at once when its tags are loaded: the directory's header and leaf and the headers
+// of the first tags.
+inline constexpr std::uint32_t kIndexHeadBytes = 4096;
 
 std::string Upper(std::string_view s);
 std::string Trim(std::string_view s);
@@ -79,7 +82,8 @@ struct Table::Impl
 
     // --- loading ---
     Status LoadHeader();
-    Status OpenCompanions(bool& rebuildIndex);
+    // The memo file and the index: those found when given, else searched for beside the DBF.
+    Status OpenCompanions(bool& rebuildIndex, const TableFiles* found);
     Status LoadTags();
     Status CheckTrailingRecords(bool& rebuild);
     bool WholeTrailingRecord(std::string_view r) const;

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <functional>
 #include <sys/stat.h>
 
 using Answer = CUserPrompts::Answer;
@@ -310,6 +311,57 @@ TEST_F(JournalStoreTest, RewritesGoToTheFileNamesThatExist)
     ASSERT_TRUE(store.CloseEntriesTable());
     EXPECT_EQ(Files(), (QStringList{"diary.cdx", "diary.dbf", "diary.fpt", "diary.qlb"}));
     EXPECT_EQ(JournalHeader::FromBytes(testfiles::ReadAll(Base() + ".qlb"))->Name(), "Lower");
+}
+
+// The files are found when the journal opens; one that is renamed, replaced or put behind a link afterwards is
+// found again by the next open of the table, which then reads what the files hold now.
+TEST_F(JournalStoreTest, FilesChangedWhileTheJournalIsOpenAreFoundAgain)
+{
+    MakeJournal(Base(), 3, QString());
+    QTemporaryDir elsewhere;
+    const struct
+    {
+        const char* name;
+        std::function<void()> change;
+    } cases[] = {
+        {"memo file renamed to lower case", [&] { ASSERT_TRUE(QFile::rename(Base() + ".FPT", Base() + ".fpt")); }},
+        {"memo file back to upper case, table to lower",
+         [&] {
+             ASSERT_TRUE(QFile::rename(Base() + ".fpt", Base() + ".FPT"));
+             ASSERT_TRUE(QFile::rename(Base() + ".DBF", Base() + ".dbf"));
+         }},
+        {"index moved elsewhere behind a link",
+         [&] {
+             ASSERT_TRUE(QFile::rename(Base() + ".CDX", elsewhere.filePath("diary.CDX")));
+             ASSERT_TRUE(QFile::link(elsewhere.filePath("diary.CDX"), Base() + ".CDX"));
+         }},
+        {"the link replaced by the file",
+         [&] {
+             ASSERT_TRUE(QFile::remove(Base() + ".CDX"));
+             ASSERT_TRUE(QFile::rename(elsewhere.filePath("diary.CDX"), Base() + ".cdx"));
+         }},
+    };
+    ScriptedPrompts prompts;
+    CJournalStore store(prompts);
+    ASSERT_EQ(store.OpenJournal(Base() + ".qlb"), OpenResult::Opened);
+    ASSERT_TRUE(store.OpenEntriesTable());
+    ASSERT_TRUE(store.Entries()->WriteEntry("20200101", "first").ok());
+    ASSERT_TRUE(store.CloseEntriesTable());
+    int day = 2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change();
+        const QString key = QStringLiteral("202001%1").arg(day++, 2, 10, QLatin1Char('0'));
+        ASSERT_TRUE(store.OpenEntriesTable()) << store.LastTableStatus().message();
+        ASSERT_TRUE(store.Entries()->WriteEntry(key, c.name).ok());
+        EXPECT_EQ(store.Entries()->ReadEntry(QStringLiteral("20200101")).value(), QByteArray("first"));
+        ASSERT_TRUE(store.CloseEntriesTable());
+        // What a search of its own finds holds the entry just written.
+        auto table = EntriesTable::Open(Base(), xbase::Access::ReadOnly);
+        ASSERT_TRUE(table.ok()) << table.status().message();
+        EXPECT_EQ((*table)->ReadEntry(key).value(), QByteArray(c.name));
+    }
+    EXPECT_TRUE(prompts.Messages().empty());
 }
 
 TEST_F(JournalStoreTest, DeleteRemovesWhatExistsSilently)

@@ -4,6 +4,7 @@
 
 #include "xbase/FileNames.h"
 
+#include <algorithm>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,6 +119,94 @@ TEST(XbaseFileNames, FindsExtensionsOfAnyCase)
     EXPECT_EQ(FindExistingFile(dir.File("nofolder/diary.FPT")), std::nullopt);
     std::filesystem::create_directory(dir.File("sub.FPT"));
     EXPECT_EQ(FindWithExtension(dir.File("sub"), ".fpt"), std::nullopt); // folders are no files
+}
+
+// One reading of the folder finds what FindWithExtension finds, name by name.
+TEST(XbaseFileNames, AListingFindsWhatTheLookupFinds)
+{
+    TempDir dir;
+    WriteFile(dir.File("diary.fpt"), "x");
+    WriteFile(dir.File("Diary.FPT"), "x");
+    WriteFile(dir.File("diary.Cdx"), "x");
+    WriteFile(dir.File("diary.cDX"), "x");
+    WriteFile(dir.File("diaryX.DBF"), "x");
+    WriteFile(dir.File("elsewhere.DBF"), "x");
+    std::filesystem::create_directory(dir.File("diary.TPC"));
+    std::filesystem::create_symlink(dir.File("elsewhere.DBF"), dir.File("diary.dbf"));
+    std::filesystem::create_symlink(dir.File("nowhere"), dir.File("diary.BMK"));
+    const FolderListing listing(dir.File("diary"));
+    const struct
+    {
+        const char* base;
+        const char* extension;
+    } cases[] = {
+        {"diary", ".FPT"}, {"diary", ".fpt"}, {"Diary", ".fpt"}, {"diary", ".CDX"},
+        {"diary", ".cdx"}, {"diary", ".DBF"}, {"diary", ".TPC"}, {"diary", ".BMK"},
+        {"DIARY", ".FPT"}, {"diar", ".FPT"},  {"diary", ".QLB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.base) + c.extension);
+        EXPECT_EQ(listing.FindWithExtension(dir.File(c.base), c.extension),
+                  FindWithExtension(dir.File(c.base), c.extension));
+    }
+    EXPECT_EQ(listing.FindWithExtension(dir.File("diary"), ".CDX"), dir.File("diary.Cdx")); // byte order: 'C' < 'c'
+    EXPECT_EQ(listing.FindWithExtension(dir.File("diary"), ".DBF"), dir.File("diary.dbf")); // a link to a file
+    EXPECT_EQ(listing.FindWithExtension(dir.File("diary"), ".BMK"), std::nullopt);          // a link to nothing
+    EXPECT_TRUE(listing.MayBeLink(dir.File("diary.dbf")));
+    EXPECT_FALSE(listing.MayBeLink(dir.File("diary.fpt")));
+    EXPECT_TRUE(listing.Contains("diary.TPC"));
+    EXPECT_FALSE(listing.Contains("diary.tpc"));
+    EXPECT_EQ(FolderListing(dir.File("nofolder/diary")).FindWithExtension(dir.File("nofolder/diary"), ".FPT"),
+              std::nullopt);
+}
+
+// The files an open would search for, found once: links followed, leftovers of an unfinished rewrite beside the
+// files they would replace, nothing for a file that is not there.
+TEST(XbaseFileNames, TableFilesAreFoundOnce)
+{
+    TempDir dir, real;
+    MakeTable(real.File("j"));
+    std::filesystem::rename(real.File("j.DBF"), dir.File("j.dbf"));
+    std::filesystem::rename(real.File("j.CDX"), dir.File("j.Cdx"));
+    std::filesystem::create_symlink(real.File("j.FPT"), dir.File("j.FPT"));
+    WriteFile(dir.File("j.dbf.new~"), "left over");
+    WriteFile(real.File("j.FPT.new~"), "left over");
+    WriteFile(dir.File("j.FPT.new~"), "beside the link: not the rewrite's");
+
+    TableFiles files = FindTableFiles(dir.File("j.dbf"));
+    EXPECT_EQ(files.base, dir.File("j"));
+    EXPECT_EQ(files.dbf, dir.File("j.dbf"));
+    EXPECT_EQ(files.cdx, dir.File("j.Cdx"));
+    EXPECT_EQ(files.fpt, real.File("j.FPT"));
+    EXPECT_TRUE(files.throughLinks);
+    std::sort(files.leftovers.begin(), files.leftovers.end());
+    std::vector<std::string> expected{dir.File("j.dbf.new~"), real.File("j.FPT.new~")};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files.leftovers, expected);
+    EXPECT_EQ(FindTableFiles(dir.File("j")).dbf, dir.File("j.dbf"));
+    EXPECT_TRUE(FindTableFiles(dir.File("none")).dbf.empty());
+
+    // A read-only open leaves the leftovers; a read-write one removes them.
+    {
+        auto t = Table::Open(files, Access::ReadOnly);
+        XB_ASSERT_OK(t);
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.File("j.dbf.new~")));
+    {
+        auto t = Table::Open(files, Access::ReadWrite);
+        XB_ASSERT_OK(t);
+        XB_EXPECT_OK((*t)->Close());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.File("j.dbf.new~")));
+    EXPECT_FALSE(std::filesystem::exists(real.File("j.FPT.new~")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("j.FPT.new~")));
+
+    // A file gone since it was found: NotFound, whichever it is.
+    std::filesystem::rename(dir.File("j.Cdx"), dir.File("j.cdx"));
+    EXPECT_EQ(Table::Open(files, Access::ReadOnly).code(), StatusCode::NotFound);
+    files.cdx.clear();
+    EXPECT_EQ(Table::Open(files, Access::ReadOnly).code(), StatusCode::NotFound);
+    XB_EXPECT_OK(Table::Open(FindTableFiles(dir.File("j.dbf")), Access::ReadOnly));
 }
 
 TEST(XbaseFileNames, ExtensionHelpers)
