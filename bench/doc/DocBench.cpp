@@ -4,10 +4,11 @@
 // the entries table).
 // Run with QT_QPA_PLATFORM=offscreen.
 //
-// With --count-calls=doc|raw [--days=N] [--rounds=R] it runs no benchmark: it makes the journal of N days (or the
-// plain file), then does R save+load round trips (or raw file round trips) between two marker calls that
+// With --count-calls=doc|raw|floor [--days=N] [--rounds=R] it runs no benchmark: it makes the journal of N days (or
+// the plain file), then does R save+load round trips (or raw file round trips) between two marker calls that
 // bench/doc/syscalls.py finds in a trace of strace -f, to count the system calls of one round trip; two more mark
-// the start of each round trip and the end of its save (or write).
+// the start of each round trip and the end of its save (or write). "floor" is the least any table of three files
+// opened for each operation must call, with nothing kept between operations: see FloorRoundTrip.
 
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
@@ -29,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <memory>
 #include <string>
@@ -204,6 +206,50 @@ void BM_RawFileRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_RawFileRoundTrip)->Unit(benchmark::kMicrosecond);
 
+// The least a save and a load must call when the table's three files are opened for each operation and nothing is
+// kept between operations: each operation opens the table, memo and index files, locks the table, reads the three
+// headers (record count, the memo file's next block, the index's root), goes down the index (a branch and a leaf
+// below the root for a hundred years of days) and reads the day's record; a save then writes the memo, the memo
+// file's next block, makes the memo durable before the record points to it and writes the record; a load reads the
+// memo; both close the three files. No size check, no crash repair, no date: what is left out here is what the
+// store adds for safety.
+bool FloorRoundTrip(const QString& folder, const QByteArray& rtf, const char* halfway = nullptr)
+{
+    char page[512];
+    const auto operation = [&](bool save) {
+        int fds[3];
+        for (int i = 0; i < 3; ++i) {
+            const QByteArray name = QFile::encodeName(folder + QStringLiteral("/floor.%1").arg(i));
+            fds[i] = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            if (fds[i] < 0)
+                return false;
+        }
+        struct flock lock = {};
+        lock.l_type = F_WRLCK;
+        bool ok = ::fcntl(fds[0], F_OFD_SETLK, &lock) == 0;
+        for (int i = 0; i < 3; ++i)
+            ok = ::pread(fds[i], page, sizeof page, 0) >= 0 && ok;
+        ok = ::pread(fds[2], page, sizeof page, 512) >= 0 && ::pread(fds[2], page, sizeof page, 1024) >= 0 && ok;
+        ok = ::pread(fds[0], page, 32, 512) >= 0 && ok;
+        if (save) {
+            ok = ::pwrite(fds[1], rtf.constData(), std::size_t(rtf.size()), 512) == rtf.size() && ok;
+            ok = ::pwrite(fds[1], page, 8, 0) == 8 && ::fsync(fds[1]) == 0 && ok;
+            ok = ::pwrite(fds[0], page, 32, 512) == 32 && ok;
+        } else {
+            QByteArray memo(rtf.size(), '\0');
+            ok = ::pread(fds[1], memo.data(), std::size_t(memo.size()), 512) == memo.size() && ok;
+        }
+        for (int fd : fds)
+            ok = ::close(fd) == 0 && ok;
+        return ok;
+    };
+    if (!operation(true))
+        return false;
+    if (halfway)
+        Mark(halfway);
+    return operation(false);
+}
+
 // The --count-calls mode; false when an argument is not understood.
 bool CountCalls(int argc, char** argv, int& exitCode)
 {
@@ -247,8 +293,22 @@ bool CountCalls(int argc, char** argv, int& exitCode)
                 exitCode = 1;
         }
         Mark("/nonexistent/doc_bench-counted-end");
+    } else if (kind == "floor") {
+        QTemporaryDir dir;
+        QTextDocument doc;
+        FillEntry(doc);
+        const QByteArray rtf = WriteRtf(doc);
+        if (!FloorRoundTrip(dir.path(), rtf))
+            exitCode = 1;
+        Mark("/nonexistent/doc_bench-counted-begin");
+        for (int i = 0; i < rounds && exitCode == 0; ++i) {
+            Mark(kRoundMark);
+            if (!FloorRoundTrip(dir.path(), rtf, kHalfwayMark))
+                exitCode = 1;
+        }
+        Mark("/nonexistent/doc_bench-counted-end");
     } else {
-        std::fprintf(stderr, "--count-calls takes doc or raw\n");
+        std::fprintf(stderr, "--count-calls takes doc, raw or floor\n");
         exitCode = 2;
     }
     if (exitCode == 1)

@@ -75,7 +75,8 @@ def main(argv):
     rounds = next((int(a[9:]) for a in argv if a.startswith("--rounds=")), 200)
     columns = [("save+load, 365 days",) + count_calls(binary, "doc", 365, rounds),
                ("save+load, 36500 days",) + count_calls(binary, "doc", 36500, rounds),
-               ("raw file",) + count_calls(binary, "raw", 0, rounds)]
+               ("raw file",) + count_calls(binary, "raw", 0, rounds),
+               ("floor, table per op",) + count_calls(binary, "floor", 0, rounds)]
     names = sorted(set().union(*(c for _, c, _ in columns)), key=lambda n: (-columns[1][1].get(n, 0), n))
     print("System calls per round trip (%d round trips each, TMPDIR=%s)" % (rounds, os.environ.get("TMPDIR", "/tmp")))
     print("%-16s" % "" + "".join("%24s" % label for label, _, _ in columns))
@@ -86,10 +87,11 @@ def main(argv):
     print("%-16s" % "load (read)" + "".join("%24.2f" % h[1] for _, _, h in columns))
     save, load = columns[1][2]
     total = sum(columns[1][1].values())
-    print("36500 days: %.2f calls per save and %.2f per load (target %d each: %s), %.2f per save+load against "
-          "%.2f for the raw file" % (save, load, TARGET_CALLS,
-                                     "ok" if max(save, load) <= TARGET_CALLS else "ABOVE TARGET",
-                                     total, sum(columns[2][1].values())))
+    floor = sum(columns[3][1].values())
+    print("36500 days: %.2f calls per save and %.2f per load, %.2f per save+load (target %d: %s) against %.2f for "
+          "the raw file and %.2f at the floor of a table opened for each operation" %
+          (save, load, total, TARGET_CALLS, "ok" if total <= TARGET_CALLS else "ABOVE TARGET",
+           sum(columns[2][1].values()), floor))
     if "--no-times" in argv:
         return
     t = times(binary)
