@@ -694,12 +694,8 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
         return false; // as if the program had died here: the staged files stay, the journal is untouched
     if (!walked.ok() && failure.isEmpty())
         failure = NoteFailure(walked);
-    if (failure.isEmpty())
-        if (const xbase::Status synced = to.Table().Sync(); !synced.ok())
-            failure = NoteFailure(synced);
-    if (const xbase::Status closed = to.Close(); !closed.ok() && failure.isEmpty())
-        failure = NoteFailure(closed);
-    (void)from.Close();
+    if (const xbase::Status finished = EntriesTable::FinishCopy(to, from); !finished.ok() && failure.isEmpty())
+        failure = NoteFailure(finished);
     if (!failure.isEmpty()) {
         RemoveTableFiles(staging);
         return failed(failure);

@@ -267,6 +267,15 @@ xbase::Result<QByteArray> EntriesTable::DecodeMemo(QByteArray raw, const QString
     return rtf;
 }
 
+xbase::Status EntriesTable::FinishCopy(EntriesTable& copy, EntriesTable& source)
+{
+    xbase::Status status = copy.Table().Sync();
+    if (xbase::Status closed = copy.Close(); status.ok())
+        status = std::move(closed);
+    (void)source.Close(); // it was only read
+    return status;
+}
+
 xbase::Result<EntriesTable::Summary> EntriesTable::Summarize()
 {
     Summary summary;

@@ -112,6 +112,10 @@ public:
     QString CurrentKey() const;
     xbase::Result<QByteArray> CurrentEntry(MemoForm form = MemoForm::Current);
 
+    // The end of copying source into copy, a table written as staged files: copy synced and closed (the first
+    // failure of the two), source closed.
+    static xbase::Status FinishCopy(EntriesTable& copy, EntriesTable& source);
+
     // Record count and the first and last day in date order.
     xbase::Result<Summary> Summarize();
 
