@@ -667,24 +667,16 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
         QFile::remove(marker);
     }
 
-    RemoveTableFiles(staging); // what a stopped run left behind is incomplete
     const auto failed = [&](const QString& why) {
         prompts.ShowMessage(
             QStringLiteral("The journal %1 could not be converted.\n%2\nIt is left as it was.").arg(base, why));
         return false;
     };
-    if (const xbase::Status created = EntriesTable::Create(staging); !created.ok())
-        return failed(NoteFailure(created));
-    xbase::Result<std::unique_ptr<EntriesTable>> target = EntriesTable::Open(staging);
-    xbase::Result<std::unique_ptr<EntriesTable>> source = EntriesTable::Open(base, xbase::Access::ReadOnly);
-    if (!target.ok() || !source.ok()) {
-        if (target.ok())
-            (void)(*target)->Close();
-        RemoveTableFiles(staging);
-        return failed(NoteFailure(!source.ok() ? source.status() : target.status()));
-    }
-    EntriesTable& from = **source;
-    EntriesTable& to = **target;
+    auto copy = StagedCopy::Begin(staging, EntriesTable::Open(base, xbase::Access::ReadOnly));
+    if (!copy.ok())
+        return failed(NoteFailure(copy.status()));
+    EntriesTable& from = copy->Source();
+    EntriesTable& to = copy->Target();
 
     QString failure;
     bool stopped = false;
@@ -720,14 +712,8 @@ bool CJournalDoc::ConvertOldJournal(CUserPrompts& prompts)
     m_scratch->clear();
     if (stopped)
         return false; // as if the program had died here: the staging files stay, the journal is untouched
-    if (!walked.ok() && failure.isEmpty())
-        failure = NoteFailure(walked);
-    if (const xbase::Status finished = EntriesTable::FinishCopy(to, from); !finished.ok() && failure.isEmpty())
-        failure = NoteFailure(finished);
-    if (!failure.isEmpty()) {
-        RemoveTableFiles(staging);
+    if (failure = copy->Finish(walked, failure); !failure.isEmpty())
         return failed(failure);
-    }
 
     QByteArray fingerprint;
     for (const char* ext : kTableExtensions)

@@ -645,19 +645,11 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
     }
 
     const QString staging = base + QLatin1String(kSwitchingSuffix);
-    RemoveTableFiles(staging); // what a stopped run left behind is incomplete
-    if (const xbase::Status created = EntriesTable::Create(staging); !created.ok())
-        return failed(NoteFailure(created));
-    auto target = EntriesTable::Open(staging);
-    auto source = OpenEntriesForReading();
-    if (!target.ok() || !source.ok()) {
-        if (target.ok())
-            (void)(*target)->Close();
-        RemoveTableFiles(staging);
-        return failed(NoteFailure(!source.ok() ? source.status() : target.status()));
-    }
-    EntriesTable& from = **source;
-    EntriesTable& to = **target;
+    auto copy = StagedCopy::Begin(staging, OpenEntriesForReading());
+    if (!copy.ok())
+        return failed(NoteFailure(copy.status()));
+    EntriesTable& from = copy->Source();
+    EntriesTable& to = copy->Target();
     to.SetJournalKey(keys ? &keys->journal : nullptr);
     if (progress)
         progress->SetProgressRange(std::max<long long>(1, from.Table().RecordCount()));
@@ -692,14 +684,8 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
     });
     if (stopped)
         return false; // as if the program had died here: the staged files stay, the journal is untouched
-    if (!walked.ok() && failure.isEmpty())
-        failure = NoteFailure(walked);
-    if (const xbase::Status finished = EntriesTable::FinishCopy(to, from); !finished.ok() && failure.isEmpty())
-        failure = NoteFailure(finished);
-    if (!failure.isEmpty()) {
-        RemoveTableFiles(staging);
+    if (failure = copy->Finish(walked, failure); !failure.isEmpty())
         return failed(failure);
-    }
 
     // One header write makes the staged table the journal's: from here on an opening finishes the switch.
     const JournalHeader before = m_header;

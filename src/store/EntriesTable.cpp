@@ -1,8 +1,10 @@
 #include "store/EntriesTable.h"
 
 #include "base/CUserPrompts.h"
+#include "store/JournalFiles.h"
 #include "store/MemoCipher.h"
 #include "store/MemoScramble.h"
+#include "store/StoreErrors.h"
 
 #include <sodium.h>
 
@@ -267,15 +269,6 @@ xbase::Result<QByteArray> EntriesTable::DecodeMemo(QByteArray raw, const QString
     return rtf;
 }
 
-xbase::Status EntriesTable::FinishCopy(EntriesTable& copy, EntriesTable& source)
-{
-    xbase::Status status = copy.Table().Sync();
-    if (xbase::Status closed = copy.Close(); status.ok())
-        status = std::move(closed);
-    (void)source.Close(); // it was only read
-    return status;
-}
-
 xbase::Result<EntriesTable::Summary> EntriesTable::Summarize()
 {
     Summary summary;
@@ -376,4 +369,39 @@ xbase::Status EntriesTable::Repair(QStringList* lostDays, CProgressWindow* progr
     if (auto tag = m_table->TagByName("DATE"); tag)
         return m_table->SelectTag(*tag);
     return {};
+}
+
+StagedCopy::StagedCopy(QString stagingBase, std::unique_ptr<EntriesTable> source, std::unique_ptr<EntriesTable> target)
+    : m_stagingBase(std::move(stagingBase)), m_source(std::move(source)), m_target(std::move(target))
+{}
+
+xbase::Result<StagedCopy> StagedCopy::Begin(const QString& stagingBase,
+                                            xbase::Result<std::unique_ptr<EntriesTable>> source)
+{
+    RemoveTableFiles(stagingBase); // what a stopped run left behind is incomplete
+    if (!source.ok())
+        return source.status();
+    if (xbase::Status created = EntriesTable::Create(stagingBase); !created.ok())
+        return created;
+    auto target = EntriesTable::Open(stagingBase);
+    if (!target.ok()) {
+        RemoveTableFiles(stagingBase);
+        return target.status();
+    }
+    return StagedCopy(stagingBase, std::move(source).value(), std::move(target).value());
+}
+
+QString StagedCopy::Finish(const xbase::Status& walked, QString failure)
+{
+    if (!walked.ok() && failure.isEmpty())
+        failure = NoteFailure(walked);
+    xbase::Status closed = m_target->Table().Sync();
+    if (xbase::Status st = m_target->Close(); closed.ok())
+        closed = std::move(st);
+    (void)m_source->Close(); // it was only read
+    if (!closed.ok() && failure.isEmpty())
+        failure = NoteFailure(closed);
+    if (!failure.isEmpty())
+        RemoveTableFiles(m_stagingBase);
+    return failure;
 }

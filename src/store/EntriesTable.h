@@ -112,10 +112,6 @@ public:
     QString CurrentKey() const;
     xbase::Result<QByteArray> CurrentEntry(MemoForm form = MemoForm::Current);
 
-    // The end of copying source into copy, a table written as staged files: copy synced and closed (the first
-    // failure of the two), source closed.
-    static xbase::Status FinishCopy(EntriesTable& copy, EntriesTable& source);
-
     // Record count and the first and last day in date order.
     xbase::Result<Summary> Summarize();
 
@@ -148,6 +144,32 @@ private:
     const SecretKey* m_key = nullptr;
     QString m_pendingKey; // the day BeginEntry started
     QByteArray m_pending; // with a key: the entry's pieces until FinishEntry seals them
+};
+
+// A journal's entries copied into a table of staged files beside it (a conversion, a switch of the encryption), to
+// be put in place only once complete: the staged table made afresh and open beside the source while the caller
+// copies, then synced and closed, or removed on any failure.
+class StagedCopy
+{
+public:
+    // Removes what a stopped run left under stagingBase, creates the staged table and opens it beside source.
+    static xbase::Result<StagedCopy> Begin(const QString& stagingBase,
+                                           xbase::Result<std::unique_ptr<EntriesTable>> source);
+
+    EntriesTable& Source() { return *m_source; }
+    EntriesTable& Target() { return *m_target; }
+
+    // Ends the copy: failure is what went wrong while copying (a sentence for the user, empty when nothing did),
+    // walked the status of the walk. Syncs and closes the staged table and closes the source; on any failure the
+    // staged files are removed. The failure's sentence, empty when the staged table is complete.
+    QString Finish(const xbase::Status& walked, QString failure);
+
+private:
+    StagedCopy(QString stagingBase, std::unique_ptr<EntriesTable> source, std::unique_ptr<EntriesTable> target);
+
+    QString m_stagingBase;
+    std::unique_ptr<EntriesTable> m_source;
+    std::unique_ptr<EntriesTable> m_target;
 };
 
 // True for an 8-character key that names a real day ("YYYYMMDD").
