@@ -13,6 +13,7 @@
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
 #include "store/JournalKey.h"
+#include "support/BenchEntries.h"
 #include "support/SilentPrompts.h"
 
 #include <QFile>
@@ -49,56 +50,6 @@ void Fail(const char* what)
 {
     std::fprintf(stderr, "encrypted_journal_bench: %s\n", what);
     std::abort();
-}
-
-// About 1.5 KB of RTF: paragraphs of words drawn at random, some bold or italic, some outside Windows-1252.
-QByteArray LocateEntryRtf(std::mt19937& random)
-{
-    static const QStringList words =
-        QStringLiteral(
-            "today the weather was mild and we walked along the river past the old mill where children played while "
-            "I thought about the letter from my sister and what she wrote about her garden the roses and the bees "
-            "after lunch we drove to town bought bread cheese apples and a newspaper then read by the fire until "
-            "late café naïve Zürich Привет Καλημέρα rain snow wind cold warm happy tired")
-            .split(u' ');
-    QTextDocument doc;
-    QTextCursor c(&doc);
-    QTextCharFormat plain;
-    plain.setFontFamilies({QStringLiteral("Times New Roman")});
-    plain.setFontPointSize(12);
-    QTextCharFormat bold = plain;
-    bold.setFontWeight(QFont::Bold);
-    QTextCharFormat italic = plain;
-    italic.setFontItalic(true);
-    const int paragraphs = 4 + int(random() % 2);
-    for (int p = 0; p < paragraphs; ++p) {
-        if (p > 0)
-            c.insertBlock();
-        for (int w = 0; w < 42; ++w) {
-            const unsigned pick = random() % 16;
-            const QTextCharFormat& f = pick == 0 ? bold : pick == 1 ? italic : plain;
-            const QString word =
-                (random() % 40000 == 0) ? QString::fromLatin1(kWord) : words.at(int(random() % unsigned(words.size())));
-            c.insertText(word + (w + 1 < 42 ? QStringLiteral(" ") : QStringLiteral(".")), f);
-        }
-    }
-    return WriteRtf(doc);
-}
-
-// A 20 KB entry of paragraphs with some bold and italic runs (as the document benchmark has it).
-void FillEntry(QTextDocument& doc)
-{
-    QTextCursor cursor(&doc);
-    QTextCharFormat plain, bold, italic;
-    bold.setFontWeight(QFont::Bold);
-    italic.setFontItalic(true);
-    int i = 0;
-    while (doc.characterCount() < 20000) {
-        cursor.insertText(QStringLiteral("Today we walked along the river and talked about the summer. "), plain);
-        cursor.insertText(QStringLiteral("It was warm. "), ++i % 2 ? bold : italic);
-        if (i % 5 == 0)
-            cursor.insertBlock();
-    }
 }
 
 // Two copies of one journal with a password, one of them then encrypted (at the written key cost).
@@ -170,7 +121,7 @@ const JournalPair& Journals(int days)
     MakeJournal(j.plain, days, [&](int) {
         if (days != kLocateDays)
             return filler;
-        QByteArray rtf = LocateEntryRtf(random);
+        QByteArray rtf = RandomDayEntryRtf(random, kWord);
         j.withWord += rtf.contains(kWord) ? 1 : 0;
         return rtf;
     });
@@ -209,7 +160,7 @@ OpenDoc& DocOf(Kind kind, int days)
         Fail("the journal is not of its kind");
     if (!d.doc->GoToDay(JournalDate(1925, 1, 1) + days / 2, d.prompts))
         Fail("cannot go to the day");
-    FillEntry(*d.doc->Editor());
+    FillTwentyKilobyteEntry(*d.doc->Editor());
     return d;
 }
 

@@ -16,6 +16,7 @@
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
+#include "support/BenchEntries.h"
 #include "support/SilentPrompts.h"
 
 #include <QFile>
@@ -37,22 +38,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A 20 KB entry of paragraphs with some bold and italic runs.
-void FillEntry(QTextDocument& doc)
-{
-    QTextCursor cursor(&doc);
-    QTextCharFormat plain, bold, italic;
-    bold.setFontWeight(QFont::Bold);
-    italic.setFontItalic(true);
-    int i = 0;
-    while (doc.characterCount() < 20000) {
-        cursor.insertText(QStringLiteral("Today we walked along the river and talked about the summer. "), plain);
-        cursor.insertText(QStringLiteral("It was warm. "), ++i % 2 ? bold : italic);
-        if (i % 5 == 0)
-            cursor.insertBlock();
-    }
-}
 
 struct Journal
 {
@@ -91,7 +76,7 @@ Journal& JournalOf(int days)
         std::abort();
     if (!j.doc->GoToDay(JournalDate(1950, 1, 1) + days / 2, j.prompts))
         std::abort();
-    FillEntry(*j.doc->Editor());
+    FillTwentyKilobyteEntry(*j.doc->Editor());
     return j;
 }
 
@@ -195,7 +180,7 @@ void BM_RawFileRoundTrip(benchmark::State& state)
 {
     QTemporaryDir dir;
     QTextDocument doc;
-    FillEntry(doc);
+    FillTwentyKilobyteEntry(doc);
     const QByteArray rtf = WriteRtf(doc);
     const QString path = dir.filePath(QStringLiteral("entry.rtf"));
     for (auto _ : state) {
@@ -281,7 +266,7 @@ bool CountCalls(int argc, char** argv, int& exitCode)
     } else if (kind == "raw") {
         QTemporaryDir dir;
         QTextDocument doc;
-        FillEntry(doc);
+        FillTwentyKilobyteEntry(doc);
         const QByteArray rtf = WriteRtf(doc);
         const QString path = dir.filePath(QStringLiteral("entry.rtf"));
         if (!RawRoundTrip(path, rtf))
@@ -296,7 +281,7 @@ bool CountCalls(int argc, char** argv, int& exitCode)
     } else if (kind == "floor") {
         QTemporaryDir dir;
         QTextDocument doc;
-        FillEntry(doc);
+        FillTwentyKilobyteEntry(doc);
         const QByteArray rtf = WriteRtf(doc);
         if (!FloorRoundTrip(dir.path(), rtf))
             exitCode = 1;

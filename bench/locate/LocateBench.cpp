@@ -16,6 +16,7 @@
 #include "rtf/RtfWriter.h"
 #include "store/EntriesTable.h"
 #include "store/MemoScramble.h"
+#include "support/BenchEntries.h"
 
 #include <QApplication>
 #include <QTextCursor>
@@ -64,41 +65,6 @@ void Check(const xbase::Status& st)
         std::abort();
 }
 
-// About 1.5 KB of RTF: four or five paragraphs of words drawn at random, some bold or italic, now and then a word
-// outside Windows-1252.
-QByteArray MakeEntryRtf(std::mt19937& random)
-{
-    static const QStringList words =
-        QStringLiteral(
-            "today the weather was mild and we walked along the river past the old mill where children played while "
-            "I thought about the letter from my sister and what she wrote about her garden the roses and the bees "
-            "after lunch we drove to town bought bread cheese apples and a newspaper then read by the fire until "
-            "late café naïve Zürich Привет Καλημέρα rain snow wind cold warm happy tired")
-            .split(u' ');
-    QTextDocument doc;
-    QTextCursor c(&doc);
-    QTextCharFormat plain;
-    plain.setFontFamilies({QStringLiteral("Times New Roman")});
-    plain.setFontPointSize(12);
-    QTextCharFormat bold = plain;
-    bold.setFontWeight(QFont::Bold);
-    QTextCharFormat italic = plain;
-    italic.setFontItalic(true);
-    const int paragraphs = 4 + int(random() % 2);
-    for (int p = 0; p < paragraphs; ++p) {
-        if (p > 0)
-            c.insertBlock();
-        for (int w = 0; w < 42; ++w) {
-            const unsigned pick = random() % 16;
-            const QTextCharFormat& f = pick == 0 ? bold : pick == 1 ? italic : plain;
-            const QString word =
-                (random() % 40000 == 0) ? QString::fromLatin1(kWord) : words.at(int(random() % unsigned(words.size())));
-            c.insertText(word + (w + 1 < 42 ? QStringLiteral(" ") : QStringLiteral(".")), f);
-        }
-    }
-    return WriteRtf(doc);
-}
-
 struct Journal
 {
     std::string base;
@@ -121,7 +87,7 @@ const Journal& TheJournal()
         std::mt19937 random(1925);
         const JournalDate first(1925, 1, 1);
         for (int i = 0; i < kEntries; ++i) {
-            QByteArray rtf = MakeEntryRtf(random);
+            QByteArray rtf = RandomDayEntryRtf(random, kWord);
             Check(table.WriteEntry(FormatDateKey(first + i), rtf));
             j.rtfBytes += rtf.size();
             j.stored.push_back(ScrambleMemo(rtf));
