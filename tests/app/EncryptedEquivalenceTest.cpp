@@ -3,6 +3,7 @@
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
 #include "locate/LocateSearch.h"
+#include "locate/LocateTestJournal.h"
 #include "locate/SearchResultTable.h"
 #include "print/PrintJournal.h"
 #include "rtf/RtfWriter.h"
@@ -178,22 +179,6 @@ protected:
     static inline KeyCost s_savedCost;
 };
 
-// The rows of a search result table as "key|context".
-QStringList ResultRows(const QString& tablePath)
-{
-    QStringList rows;
-    SearchResultTable table;
-    if (!table.Open(tablePath).ok())
-        return {QStringLiteral("<no table>")};
-    auto on = table.Table()->Top();
-    while (on.ok() && *on) {
-        rows << table.CurrentKey() + QLatin1Char('|') + table.CurrentContext();
-        auto moved = table.Table()->Skip(1);
-        on = moved.ok() && *moved == xbase::SkipResult::Moved;
-    }
-    return rows;
-}
-
 // Where two lists part, for the failure message.
 QString FirstDifference(const QStringList& plain, const QStringList& encrypted)
 {
@@ -251,7 +236,7 @@ TEST_F(EncryptedEquivalenceTest, LocateFindsTheSameEntriesWithTheSameContexts)
             ASSERT_TRUE(SearchJournal(*o->doc, c.criteria, o->prompts));
             EXPECT_EQ(o->prompts.MessageTexts(), QStringList());
             o->prompts.Clear();
-            rows.push_back(ResultRows(o->doc->ResultTableName()));
+            rows.push_back(locatetest::ResultRows(o->doc->ResultTableName()));
         }
         EXPECT_FALSE(rows[0].isEmpty());
         // The same rows, but the encrypted journal's lie in the private runtime folder, not beside the journal.

@@ -2,6 +2,7 @@
 #include "store/JournalKey.h"
 #include "store/MemoCipher.h"
 #include "support/ScriptedPrompts.h"
+#include "support/SealedJournals.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -28,13 +29,6 @@ const Entries kEntries = {
 class EncryptedJournalTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        m_savedCost = CJournalStore::newKeyCost;
-        CJournalStore::newKeyCost = KeyCost{1, KeyCost::kMinMemory};
-    }
-    void TearDown() override { CJournalStore::newKeyCost = m_savedCost; }
-
     QString Path() const { return m_dir.filePath("diary.qlb"); }
     QString Base() const { return m_dir.filePath("diary"); }
 
@@ -80,26 +74,9 @@ protected:
     }
 
     // The raw memo bytes of each day, as the file holds them.
-    Entries RawMemos()
-    {
-        Entries out;
-        auto table = EntriesTable::Open(Base(), xbase::Access::ReadOnly);
-        EXPECT_TRUE(table.ok());
-        if (!table.ok())
-            return out;
-        xbase::Table& t = (*table)->Table();
-        EXPECT_TRUE((*table)
-                        ->Walk([&](const QString& key) {
-                            auto memo = t.MemoRead((*table)->EntryField());
-                            out[key] = memo.ok() ? QByteArray::fromStdString(*memo) : QByteArray();
-                            return true;
-                        })
-                        .ok());
-        (void)(*table)->Close();
-        return out;
-    }
+    Entries RawMemos() const { return sealed::RawMemos(Base()); }
 
-    KeyCost m_savedCost;
+    sealed::CheapKeys m_cheapKeys;
     QTemporaryDir m_dir;
 };
 
