@@ -6,11 +6,8 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QMap>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -49,33 +46,6 @@ std::optional<Entries> ReadAllEntries(const QString& base)
         entries[day] = **memo;
     }
     return entries;
-}
-
-void CopyFolder(const QString& from, const QString& to)
-{
-    for (const QString& f : QDir(from).entryList(QDir::Files))
-        ASSERT_TRUE(QFile::copy(QDir(from).filePath(f), QDir(to).filePath(f)));
-}
-
-// Runs quillora-cli under strace. The leak checker of a sanitizer build cannot work under ptrace, so it is off
-// there; everything else of the build is as in the other tests.
-int Traced(const QString& strace, const QStringList& args)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
-    p.setProcessEnvironment(env);
-    p.start(strace, args);
-    if (!p.waitForStarted(10000))
-        return -1;
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        return -1;
-    }
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 struct Counts
@@ -150,13 +120,13 @@ TEST(CliKill, AWriteKilledAtAnyOfItsWritesLosesNothing)
         Entries after;
         {
             QTemporaryDir dir;
-            CopyFolder(baseDir.path(), dir.path());
+            ASSERT_TRUE(testfiles::CopyFiles(baseDir.path(), dir.path()));
             const QString log = dir.filePath(QStringLiteral("strace.log"));
             QStringList args{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
                              QStringLiteral("trace=pwrite64")};
             args += command;
             args.replaceInStrings(baseDir.path(), dir.path());
-            ASSERT_EQ(Traced(strace, args), 0);
+            ASSERT_EQ(testfiles::RunTraced(strace, args), 0);
             writeCount = static_cast<int>(testfiles::ReadAll(log).count("pwrite64("));
             const std::optional<Entries> done = ReadAllEntries(dir.filePath(QStringLiteral("diary")));
             ASSERT_TRUE(done.has_value());
@@ -166,7 +136,7 @@ TEST(CliKill, AWriteKilledAtAnyOfItsWritesLosesNothing)
         for (int n = 1; n <= writeCount; ++n) {
             SCOPED_TRACE(n);
             QTemporaryDir dir;
-            CopyFolder(baseDir.path(), dir.path());
+            ASSERT_TRUE(testfiles::CopyFiles(baseDir.path(), dir.path()));
             const QString copy = dir.filePath(QStringLiteral("diary"));
             QStringList args{QStringLiteral("-f"), QStringLiteral("-qq"),
                              QStringLiteral("-o"), QStringLiteral("/dev/null"),
@@ -174,7 +144,7 @@ TEST(CliKill, AWriteKilledAtAnyOfItsWritesLosesNothing)
                              QStringLiteral("-e"), QStringLiteral("inject=pwrite64:signal=KILL:when=%1").arg(n)};
             args += command;
             args.replaceInStrings(baseDir.path(), dir.path());
-            EXPECT_NE(Traced(strace, args), 0) << "not stopped";
+            EXPECT_NE(testfiles::RunTraced(strace, args), 0) << "not stopped";
 
             // A reader sees the journal as it was or as the write left it.
             const std::optional<Entries> read = ReadAllEntries(copy);

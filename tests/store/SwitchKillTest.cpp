@@ -9,8 +9,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -61,34 +59,6 @@ void MakeJournal(const QString& base, bool encrypted)
     }
 }
 
-void CopyFolder(const QString& from, const QString& to)
-{
-    for (const QString& f : QDir(from).entryList(QDir::Files | QDir::Hidden))
-        ASSERT_TRUE(QFile::copy(QDir(from).filePath(f), QDir(to).filePath(f)));
-}
-
-// Runs the tool under strace with input on its standard input; the exit code, -1 when it did not exit normally.
-int Traced(const QString& strace, const QStringList& args, const QByteArray& input)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
-    // A sanitizer build's leak check cannot run under ptrace.
-    env.insert(QStringLiteral("ASAN_OPTIONS"),
-               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
-    p.setProcessEnvironment(env);
-    p.start(strace, args);
-    if (!p.waitForStarted(10000))
-        return -1;
-    p.write(input);
-    p.closeWriteChannel();
-    if (!p.waitForFinished(120000)) {
-        p.kill();
-        return -1;
-    }
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-}
-
 // The tool's arguments for the journal diary.qlb of folder.
 QStringList ToolArgs(const QString& folder, const char* mode)
 {
@@ -103,11 +73,11 @@ void KillAtEachCall(const QString& strace, const QString& original, const char* 
     std::map<std::string, int> calls;
     {
         QTemporaryDir dir;
-        CopyFolder(original, dir.path());
+        ASSERT_TRUE(testfiles::CopyFiles(original, dir.path()));
         const QString log = dir.filePath(QStringLiteral("strace.log"));
         QStringList args{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
                          QStringLiteral("trace=pwrite64,write,fsync,rename,renameat2,unlink")};
-        ASSERT_EQ(Traced(strace, args + ToolArgs(dir.path(), mode), input), 0);
+        ASSERT_EQ(testfiles::RunTraced(strace, args + ToolArgs(dir.path(), mode), input), 0);
         const QByteArray trace = testfiles::ReadAll(log);
         for (const char* call : kCalls)
             calls[call] = int(trace.count(" " + QByteArray(call) + "("));
@@ -117,7 +87,7 @@ void KillAtEachCall(const QString& strace, const QString& original, const char* 
         for (int n = 1; n <= calls[call]; ++n) {
             SCOPED_TRACE(testing::Message() << call << " #" << n);
             QTemporaryDir dir;
-            CopyFolder(original, dir.path());
+            ASSERT_TRUE(testfiles::CopyFiles(original, dir.path()));
             const QStringList args{
                 QStringLiteral("-f"),
                 QStringLiteral("-qq"),
@@ -127,7 +97,7 @@ void KillAtEachCall(const QString& strace, const QString& original, const char* 
                 QStringLiteral("trace=%1").arg(QString::fromLatin1(call)),
                 QStringLiteral("-e"),
                 QStringLiteral("inject=%1:signal=KILL:when=%2").arg(QString::fromLatin1(call)).arg(n)};
-            EXPECT_NE(Traced(strace, args + ToolArgs(dir.path(), mode), input), 0) << "not stopped";
+            EXPECT_NE(testfiles::RunTraced(strace, args + ToolArgs(dir.path(), mode), input), 0) << "not stopped";
             check(dir.path());
             if (::testing::Test::HasFatalFailure())
                 return;

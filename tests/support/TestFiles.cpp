@@ -1,5 +1,6 @@
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -40,9 +41,11 @@ QString SystemPython()
     return QFileInfo::exists("/usr/bin/python3") ? QStringLiteral("/usr/bin/python3") : QString();
 }
 
-int Run(const QString& program, const QStringList& args, QByteArray* out, const QByteArray& input, QByteArray* err)
+namespace {
+
+int RunWith(QProcess& p, const QString& program, const QStringList& args, QByteArray* out, const QByteArray& input,
+            QByteArray* err)
 {
-    QProcess p;
     p.start(program, args);
     if (!p.waitForStarted(10000))
         return -1;
@@ -58,6 +61,33 @@ int Run(const QString& program, const QStringList& args, QByteArray* out, const 
     if (err)
         *err = p.readAllStandardError();
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+}
+
+} // namespace
+
+int Run(const QString& program, const QStringList& args, QByteArray* out, const QByteArray& input, QByteArray* err)
+{
+    QProcess p;
+    return RunWith(p, program, args, out, input, err);
+}
+
+int RunTraced(const QString& tracer, const QStringList& args, const QByteArray& input)
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+    env.insert(QStringLiteral("ASAN_OPTIONS"),
+               (asan.isEmpty() ? QString() : asan + QLatin1Char(':')) + QStringLiteral("detect_leaks=0"));
+    p.setProcessEnvironment(env);
+    return RunWith(p, tracer, args, nullptr, input, nullptr);
+}
+
+bool CopyFiles(const QString& from, const QString& to)
+{
+    for (const QString& f : QDir(from).entryList(QDir::Files | QDir::Hidden))
+        if (!QFile::copy(QDir(from).filePath(f), QDir(to).filePath(f)))
+            return false;
+    return true;
 }
 
 } // namespace testfiles
