@@ -170,4 +170,14 @@ MemberCheck CheckBackupMembers(Reader& archive, const Directory& dir, const Posi
     return check;
 }
 
+bool IsPlainMemberName(const std::string& name)
+{
+    return IsPlainFileName(name);
+}
+
+bool IsPlainMemberEntry(const CentralEntry& entry)
+{
+    return IsPlainFileEntry(entry);
+}
+
 } // namespace splitzip

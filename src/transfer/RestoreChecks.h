@@ -41,5 +41,9 @@ MemberCheck CheckBackupMembers(Reader& archive, const Directory& dir, const Posi
 bool IsHeaderMemberName(const std::string& name);
 // True for bytes that are well-formed UTF-8.
 bool IsUtf8(const std::string& bytes);
+// The checks a restored member's name and entry pass, for other archives read member by member: a plain file name
+// (no folder part, drive or control character; UTF-8), and an entry that is a plain file (no link, device or folder).
+bool IsPlainMemberName(const std::string& name);
+bool IsPlainMemberEntry(const CentralEntry& entry);
 
 } // namespace splitzip
