@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QImage>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -112,6 +113,69 @@ void UnlinkOutside(QTextDocument& text)
     }
 }
 
+// Text as Markdown reads it back unchanged: the characters that would start markup get a backslash (the writer
+// of QTextDocument escapes nothing). Code spans are left as they are.
+QString EscapeMarkdown(const QString& text, bool blockStart)
+{
+    static const QString special = QStringLiteral("\\`*_[]<>|~&");
+    QString out;
+    out.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (special.contains(c))
+            out += QLatin1Char('\\');
+        out += c;
+    }
+    if (blockStart) {
+        // What a line may begin with to be a heading, a list item or a quote.
+        static const QRegularExpression start(QStringLiteral("^(\\s*)([#+=-]|\\d+(?=[.)]))"));
+        const QRegularExpressionMatch m = start.match(out);
+        if (m.hasMatch()) {
+            if (m.captured(2).front().isDigit())
+                out.insert(m.capturedEnd(2), QLatin1Char('\\'));
+            else
+                out.insert(m.capturedStart(2), QLatin1Char('\\'));
+        }
+    }
+    return out;
+}
+
+void EscapeForMarkdown(QTextDocument& text)
+{
+    struct Run
+    {
+        int start, length;
+        QString escaped;
+        QTextCharFormat format;
+    };
+    std::vector<Run> runs;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        bool first = true;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment f = it.fragment();
+            const QTextCharFormat c = f.charFormat();
+            if (c.isImageFormat() || c.fontFixedPitch()) {
+                first = false;
+                continue;
+            }
+            const QString escaped = EscapeMarkdown(f.text(), first);
+            first = false;
+            // Markdown has no underline: the writer's _..._ would read back as italic.
+            QTextCharFormat format = c;
+            format.setFontUnderline(false);
+            format.setUnderlineStyle(QTextCharFormat::NoUnderline);
+            if (escaped != f.text() || c.fontUnderline())
+                runs.push_back({f.position(), f.length(), escaped, format});
+        }
+    }
+    for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+        QTextCursor cursor(&text);
+        cursor.setPosition(it->start);
+        cursor.setPosition(it->start + it->length, QTextCursor::KeepAnchor);
+        cursor.insertText(it->escaped, it->format);
+    }
+}
+
 QString KeyDate(const QString& key)
 {
     return key.left(4) + QLatin1Char('-') + key.mid(4, 2) + QLatin1Char('-') + key.mid(6, 2);
@@ -199,6 +263,7 @@ QString EntryMarkdown(QTextDocument& text, const QString& assetPrefix,
         Rename(text, p.position, p.format, name);
         pictures->emplace_back(name, std::move(bytes));
     }
+    EscapeForMarkdown(text);
     return text.toMarkdown(QTextDocument::MarkdownDialectGitHub);
 }
 
