@@ -60,7 +60,9 @@ CForeignImportDlg::CForeignImportDlg(CUserPrompts& prompts, QWidget* parent)
     auto* sourceRow = new QHBoxLayout;
     sourceRow->addWidget(m_source, 1);
     sourceRow->addWidget(m_browse);
-    form->addRow(QStringLiteral("&Journal:"), sourceRow);
+    auto* sourceLabel = new QLabel(QStringLiteral("&Journal:"), this);
+    sourceLabel->setBuddy(m_source);
+    form->addRow(sourceLabel, sourceRow);
 
     auto* existingBox = new QGroupBox(QStringLiteral("Days that already have an entry"), this);
     auto* existingLayout = new QVBoxLayout(existingBox);
