@@ -78,7 +78,9 @@ TEST_F(BackupCliTest, BackupAndRestoreWholeAndSplit)
         ASSERT_EQ(run({"restore", archive, Out()}), 0);
         QMap<QString, QByteArray> journal = Snapshot(m_dir.filePath("j"));
         journal.remove("diary.LCK");
-        EXPECT_EQ(Snapshot(Out()), journal);
+        QMap<QString, QByteArray> restored = Snapshot(Out());
+        EXPECT_TRUE(restored.remove("diary.LCK")); // the lock the restore held
+        EXPECT_EQ(restored, journal);
 
         // An existing journal is replaced only with --overwrite.
         const QMap<QString, QByteArray> before = Snapshot(Out());
