@@ -198,14 +198,17 @@ RestoreEnd CarryOutRestorePlan(const RestorePlan& plan)
             if (step.kind == RestoreStep::Kind::Keep && !QFileInfo(keepFolder).isDir() &&
                 ::mkdir(Native(keepFolder).constData(), 0700) != 0)
                 return RestoreEnd::Failed;
-            const QString to = InFolder(plan, step.to);
-            if (!Rename(InFolder(plan, step.from), to))
+            if (!Rename(InFolder(plan, step.from), InFolder(plan, step.to)))
                 return RestoreEnd::Failed;
-            if (step.kind == RestoreStep::Kind::Keep)
-                (void)::chmod(Native(to).constData(), 0600);
         }
-        if (!keepFolder.isEmpty() && QFileInfo(keepFolder).isDir())
+        // Private, also when a stop came between a move and this.
+        if (!keepFolder.isEmpty() && QFileInfo(keepFolder).isDir()) {
+            (void)::chmod(Native(keepFolder).constData(), 0700);
+            for (const RestoreStep& step : steps)
+                if (step.kind == RestoreStep::Kind::Keep)
+                    (void)::chmod(Native(InFolder(plan, step.to)).constData(), 0600);
             (void)SyncFolder(keepFolder);
+        }
         (void)SyncFolder(plan.folder);
         for (const RestoreStep& step : steps)
             if (step.kind == RestoreStep::Kind::Aside)
