@@ -179,10 +179,6 @@ int RestoreCommand::Execute(const QCommandLineParser& parser, CliIo& io)
                 QStringLiteral("%1 already holds the journal %2; --overwrite replaces it.").arg(folder, source.Base()));
             return kExitFailure;
         }
-        if (IsJournalLocked(basePath)) {
-            io.PrintError(openText);
-            return kExitFailure;
-        }
     }
     // Held while the journal is replaced, so that nothing opens it meanwhile.
     JournalLock lock;

@@ -109,16 +109,37 @@ TEST_F(SplitZipTest, ASetInfoZipSplitRestoresToo)
 {
     if (!HaveTool("zip"))
         GTEST_SKIP() << "Info-ZIP is not installed";
-    QStringList args{"-q", "-j", "-s", "64k", Disk("Diary.zip")};
-    for (const QString& name : QDir(m_dir.filePath("notes")).entryList(QDir::Files))
-        args << QDir(m_dir.filePath("notes")).filePath(name);
-    ASSERT_EQ(testfiles::Run("zip", args), 0);
-    ASSERT_TRUE(QFileInfo::exists(Disk("Diary.z02")));
-    m_prompts.PlanFileName(Disk("Diary.zip"));
-    m_prompts.PlanFileName(m_dir.filePath("target"));
-    RestoreBackup(m_prompts, {});
-    EXPECT_EQ(m_prompts.MessageTexts(), QStringList{"Backup restored"});
-    EXPECT_EQ(Restored(), FolderContents(m_dir.filePath("notes")));
+    // The journal's files alone, and its folder as zip -r packs it.
+    const QString notes = m_dir.filePath("notes");
+    const struct
+    {
+        const char* what;
+        QStringList args;
+    } sets[] = {
+        {"files", QStringList{"-q", "-j", "-s", "64k", Disk("Diary.zip")} +
+                      [&] {
+                          QStringList files;
+                          for (const QString& name : QDir(notes).entryList(QDir::Files))
+                              files << QDir(notes).filePath(name);
+                          return files;
+                      }()},
+        {"folder", {"-c", "cd \"$0\" && exec zip -q -r -s 64k \"$1\" notes", m_dir.path(), Disk("Diary.zip")}},
+    };
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.what);
+        for (const QString& name : QDir(Disk()).entryList(QDir::Files))
+            QFile::remove(Disk(name));
+        QDir(m_dir.filePath("target")).removeRecursively();
+        QDir().mkpath(m_dir.filePath("target"));
+        ASSERT_EQ(testfiles::Run(set.args.front() == "-c" ? "sh" : "zip", set.args), 0);
+        ASSERT_TRUE(QFileInfo::exists(Disk("Diary.z02")));
+        m_prompts.Clear();
+        m_prompts.PlanFileName(Disk("Diary.zip"));
+        m_prompts.PlanFileName(m_dir.filePath("target"));
+        RestoreBackup(m_prompts, {});
+        EXPECT_EQ(m_prompts.MessageTexts(), QStringList{"Backup restored"});
+        EXPECT_EQ(Restored(), FolderContents(notes));
+    }
 }
 
 TEST_F(SplitZipTest, AFullDiskAsksForAnotherDiskForTheNextPart)
