@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -272,8 +273,15 @@ QString FinishInterruptedRestore(const QString& basePath)
     const QFileInfo info(basePath);
     const QString folder = info.absolutePath();
     const QString base = info.fileName();
-    if (base.isEmpty() || (HiddenFiles(folder, QLatin1Char('.') + base + QLatin1String("-restore-")).isEmpty() &&
-                           HiddenFiles(folder, QLatin1Char('.') + base + QLatin1String("-backup-")).isEmpty()))
+    if (base.isEmpty())
+        return {};
+    // One look at the folder: most opens find nothing to do.
+    const QString restores = QLatin1Char('.') + base + QLatin1String("-restore-");
+    const QString backups = QLatin1Char('.') + base + QLatin1String("-backup-");
+    const QStringList hidden = QDir(folder).entryList({QLatin1Char('.') + base + QLatin1String("-*")},
+                                                      QDir::Files | QDir::Hidden | QDir::System);
+    if (std::none_of(hidden.begin(), hidden.end(),
+                     [&](const QString& name) { return name.startsWith(restores) || name.startsWith(backups); }))
         return {};
     JournalLock lock;
     if (lock.Take(ExistingOrAsGiven(QDir(folder).filePath(base), JournalLock::kExtension)) !=
