@@ -183,7 +183,9 @@ int RestoreCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     // Held while the journal is replaced, so that nothing opens it meanwhile.
     JournalLock lock;
     QString why;
-    const std::optional<QString> lockFile = FindJournalFile(basePath, JournalLock::kExtension);
+    std::optional<QString> lockFile = FindJournalFile(basePath, JournalLock::kExtension);
+    if (!lockFile && QFileInfo::exists(RestoreMarkerPath(folder, source.Base())))
+        lockFile = basePath + QLatin1String(JournalLock::kExtension); // a stopped restore is finished under it
     switch (lockFile ? lock.Take(*lockFile, &why) : JournalLock::Outcome::Taken) {
     case JournalLock::Outcome::Taken:
         break;
@@ -201,6 +203,9 @@ int RestoreCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     if (lock.IsHeld())
         if (const QString told = TidyAfterRestoresAndBackups(basePath); !told.isEmpty())
             io.PrintError(told);
+    // A stopped restore that could be neither finished nor undone keeps its marker: nothing is put over it.
+    if (QFileInfo::exists(RestoreMarkerPath(folder, source.Base())))
+        return kExitFailure;
     const RestoreOutcome outcome = RestoreMembers(source, folder, lock);
     switch (outcome.code) {
     case RestoreOutcome::Code::Restored:

@@ -179,7 +179,9 @@ void RestoreBackup(CUserPrompts& prompts, const std::function<bool(const QString
     // The restore holds the journal's lock, so that the journal is not opened while it is replaced. A lock file
     // that is not there yet is made only once every member is whole.
     JournalLock lock;
-    const std::optional<QString> lockFile = FindJournalFile(basePath, JournalLock::kExtension);
+    std::optional<QString> lockFile = FindJournalFile(basePath, JournalLock::kExtension);
+    if (!lockFile && QFileInfo::exists(RestoreMarkerPath(folder, source.Base())))
+        lockFile = basePath + QLatin1String(JournalLock::kExtension); // a stopped restore is finished under it
     switch (lockFile ? lock.Take(*lockFile) : JournalLock::Outcome::Taken) {
     case JournalLock::Outcome::Taken:
         break;
@@ -197,6 +199,9 @@ void RestoreBackup(CUserPrompts& prompts, const std::function<bool(const QString
     if (lock.IsHeld())
         if (const QString told = TidyAfterRestoresAndBackups(basePath); !told.isEmpty())
             Tell(prompts, told);
+    // A stopped restore that could be neither finished nor undone keeps its marker: nothing is put over it.
+    if (QFileInfo::exists(RestoreMarkerPath(folder, source.Base())))
+        return;
     const RestoreOutcome outcome = RestoreMembers(source, folder, lock);
     switch (outcome.code) {
     case RestoreOutcome::Code::Restored:

@@ -3,6 +3,7 @@
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
 #include "store/JournalLock.h"
+#include "store/RestorePlan.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "transfer/BackupArchive.h"
@@ -238,6 +239,31 @@ TEST_F(RestoreTest, AnExistingJournalIsReplacedByWhatTheBackupHoldsAndNothingEls
         EXPECT_EQ(folders[1], folders[0] + "-2");
     }
     EXPECT_FALSE(QFile::exists(QDir(Target()).filePath("Diary.BMK")));
+}
+
+TEST_F(RestoreTest, TheNextRestoreFinishesAStoppedOneFirst)
+{
+    const QString archive = Backup();
+    EXPECT_EQ(Restore(archive, Target()), QStringList{"Backup restored"});
+    // A restore stopped before its last rename: a member still under its temporary name, the marker written.
+    RestorePlan plan;
+    plan.folder = Target();
+    plan.base = "Diary";
+    plan.steps = {{RestoreStep::Kind::Aside, "Diary.BMK", ".Diary-replaced-x"},
+                  {RestoreStep::Kind::Member, ".Diary-restore-x", "Diary.BMK"}};
+    ASSERT_TRUE(QFile::rename(QDir(Target()).filePath("Diary.BMK"), QDir(Target()).filePath(".Diary-replaced-x")));
+    ASSERT_TRUE(testfiles::WriteAll(QDir(Target()).filePath(".Diary-restore-x"), "stopped"));
+    ASSERT_TRUE(WriteRestorePlan(plan));
+    ASSERT_TRUE(testfiles::WriteAll(QDir(Target()).filePath(".Diary-backup-y"), "a stopped backup's"));
+
+    m_prompts.PlanAnswer(CUserPrompts::Answer::Yes);
+    EXPECT_EQ(Restore(archive, Target()), (QStringList{"Overwrite existing journal?",
+                                                       "A restore of the journal " + QDir(Target()).filePath("Diary") +
+                                                           " from a backup was interrupted; it has now been finished.",
+                                                       "Backup restored"}));
+    QMap<QString, QByteArray> restored = FolderContents(Target());
+    restored.remove("Diary.LCK");
+    EXPECT_EQ(restored, FolderContents(m_dir.filePath("notes"))); // nothing hidden is left
 }
 
 TEST_F(RestoreTest, HostileArchivesAreRefusedWholeAndWriteNothing)
