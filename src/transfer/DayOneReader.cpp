@@ -85,24 +85,6 @@ struct Member
     std::uint64_t size = 0;
 };
 
-// A name of folders and a file, each part passing the restore's name check.
-bool IsSafeMemberPath(const std::string& name, bool* folder)
-{
-    *folder = !name.empty() && name.back() == '/';
-    const std::string path = *folder ? name.substr(0, name.size() - 1) : name;
-    if (path.empty())
-        return false;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t slash = path.find('/', start);
-        if (!splitzip::IsPlainMemberName(path.substr(start, slash - start)))
-            return false;
-        if (slash == std::string::npos)
-            return true;
-        start = slash + 1;
-    }
-}
-
 std::optional<QByteArray> PictureBytes(const std::shared_ptr<Archive>& archive, const Member& member,
                                        const QString& type)
 {
@@ -175,8 +157,8 @@ ForeignSource ReadDayOneZip(const QString& path)
     QStringList journals;
     for (std::size_t i = 0; i < dir->entries.size(); ++i) {
         const splitzip::CentralEntry& e = dir->entries[i];
-        bool folder = false;
-        if (!IsSafeMemberPath(e.name, &folder) || (!folder && !splitzip::IsPlainMemberEntry(e)) ||
+        const bool folder = splitzip::IsFolderMemberEntry(e);
+        if (!splitzip::MemberStaysInside(e.name) || (!folder && !splitzip::IsPlainMemberEntry(e)) ||
             (e.flags & splitzip::kEncryptedFlag) != 0) {
             source.error = QStringLiteral("The archive %1 holds a member that is not imported: %2; nothing of it "
                                           "was imported.")
