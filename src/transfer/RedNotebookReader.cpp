@@ -218,16 +218,22 @@ QString Scalar(const YAML::Node& node)
     return {};
 }
 
+// YAML aliases let a small file name one map many times over: what one day brings is held to these.
+constexpr int kMaxCategoriesOfADay = 1000;
+constexpr int kMaxItemsOfACategory = 10000;
+
 // The items of a category: the keys of its map (a list or a single value also counts).
 QStringList CategoryItems(const YAML::Node& node)
 {
     QStringList items;
     if (node.IsMap()) {
         for (const auto& pair : node)
-            items << Scalar(pair.first);
+            if (items.size() < kMaxItemsOfACategory)
+                items << Scalar(pair.first);
     } else if (node.IsSequence()) {
         for (const auto& item : node)
-            items << Scalar(item);
+            if (items.size() < kMaxItemsOfACategory)
+                items << Scalar(item);
     } else if (node.IsScalar()) {
         items << Scalar(node);
     }
@@ -316,8 +322,11 @@ ForeignSource ReadRedNotebookFolder(const QString& folder)
             entry.origin = name;
             entry.kind = ForeignEntry::Body::Html;
             QString text;
+            int categories = 0;
             for (const auto& pair : dayPair.second) {
                 const QString key = Scalar(pair.first);
+                if (key != QLatin1String("text") && ++categories > kMaxCategoriesOfADay)
+                    continue;
                 if (key == QLatin1String("text")) {
                     text = Scalar(pair.second);
                 } else if (key == QLatin1String("Tags")) {

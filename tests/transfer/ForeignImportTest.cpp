@@ -210,6 +210,8 @@ TEST(RedNotebookTest, MonthFilesThatAreWrongRefuseTheFolder)
         QStringList tags;
     } cases[] = {
         {"3:\n  Tags: {holiday: null, sea: null}\n  text: x\n", nullptr, {"holiday", "sea"}},
+        // An alias names one map under every category; what one day brings stays within bounds.
+        {"3:\n  Tags: &t {a: null, b: null}\n  X: *t\n  Y: *t\n  text: x\n", nullptr, {"a", "b"}},
         {"3:\n  text: x\n   bad: [1, 2\n", "2021-05.txt is not valid YAML (line 3, column 7", {}},
         {"- a list\n", "This is not a RedNotebook data folder: ", {}},
         {nullptr, "This is not a RedNotebook data folder: ", {}},
