@@ -240,6 +240,8 @@ body { font-family: serif; max-width: 46em; margin: 2em auto; padding: 0 1em; li
 .title { text-align: center; margin: 30vh 0; }
 nav ul { list-style: none; }
 article { margin-bottom: 2em; }
+article p, article li { white-space: pre-wrap; }
+article > h4 { font-size: 1.25em; border-bottom: 1px solid #999; padding-bottom: 0.2em; }
 article img { max-width: 100%; height: auto; }
 @media print {
   body { max-width: none; margin: 0; }
