@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <yaml-cpp/yaml.h>
+
 namespace {
 
 const QRegularExpression kObsidianName(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})\\.md$"),
@@ -46,10 +48,80 @@ QString AddPicture(const QString& written, const QString& file, QHash<QString, F
     return name;
 }
 
+// "a, [[b]] #c" or a YAML list: the names, without brackets and hashes.
+void AddTags(const QStringList& names, QStringList* tags)
+{
+    for (QString name : names) {
+        name = name.trimmed();
+        name.remove(QLatin1String("[[")).remove(QLatin1String("]]"));
+        while (name.startsWith(QLatin1Char('#')))
+            name.remove(0, 1);
+        if (!name.isEmpty() && !tags->contains(name, Qt::CaseInsensitive))
+            tags->append(name);
+    }
+}
+
+QStringList SplitTags(const QString& value)
+{
+    return value.split(QRegularExpression(QStringLiteral("[,\\s]+")), Qt::SkipEmptyParts);
+}
+
+QString YamlText(const YAML::Node& node)
+{
+    if (node.IsScalar())
+        return QString::fromStdString(node.Scalar());
+    if (node.IsSequence()) {
+        QStringList items;
+        for (const auto& item : node)
+            items << YamlText(item);
+        return items.join(QStringLiteral(", "));
+    }
+    return {};
+}
+
+// A front matter between "---" lines at the very start: its keys as "key: value" lines in front of the rest, its
+// tags (tags or tag) added to *tags. A front matter that is no YAML map stays as it is.
+QString TakeFrontMatter(const QString& markdown, QStringList* tags)
+{
+    if (!markdown.startsWith(QLatin1String("---\n")) && !markdown.startsWith(QLatin1String("---\r\n")))
+        return markdown;
+    static const QRegularExpression end(QStringLiteral("\\n---[ \\t]*\\r?(\\n|$)"));
+    const QRegularExpressionMatch m = end.match(markdown, 3);
+    if (!m.hasMatch())
+        return markdown;
+    const QString yaml = markdown.mid(4, m.capturedStart() - 3);
+    YAML::Node root;
+    try {
+        root = YAML::Load(yaml.toStdString());
+    } catch (const YAML::Exception&) {
+        return markdown;
+    }
+    if (!root.IsMap())
+        return markdown;
+    QString lines;
+    for (const auto& pair : root) {
+        const QString key = YamlText(pair.first);
+        const QString value = YamlText(pair.second);
+        if (key.compare(QLatin1String("tags"), Qt::CaseInsensitive) == 0 ||
+            key.compare(QLatin1String("tag"), Qt::CaseInsensitive) == 0) {
+            QStringList names;
+            if (pair.second.IsSequence())
+                for (const auto& item : pair.second)
+                    names << YamlText(item);
+            else
+                names = SplitTags(value);
+            AddTags(names, tags);
+        }
+        lines += key + QStringLiteral(": ") + value + QStringLiteral("\n\n");
+    }
+    return lines + markdown.mid(m.capturedEnd());
+}
+
 } // namespace
 
 QString PrepareNoteMarkdown(const QString& markdown, const QString& noteFolder, const QString& vault,
-                            const QHash<QString, QString>& files, QHash<QString, ForeignPicture>* pictures)
+                            const QHash<QString, QString>& files, QHash<QString, ForeignPicture>* pictures,
+                            QStringList* tags)
 {
     const auto resolve = [&](const QString& written) -> QString {
         QString local = written;
@@ -66,7 +138,7 @@ QString PrepareNoteMarkdown(const QString& markdown, const QString& noteFolder, 
         return byName;
     };
 
-    QString text = markdown;
+    QString text = TakeFrontMatter(markdown, tags);
     // Logseq's page and block properties.
     QString kept;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
@@ -78,6 +150,8 @@ QString PrepareNoteMarkdown(const QString& markdown, const QString& noteFolder, 
         const QString key = m.captured(2).toLower();
         if (key == QLatin1String("collapsed") || key == QLatin1String("id"))
             continue;
+        if (key == QLatin1String("tags"))
+            AddTags(m.captured(3).split(QLatin1Char(',')), tags);
         kept += m.captured(1) + m.captured(2) + QStringLiteral(": ") + m.captured(3) + QLatin1Char('\n');
     }
     text = kept;
@@ -185,7 +259,7 @@ ForeignSource ReadMarkdownNotes(const QString& folder)
             continue;
         }
         entry.body = PrepareNoteMarkdown(QString::fromUtf8(bytes), QFileInfo(path).absolutePath(), vault, files,
-                                         &entry.pictures);
+                                         &entry.pictures, &entry.tags);
         source.entries.push_back(std::move(entry));
     }
     return source;

@@ -448,6 +448,10 @@ TEST_F(ForeignImportTest, MarkdownNotesOfObsidianAndLogseq)
     EXPECT_EQ(BlockOf(d, "one").textList()->format().style(), QTextListFormat::ListDecimal);
     EXPECT_EQ(Pictures(d), std::vector<EntryObjectKind>{EntryObjectKind::Png}); // ![[sun.png]], found by name
     EXPECT_FALSE(d.find("[picture missing: ../../outside.png]").isNull());
+    // The front matter: its keys as lines, its tags as topics.
+    EXPECT_EQ(Blocks(d).first(), "tags: garden, daily");
+    EXPECT_FALSE(d.find("mood: good").isNull());
+    EXPECT_EQ(Blocks(d).mid(Blocks(d).size() - 2), (QStringList{"[garden]", "[daily]"}));
 
     const ForeignImportSummary logseq =
         Import(ReadForeignSource(ForeignFormat::Markdown, CopyTree(kData + "logseq", Temp("graph"))));
@@ -456,6 +460,7 @@ TEST_F(ForeignImportTest, MarkdownNotesOfObsidianAndLogseq)
     EXPECT_TRUE(FormatOf(*may4, "beans").font().bold());
     EXPECT_TRUE(may4->find("collapsed").isNull());
     EXPECT_FALSE(may4->find("mood: calm").isNull());
+    EXPECT_EQ(Blocks(*may4).mid(Blocks(*may4).size() - 2), (QStringList{"[reading]", "[garden]"}));
     EXPECT_EQ(Pictures(*may4), std::vector<EntryObjectKind>{EntryObjectKind::Png});
     EXPECT_GT(BlockOf(*may4, "in the north bed").textList()->format().indent(),
               BlockOf(*may4, "Planted").textList()->format().indent());
