@@ -449,7 +449,9 @@ ForeignImportSummary ImportForeignEntries(EntriesTable& table, const ForeignSour
             continue;
         PrepareEntryText(text, font);
         QTextCursor cursor(&text);
-        if (*exists && request.existing == ExistingDay::Append) {
+        if (*exists) {
+            // A damaged entry may yet be had back (with the journal's right header, say): it is not replaced unseen,
+            // nor added to.
             const xbase::Result<QByteArray> memo = table.CurrentEntry();
             if (!memo.ok()) {
                 summary.notes << QStringLiteral("%1: %2: %3; not imported")
@@ -459,8 +461,10 @@ ForeignImportSummary ImportForeignEntries(EntriesTable& table, const ForeignSour
                                               : NoteFailure(memo.status()));
                 continue;
             }
-            if (!memo->isEmpty())
+            if (request.existing == ExistingDay::Append && !memo->isEmpty())
                 (void)ReadRtf(text, *memo);
+        }
+        if (*exists && request.existing == ExistingDay::Append) {
             cursor.movePosition(QTextCursor::End);
             NewParagraph(cursor, font);
             NewParagraph(cursor, font);

@@ -3,6 +3,9 @@
 
 #include "TransferFixture.h"
 
+#include "store/MemoCipher.h"
+#include "support/SealedJournals.h"
+
 #include "transfer/CForeignImportDlg.h"
 #include "transfer/ForeignCommands.h"
 #include "transfer/QtForeignTransferDialogs.h"
@@ -85,6 +88,30 @@ TEST_F(ForeignCommandsTest, CancelKeepsWhatCameInAndARefusedSourceWritesNothing)
     foreign.import->format = ForeignFormat::DayOne;
     ImportFromAnotherProgram(*doc, prompts, foreign);
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"This is not a Day One export: " + source});
+}
+
+TEST_F(ForeignCommandsTest, ADamagedDayIsNeitherReplacedNorAddedTo)
+{
+    const sealed::CheapKeys cheap;
+    PutEntry(*doc, JournalDate(2021, 5, 3), "old words", prompts);
+    CJournalStore& store = doc->Store();
+    ASSERT_TRUE(store.SetPassword(QStringLiteral("secret")) && store.WriteHeader());
+    ASSERT_TRUE(store.SwitchEncryption(true, QStringLiteral("secret")));
+    ASSERT_TRUE(doc->GoToDay(kMay7, prompts));
+    ASSERT_TRUE(sealed::AlterMemo(store.BasePath(), "20210503"));
+    const QByteArray damaged = sealed::RawMemos(store.BasePath())["20210503"];
+    for (const ExistingDay existing : {ExistingDay::Replace, ExistingDay::Append}) {
+        prompts.Clear();
+        foreign.import->existing = existing;
+        prompts.PlanAnswer(CUserPrompts::Answer::Yes);
+        ImportFromAnotherProgram(*doc, prompts, foreign);
+        EXPECT_EQ(sealed::RawMemos(store.BasePath())["20210503"], damaged);
+        EXPECT_TRUE(Stored(*doc, "20210504")->startsWith("12:00 Rain all day.")); // the rest comes in
+        EXPECT_TRUE(testfiles::ReadAll(Path("IMPORT.LST"))
+                        .contains(": 2021-05-03: the entry of that day is damaged and is kept as it is; not imported"));
+        for (const auto& [key, memo] : sealed::RawMemos(store.BasePath()))
+            EXPECT_TRUE(IsEncryptedMemo(memo)) << key.toStdString();
+    }
 }
 
 TEST_F(ForeignCommandsTest, ExportAsAnHtmlBookAsksBeforeReplacingAFile)
