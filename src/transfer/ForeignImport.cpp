@@ -31,6 +31,16 @@ namespace {
 
 const QByteArray kListHead = QByteArrayLiteral("Files not imported because entries already existed.\r\n\r\n");
 
+// Control characters other than tab and line ends mean nothing in an entry, and its RTF would not keep them.
+QString WithoutControls(QString text)
+{
+    text.removeIf([](QChar c) {
+        return (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\n') && c != QLatin1Char('\r')) ||
+               c.unicode() == 0x7F;
+    });
+    return text;
+}
+
 QTextBlockFormat PlainBlock()
 {
     QTextBlockFormat block;
@@ -56,16 +66,16 @@ void InsertBody(QTextCursor& cursor, const ForeignEntry& entry, const QTextCharF
 {
     switch (entry.kind) {
     case ForeignEntry::Body::Plain:
-        InsertPlainLines(cursor, entry.body, font);
+        InsertPlainLines(cursor, WithoutControls(entry.body), font);
         break;
     case ForeignEntry::Body::Html:
-        cursor.insertHtml(entry.body);
+        cursor.insertHtml(WithoutControls(entry.body));
         break;
     case ForeignEntry::Body::Markdown: {
         QTextDocument part;
         part.setDefaultFont(font.font());
         // The Markdown reader drops an image that has no alternative text.
-        QString body = entry.body;
+        QString body = WithoutControls(entry.body);
         body.replace(QLatin1String("![]("), QLatin1String("![picture]("));
         part.setMarkdown(body, QTextDocument::MarkdownDialectGitHub);
         cursor.insertFragment(QTextDocumentFragment(&part));
@@ -157,7 +167,7 @@ bool IsEmptyBlockAtEnd(const QTextCursor& cursor)
 
 QString TopicOf(const QString& name)
 {
-    QString topic = name.trimmed();
+    QString topic = WithoutControls(name).simplified();
     topic.replace(QLatin1Char('['), QLatin1Char('(')).replace(QLatin1Char(']'), QLatin1Char(')'));
     return topic;
 }
@@ -280,7 +290,7 @@ QStringList EmbedNamedPictures(QTextDocument& text, int from, int to, const QHas
         cursor.setPosition(it->position);
         cursor.setPosition(it->position + 1, QTextCursor::KeepAnchor);
         const auto picture = pictures.constFind(it->name);
-        const QString shown = picture != pictures.cend() ? picture->name : it->name;
+        const QString shown = WithoutControls(picture != pictures.cend() ? picture->name : it->name);
         std::optional<QByteArray> bytes;
         if (picture != pictures.cend() && picture->load)
             bytes = picture->load();
@@ -321,7 +331,7 @@ QStringList ComposeForeignDay(QTextCursor& cursor, const std::vector<const Forei
                 bold.setFontWeight(QFont::Bold);
                 if (entry->time.isValid())
                     cursor.insertText(QStringLiteral(" "), font);
-                cursor.insertText(entry->title, bold);
+                cursor.insertText(WithoutControls(entry->title).simplified(), bold);
             }
             if (!entry->body.trimmed().isEmpty())
                 NewParagraph(cursor, font);
@@ -348,8 +358,9 @@ QStringList ComposeForeignDay(QTextCursor& cursor, const std::vector<const Forei
             if (it == categories.end())
                 it = categories.insert(categories.end(), Category{topic, {}});
             for (const QString& item : c.items)
-                if (!it->items.contains(item))
-                    it->items << item;
+                if (const QString clean = WithoutControls(item).simplified();
+                    !clean.isEmpty() && !it->items.contains(clean))
+                    it->items << clean;
         }
         for (const QString& tag : entry->tags) {
             const QString topic = TopicOf(tag);

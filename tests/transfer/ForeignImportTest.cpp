@@ -184,6 +184,24 @@ TEST_F(ForeignImportTest, RedNotebookFolderKeepsItsMarkupPicturesAndCategories)
     EXPECT_TRUE(QFileInfo::exists(folder + "/IMPORT.LST"));
 }
 
+TEST(ComposeTest, ControlCharactersNeverReachTheEntry)
+{
+    // Found by fuzzing: the entry's RTF would not keep them, so the entry read back differed from the one made.
+    ForeignEntry html;
+    html.kind = ForeignEntry::Body::Html;
+    const QString markup = QStringLiteral("a\x01"
+                                          "b [\"\"gone\x00x\"\".png]");
+    html.body = RedNotebookMarkupToHtml(markup, QDir::tempPath(), &html.pictures);
+    ForeignEntry plain;
+    plain.title = QStringLiteral("t\x02itle");
+    plain.body = QStringLiteral("c\x7f\td");
+    plain.tags = {QStringLiteral("ta\x03g")};
+    QTextDocument text;
+    QTextCursor cursor(&text);
+    (void)ComposeForeignDay(cursor, {&html, &plain}, {}, {}, {});
+    EXPECT_EQ(Blocks(text), (QStringList{"ab [picture missing: gonex.png]", "", "title", "c\td", "[tag]"}));
+}
+
 TEST(RedNotebookTest, HashtagsFollowRedNotebooksRule)
 {
     const struct
