@@ -270,7 +270,8 @@ ForeignSource ReadRedNotebookFolder(const QString& folder)
         source.error = NotFolder(folder);
         return source;
     }
-    const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    // System entries too (a link to nothing, a pipe): a month that is there but not readable is listed.
+    const QStringList files = dir.entryList({QStringLiteral("*.txt")}, QDir::Files | QDir::System, QDir::Name);
     QStringList months;
     for (const QString& name : files)
         if (kMonthFile.match(name).hasMatch())
@@ -287,9 +288,14 @@ ForeignSource ReadRedNotebookFolder(const QString& folder)
         const QString path = dir.filePath(name);
         QByteArray bytes;
         QString reason;
-        if (!ReadTransferFile(path, &bytes, &reason)) {
-            source.error = QStringLiteral("%1 cannot be read (%2).").arg(path, reason);
+        if (QFileInfo(path).size() > kMaxForeignEntryBytes) {
+            source.error = QStringLiteral("%1 is larger than 64 MiB.").arg(path);
             return source;
+        }
+        // A month that cannot be read leaves its days out; the others come in.
+        if (!ReadTransferFile(path, &bytes, &reason)) {
+            source.notes << QStringLiteral("%1: %2: cannot be read (%3); not imported").arg(folder, name, reason);
+            continue;
         }
         YAML::Node root;
         try {

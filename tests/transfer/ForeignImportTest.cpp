@@ -131,7 +131,12 @@ TEST_F(ForeignImportTest, RedNotebookFolderKeepsItsMarkupPicturesAndCategories)
     ASSERT_TRUE(testfiles::WriteAll(folder + "/2021-05.old.txt", "7: {text: 'an old copy'}\n"));
     ASSERT_TRUE(testfiles::WriteAll(folder + "/2021-07.new.txt", "1: {text: 'half saved'}\n"));
 
+    // A month that cannot be read is listed; the others come in.
+    ASSERT_TRUE(QFile::link(folder + "/nowhere.txt", folder + "/2021-08.txt"));
     const ForeignSource source = ReadRedNotebookFolder(folder);
+    ASSERT_EQ(source.notes.size(), 1);
+    EXPECT_TRUE(source.notes[0].startsWith(folder + ": 2021-08.txt: cannot be read ("))
+        << source.notes[0].toStdString();
     const ForeignImportSummary dry = Import(source, ExistingDay::Skip, true);
     EXPECT_EQ(dry.days, 3);
     EXPECT_EQ(dry.pictures, 2);
