@@ -12,17 +12,12 @@
 
 #include <algorithm>
 
-namespace {
-
-// The canonical path of a journal's existing header file, from any path of it; empty when there is none.
 QString CanonicalHeaderPath(const QString& path)
 {
     const QString qlb = ChangeExtension(path, u"qlb");
     const std::optional<QString> found = FindJournalFile(qlb);
     return found ? QFileInfo(*found).canonicalFilePath() : QString();
 }
-
-} // namespace
 
 CJournalDocManager::CJournalDocManager(CUserPrompts& prompts, QObject* parent)
     : QObject(parent), m_prompts(prompts), m_recoveryFolder(RecoveryFolderPath())

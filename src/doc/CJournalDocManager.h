@@ -9,6 +9,9 @@ class CDocDialogs;
 class CJournalDoc;
 class CUserPrompts;
 
+// The canonical path of a journal's existing header file, from any path of it; empty when there is none.
+QString CanonicalHeaderPath(const QString& path);
+
 // The open journals of the application: the New and Open commands, and the rule that one journal is open at most
 // once (by the canonical path of its header file). The application makes a window for each document added and
 // takes it away when the document asks to close.
