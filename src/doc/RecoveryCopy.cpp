@@ -204,6 +204,20 @@ QStringList RecoveryFilesOf(const QString& folder, const QString& canonicalPath)
     return files;
 }
 
+void RemoveStaleRecoveryTemporaries(const QString& folder, const QString& canonicalPath)
+{
+    if (folder.isEmpty() || canonicalPath.isEmpty())
+        return;
+    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(-60);
+    const QFileInfoList found =
+        QDir(folder).entryInfoList({QLatin1Char('.') + PathTag(canonicalPath) + QStringLiteral("-*") +
+                                    QLatin1String(kSuffix) + QStringLiteral(".??????")},
+                                   QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+    for (const QFileInfo& info : found)
+        if (info.lastModified().toUTC() < before)
+            QFile::remove(info.absoluteFilePath());
+}
+
 QString SetRecoveryFileAside(const QString& file)
 {
     const QString folder = RecoverySetAsideFolder();

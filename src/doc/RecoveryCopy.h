@@ -55,5 +55,8 @@ QString NewRecoveryFileName(const QString& folder, const QString& canonicalPath)
 // oldest first, whatever they hold: the caller reads each and sets aside the damaged and the foreign ones. The
 // files this process is writing are left out.
 QStringList RecoveryFilesOf(const QString& folder, const QString& canonicalPath);
+// Removes the temporaries that killed writes of the journal's copies left in folder (a minute old at the least, so
+// that no write under way loses its file).
+void RemoveStaleRecoveryTemporaries(const QString& folder, const QString& canonicalPath);
 // Moves file into RecoverySetAsideFolder() (a new name when taken); the new path, empty when it could not.
 QString SetRecoveryFileAside(const QString& file);

@@ -62,6 +62,7 @@ void OfferRecoveryCopies(CJournalDoc& doc, CUserPrompts& prompts, const QString&
     if (doc.Store().WritesRefused())
         return;
     const QString journal = doc.CanonicalPath();
+    RemoveStaleRecoveryTemporaries(folder, journal);
     for (const QString& file : RecoveryFilesOf(folder, journal)) {
         QFile in(file);
         RecoveryCopy copy;
