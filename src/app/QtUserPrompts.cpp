@@ -113,12 +113,11 @@ CUserPrompts::Answer QtUserPrompts::AskThreeWay(const QString& text, Icon icon, 
     box.setWindowTitle(kCaption);
     box.setText(text);
     SetIcon(box, icon);
-    const QMessageBox::ButtonRole roles[] = {QMessageBox::AcceptRole, QMessageBox::RejectRole,
-                                             QMessageBox::DestructiveRole};
+    // One role for all three keeps them in the order given; Escape is set apart below.
     const Answer given[] = {Answer::Yes, Answer::No, Answer::Cancel};
     QPushButton* buttons[3] = {};
     for (int i = 0; i < 3; ++i) {
-        buttons[i] = box.addButton(answers.value(i), roles[i]);
+        buttons[i] = box.addButton(answers.value(i), QMessageBox::ActionRole);
         if (given[i] == defaultAnswer)
             box.setDefaultButton(buttons[i]);
     }
