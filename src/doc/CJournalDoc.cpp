@@ -385,6 +385,7 @@ bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& 
 bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
 {
     const QString headerPath = ChangeExtension(path, u"qlb");
+    m_store->FinishInterruptedRestore(headerPath);
     const std::optional<QString> found = FindJournalFile(headerPath);
     if (!found) {
         prompts.ShowMessage(QStringLiteral("File not found\n") + QDir::toNativeSeparators(headerPath));
