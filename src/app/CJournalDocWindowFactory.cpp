@@ -1,7 +1,7 @@
 #include "app/CJournalDocWindowFactory.h"
 
-#include "app/ProgramDirectory.h"
 #include "base/CUserPrompts.h"
+#include "base/ProgramDirectory.h"
 
 #include "base/CommandIds.h"
 #include "doc/CDocDialogs.h"

@@ -2,7 +2,7 @@
 
 #include "base/CaptionWidth.h"
 #include "dates/CEnterTextDlg.h"
-#include "print/StatusWindows.h"
+#include "status/StatusWindows.h"
 #include "store/CPasswordDlg.h"
 
 #include <QApplication>
