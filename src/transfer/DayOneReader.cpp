@@ -47,7 +47,7 @@ public:
     // The member's bytes, at most its declared size; nullopt when it does not read whole (libzip checks the CRC).
     std::optional<QByteArray> Read(std::uint64_t index, std::uint64_t size)
     {
-        if (size > static_cast<std::uint64_t>(kMaxForeignEntryBytes))
+        if (size > static_cast<std::uint64_t>(kMaxForeignSourceBytes))
             return std::nullopt;
         zip_file_t* member = zip_fopen_index(m_za, index, 0);
         if (!member)
@@ -88,6 +88,8 @@ struct Member
 std::optional<QByteArray> PictureBytes(const std::shared_ptr<Archive>& archive, const Member& member,
                                        const QString& type)
 {
+    if (member.size > static_cast<std::uint64_t>(kMaxForeignEntryBytes))
+        return std::nullopt;
     std::optional<QByteArray> bytes = archive->Read(member.index, member.size);
     if (bytes && (type.compare(QLatin1String("heic"), Qt::CaseInsensitive) == 0 ||
                   type.compare(QLatin1String("heif"), Qt::CaseInsensitive) == 0))
@@ -193,8 +195,8 @@ ForeignSource ReadDayOneZip(const QString& path)
     journals.sort();
     for (const QString& journal : journals) {
         const Member member = members.value(journal.toLower());
-        if (member.size > static_cast<std::uint64_t>(kMaxForeignEntryBytes)) {
-            source.error = QStringLiteral("%1: %2 is larger than 64 MiB.").arg(path, journal);
+        if (member.size > static_cast<std::uint64_t>(kMaxForeignSourceBytes)) {
+            source.error = QStringLiteral("%1: %2 is larger than 512 MiB.").arg(path, journal);
             return source;
         }
         const std::optional<QByteArray> bytes = archive->Read(member.index, member.size);

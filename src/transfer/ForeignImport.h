@@ -82,6 +82,8 @@ ForeignSource ReadForeignSource(ForeignFormat format, const QString& path);
 
 // The largest text one entry may bring.
 inline constexpr qsizetype kMaxForeignEntryBytes = 64ll * 1024 * 1024;
+// The largest file of many entries (a jrnl journal or export, a Day One journal's JSON) that is read.
+inline constexpr qsizetype kMaxForeignSourceBytes = 512ll * 1024 * 1024;
 
 // What to do with a day that already has an entry.
 enum class ExistingDay

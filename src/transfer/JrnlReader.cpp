@@ -233,7 +233,7 @@ ForeignSource ReadJrnlFile(const QString& path)
         source.error = NotJrnl(path);
         return source;
     }
-    if (!ReadTransferFile(path, &bytes, &reason)) {
+    if (!ReadTransferFile(path, &bytes, &reason, kMaxForeignSourceBytes)) {
         ForeignSource source;
         source.path = path;
         source.error = QStringLiteral("%1 cannot be read (%2).").arg(path, reason);
