@@ -256,7 +256,7 @@ private:
             ImportForeignEntries(*table, source, request, text, JournalFontFormat(header.journalFont),
                                  JournalFontFormat(header.topicFont), TopicFilePath(journal.Store()));
         if (request.dryRun) {
-            for (const QString& line : ForeignImportPreview(summary, request.existing))
+            for (const QString& line : ForeignImportPreview(summary, request.existing, false))
                 io.Print(line);
         } else {
             io.Print(QStringLiteral("%1 %2 written").arg(summary.written).arg(summary.written == 1 ? "day" : "days"));

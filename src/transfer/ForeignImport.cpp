@@ -512,7 +512,20 @@ ForeignImportSummary ImportForeignEntries(EntriesTable& table, const ForeignSour
     return summary;
 }
 
-QStringList ForeignImportPreview(const ForeignImportSummary& summary, ExistingDay existing)
+namespace {
+
+// The first days of a list and how many more, so that a preview of years stays readable.
+QString ShortList(const QStringList& days, bool shortened)
+{
+    constexpr int kShown = 10;
+    if (!shortened || days.size() <= kShown)
+        return days.join(QStringLiteral(", "));
+    return days.mid(0, kShown).join(QStringLiteral(", ")) + QStringLiteral(" and %1 more").arg(days.size() - kShown);
+}
+
+} // namespace
+
+QStringList ForeignImportPreview(const ForeignImportSummary& summary, ExistingDay existing, bool shortened)
 {
     QStringList lines;
     const auto count = [](qsizetype n, const char* one, const char* many) {
@@ -530,9 +543,12 @@ QStringList ForeignImportPreview(const ForeignImportSummary& summary, ExistingDa
         lines << QStringLiteral("%1 already %2 an entry and will be %3: %4")
                      .arg(count(summary.existing.size(), "day", "days"),
                           QLatin1String(summary.existing.size() == 1 ? "has" : "have"), QLatin1String(what),
-                          summary.existing.join(QStringLiteral(", ")));
+                          ShortList(summary.existing, shortened));
     }
-    for (const QString& note : summary.notes)
+    const qsizetype notesShown = shortened ? 20 : summary.notes.size();
+    for (const QString& note : summary.notes.mid(0, notesShown))
         lines << note;
+    if (summary.notes.size() > notesShown)
+        lines << QStringLiteral("and %1 more").arg(summary.notes.size() - notesShown);
     return lines;
 }

@@ -128,8 +128,9 @@ ForeignImportSummary ImportForeignEntries(EntriesTable& table, const ForeignSour
                                           const QTextCharFormat& font, const QTextCharFormat& topicFont,
                                           const QString& topicFilePath);
 
-// The preview's lines: days, entries, pictures, the range, the days that have entries and what becomes of them.
-QStringList ForeignImportPreview(const ForeignImportSummary& summary, ExistingDay existing);
+// The preview's lines: days, entries, pictures, the range, the days that have entries and what becomes of them, and
+// what is listed. shortened names ten days and twenty listed things at most, and how many more there are.
+QStringList ForeignImportPreview(const ForeignImportSummary& summary, ExistingDay existing, bool shortened = true);
 
 // Builds one day's entry from its source entries (in time order) at the end of text: each a section with its time
 // and its title in bold, a blank line between; then a heading per category with its items as bullets, and a

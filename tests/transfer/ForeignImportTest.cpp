@@ -207,6 +207,27 @@ TEST(ComposeTest, ControlCharactersNeverReachTheEntry)
     EXPECT_EQ(Blocks(text), (QStringList{"ab [picture missing: gonex.png]", "", "title", "c\td", "[tag]"}));
 }
 
+TEST(ComposeTest, APreviewOfYearsStaysShort)
+{
+    ForeignImportSummary summary;
+    summary.days = 12;
+    summary.entries = 12;
+    summary.first = QDate(2021, 1, 1);
+    summary.last = QDate(2021, 1, 12);
+    for (int d = 1; d <= 12; ++d)
+        summary.existing << ListDate(QDate(2021, 1, d));
+    summary.notes = QStringList(25, QStringLiteral("a note"));
+    const QStringList shortened = ForeignImportPreview(summary, ExistingDay::Replace);
+    ASSERT_EQ(shortened.size(), 3 + 20 + 1);
+    EXPECT_TRUE(shortened[2].startsWith("12 days already have an entry and will be replaced: 2021-01-01, "));
+    EXPECT_TRUE(shortened[2].endsWith("2021-01-10 and 2 more")) << shortened[2].toStdString();
+    EXPECT_EQ(shortened.last(), "and 5 more");
+    const QStringList full = ForeignImportPreview(summary, ExistingDay::Append, false);
+    EXPECT_EQ(full.size(), 3 + 25);
+    EXPECT_TRUE(full[2].endsWith("will be added to: 2021-01-01, 2021-01-02, 2021-01-03, 2021-01-04, 2021-01-05, "
+                                 "2021-01-06, 2021-01-07, 2021-01-08, 2021-01-09, 2021-01-10, 2021-01-11, 2021-01-12"));
+}
+
 TEST(RedNotebookTest, HashtagsFollowRedNotebooksRule)
 {
     const struct
