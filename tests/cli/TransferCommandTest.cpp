@@ -84,4 +84,39 @@ TEST_F(TransferCommandTest, ImportTellsOfEachFile)
     EXPECT_EQ(Cli({"import", Journal()}).code, 2);
 }
 
+// A text file reads the same whichever of the encodings editors save it in, through write and through import.
+TEST_F(TransferCommandTest, WriteAndImportReadEveryTextEncodingAlike)
+{
+    const QString text = QString::fromUtf8("Café “quoted” – naïve\r\nsecond line");
+    const auto utf16 = [&](bool bigEndian) {
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {{"UTF-8", text.toUtf8()},
+                 {"UTF-8 with BOM", "\xEF\xBB\xBF" + text.toUtf8()},
+                 {"UTF-16 LE", utf16(false)},
+                 {"UTF-16 BE", utf16(true)},
+                 {"Windows-1252", QByteArray("Caf\xE9 \x93quoted\x94 \x96 na\xEFve\r\nsecond line")}};
+    int day = 10;
+    for (const auto& file : files) {
+        const QString written = QStringLiteral("199804%1").arg(day++);
+        const QString imported = QStringLiteral("199804%1").arg(day++);
+        const QString path = Out(imported + ".txt");
+        ASSERT_TRUE(testfiles::WriteAll(path, file.bytes));
+        EXPECT_EQ(Cli({"write", Journal(), written, path}).code, 0) << file.name;
+        EXPECT_EQ(Cli({"import", Journal(), path}).code, 0) << file.name;
+        for (const QString& key : {written, imported})
+            EXPECT_EQ(QString::fromUtf8(Cli({"read", Journal(), key}).out), QString(text).replace("\r\n", "\n") + "\n")
+                << file.name << " " << key.toStdString();
+    }
+}
+
 } // namespace
