@@ -880,4 +880,42 @@ TEST_F(PagePrinterTest, TableRowsAndLongWordsStayWhole)
     EXPECT_TRUE(split); // some filler made the page end fall inside the table
 }
 
+TEST_F(PagePrinterTest, EachLineOfAParagraphIsDrawnOnOnePage)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("paragraph.pdf"));
+    {
+        QPdfWriter file(pdf);
+        file.setResolution(1200);
+        file.setPageLayout(Letter());
+        CJournalPagePrinter pages(header, file, 1, false);
+        ASSERT_EQ(pages.Prepare(), CJournalPagePrinter::Setup::Ok);
+        ASSERT_EQ(pages.PlaceEntry(), CJournalPagePrinter::Placement::NewPage);
+        QTextDocument text;
+        Lines(text, 1, QStringLiteral("w")); // sets the font
+        QStringList words;
+        for (int i = 1; i <= 1800; ++i)
+            words << QStringLiteral("w%1").arg(i);
+        QTextCursor all(&text);
+        all.select(QTextCursor::Document);
+        all.insertText(words.join(QLatin1Char(' '))); // one paragraph
+        pages.PrintText(text);
+        ASSERT_TRUE(pages.Finish());
+        EXPECT_EQ(pages.PagesPrinted(), 3);
+    }
+    // A line clipped out of sight would still be text of the page: every word is there once, in order.
+    int last = 0;
+    for (const PdfWord& w : PdfWords(pdf)) {
+        if (!w.text.startsWith(QLatin1Char('w')))
+            continue;
+        EXPECT_EQ(w.text.mid(1).toInt(), last + 1) << "page " << w.page;
+        EXPECT_TRUE(w.yMin > 36 + 10 && w.yMax < kLetterHeight - 36 - 10) << "between the header and the footer";
+        EXPECT_TRUE(w.xMin >= 54 - 1 && w.xMax <= kLetterWidth - 36 + 1) << "inside the margins";
+        last = w.text.mid(1).toInt();
+    }
+    EXPECT_EQ(last, 1800);
+}
+
 } // namespace
