@@ -276,6 +276,8 @@ bool CJournalPagePrinter::BeginDevice()
         m_painter.reset();
         return false;
     }
+    // A PDF stores the pictures without loss (Qt's PDF writer would otherwise make JPEGs of them).
+    m_painter->setRenderHint(QPainter::LosslessImageRendering);
     m_started = true;
     return true;
 }

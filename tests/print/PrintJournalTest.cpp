@@ -798,6 +798,9 @@ TEST_F(PagePrinterTest, APictureTallerThanThePageGoesWholeOnOnePage)
         Lines(text, 30);
         QImage image(800, 1200, QImage::Format_RGB32);
         image.fill(Qt::red);
+        for (int y = 0; y < 1200; ++y) // detail that a lossy encoding would blur
+            for (int x = (y * 7) % 5; x < 800; x += 5)
+                image.setPixel(x, y, qRgb((x * 13) % 256, (y * 7) % 256, (x ^ y) % 256));
         QByteArray png;
         QBuffer pngBuffer(&png);
         pngBuffer.open(QIODevice::WriteOnly);
@@ -817,10 +820,15 @@ TEST_F(PagePrinterTest, APictureTallerThanThePageGoesWholeOnOnePage)
     // is left for page 3.
     QByteArray out;
     ASSERT_EQ(testfiles::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &out), 0);
+    // Its column "enc" says how it is stored: never as a JPEG of the PNG, which would lose detail.
     QList<int> pagesWithPicture;
-    for (const QByteArray& line : out.split('\n').mid(2))
-        if (!line.trimmed().isEmpty())
-            pagesWithPicture << line.trimmed().split(' ').first().toInt();
+    for (const QByteArray& line : out.split('\n').mid(2)) {
+        const QList<QByteArray> columns = line.simplified().split(' ');
+        if (columns.size() < 9)
+            continue;
+        pagesWithPicture << columns.first().toInt();
+        EXPECT_NE(columns[8], "jpeg") << line.constData();
+    }
     EXPECT_EQ(pagesWithPicture, QList<int>{2});
 }
 
