@@ -1,5 +1,6 @@
 // The commands that take entries out of a journal and into it: export, import.
 #include "cli/CliCommand.h"
+#include "dates/DateText.h"
 #include "doc/JournalFont.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
@@ -72,7 +73,7 @@ protected:
         const QString dir = parser.positionalArguments().at(1);
         m_folder = QFileInfo(dir).absoluteFilePath();
         if (!QFileInfo(m_folder).isDir()) {
-            io.PrintError(QStringLiteral("%1 is no folder.").arg(dir));
+            io.PrintError(QStringLiteral("%1 is not a folder.").arg(dir));
             return kExitUsage;
         }
         m_folder += QLatin1Char('/');
@@ -88,12 +89,16 @@ protected:
         const ExportSummary summary =
             ExportTableToFolder(*table, m_from, m_to, m_options, m_folder, text,
                                 JournalFontFormat(journal.Store().Header().journalFont), ProgramTopicFilter());
-        for (const QString& message : ExportFailureMessages(summary))
+        // A range open at one end reaches to the first or last day a journal can hold, as print's does.
+        const bool range = !m_from.isEmpty() || !m_to.isEmpty();
+        const QString from = m_from.isEmpty() ? FormatDateKey(JournalDate(100, 1, 1)) : m_from;
+        const QString to = m_to.isEmpty() ? FormatDateKey(JournalDate(9999, 12, 31)) : m_to;
+        for (const QString& message : ExportFailureMessages(summary, range ? from : QString(), range ? to : QString()))
             io.PrintError(message);
         io.Print(QStringLiteral("%1 %2 written to %3")
                      .arg(summary.written)
                      .arg(summary.written == 1 ? "file" : "files", m_folder));
-        return summary.failed > 0 || !summary.readError.isEmpty() || summary.damaged.Any() ? kExitFailure : kExitOk;
+        return summary.Skipped() || (range && summary.records == 0) ? kExitFailure : kExitOk;
     }
 
 private:

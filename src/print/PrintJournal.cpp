@@ -261,10 +261,12 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
         pages->PrepareText(text);
     PrintResult result = PrintResult::Nothing;
     bool readFailed = false;
+    bool anyRecord = false;
     DamagedEntries damaged;
     if (any) {
         const xbase::Status walked = table.Walk(
             [&](const QString& key) {
+                anyRecord = true;
                 xbase::Result<QByteArray> memo = table.CurrentEntry();
                 if (!memo.ok()) {
                     if (memo.status().code() == xbase::StatusCode::Damaged) {
@@ -319,6 +321,10 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
     text.setTextWidth(-1);
     text.setDocumentMargin(margin);
     source.resetText(text);
+    if (options.what == PrintOptions::DateRange && any && !anyRecord && !readFailed) {
+        prompts.ShowMessage(NoEntriesBetweenText(from, to));
+        result = PrintResult::NoEntries;
+    }
     if (readFailed && result != PrintResult::Failed)
         prompts.ShowMessage(QStringLiteral("Some entries of the journal could not be read and were not printed."));
     if (damaged.Any())

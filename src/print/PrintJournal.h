@@ -82,7 +82,8 @@ struct PrintSource
 enum class PrintResult
 {
     Printed,   // at least one entry went out
-    Nothing,   // no entry in the range, or all filtered to nothing: no page, no file
+    Nothing,   // every entry of the range filtered to nothing: no page, no file
+    NoEntries, // the range of days holds no entry; the user was told
     Cancelled, // stopped in the printing window; what was printed stays
     Failed,    // refused or failed; the user was told
 };

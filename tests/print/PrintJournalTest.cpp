@@ -316,6 +316,15 @@ TEST_F(PrintJournalTest, NothingToPrintMakesNoFile)
     range.what = PrintOptions::DateRange;
     range.startDate = JournalDate(1999, 1, 1);
     range.endDate = JournalDate(1999, 12, 31);
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+    EXPECT_EQ(PrintPdf(pdf, range), PrintResult::NoEntries);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(prompts.MessageTexts(),
+              QStringList{"There are no entries between Friday January 1, 1999 and Friday December 31, 1999."});
+    // A range whose entries are all filtered away had entries: nothing is printed, and no such word.
+    prompts.Clear();
+    range.startDate = JournalDate(1998, 3, 1);
+    topics.filter = [](QTextDocument& text, const QString&, bool, bool) { text.clear(); };
     EXPECT_EQ(PrintPdf(pdf, range), PrintResult::Nothing);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(prompts.MessageTexts().isEmpty());
