@@ -70,6 +70,8 @@ TEST(BackupDialogTest, ATypedPartSizeIsTakenAsTyped)
         ASSERT_NE(dlg, nullptr);
         dlg->SpanningButton()->setChecked(true);
         QLineEdit* edit = dlg->PartSizeBox()->lineEdit();
+        dlg->activateWindow();
+        edit->setFocus();
         edit->selectAll();
         QTest::keyClicks(edit, QStringLiteral("1"));
         EXPECT_EQ(edit->text(), QStringLiteral("1"));
