@@ -13,8 +13,7 @@ CMarkTopicsDlg::CMarkTopicsDlg(const QStringList& entries, QWidget* owner) : QDi
     setWindowTitle(QStringLiteral("Mark Topics"));
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::MultiSelection);
-    for (const QString& entry : entries)
-        m_list->addItem(TopicDisplayText(entry));
+    m_list->addItems(TopicDisplayTexts(entries));
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);

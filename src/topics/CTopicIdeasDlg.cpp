@@ -66,8 +66,7 @@ void CTopicIdeasDlg::ShowTopics()
     if (!path.isEmpty()) {
         const PredefinedTopicListContent content = ReadPredefinedTopicList(path);
         title = content.title;
-        for (const QString& entry : content.entries)
-            m_topics->addItem(TopicDisplayText(entry));
+        m_topics->addItems(TopicDisplayTexts(content.entries));
     }
     m_topicsLabel->setText(title + QStringLiteral(" topics"));
 }
