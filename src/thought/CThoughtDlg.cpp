@@ -29,7 +29,7 @@ CThoughtDlg::CThoughtDlg(const QList<ThemeEntry>& themes, CJournalStore& store, 
     : QDialog(parent), m_themes(themes), m_store(store), m_programDirectory(programDirectory), m_page(month, day)
 {
     auto* top = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("Theme:"), this);
+    auto* label = new QLabel(QStringLiteral("&Theme:"), this);
     m_themeList = new QComboBox(this);
     m_themeList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_themeList->setMinimumContentsLength(24);

@@ -22,8 +22,8 @@ constexpr int kDefaultPartSizeMiB = 700;
 } // namespace
 
 CBackupDlg::CBackupDlg(const BackupChoice& initial, QWidget* parent)
-    : QDialog(parent), m_normal(new QRadioButton(QStringLiteral("Normal compressed backup"), this)),
-      m_spanning(new QRadioButton(QStringLiteral("Disk-spanning backup"), this)), m_partSize(new QComboBox(this))
+    : QDialog(parent), m_normal(new QRadioButton(QStringLiteral("&Normal compressed backup"), this)),
+      m_spanning(new QRadioButton(QStringLiteral("&Disk-spanning backup"), this)), m_partSize(new QComboBox(this))
 {
     setWindowTitle(QStringLiteral("Backup Current Journal"));
     m_partSize->setEditable(true);

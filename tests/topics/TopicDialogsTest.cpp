@@ -126,7 +126,7 @@ TEST_F(TopicDialogsTest, AddTopicLockDisablesBothChoices)
     CAddTopicDlg open(false);
     open.show();
     open.SubtopicChoice()->click();
-    EXPECT_EQ(open.NameLabel()->text(), QStringLiteral("Subtopic name"));
+    EXPECT_EQ(open.NameLabel()->text(), QStringLiteral("Subtopic &name"));
     QTest::keyClicks(open.NameEdit(), QString(60, QLatin1Char('x')));
     EXPECT_TRUE(open.Answer().subtopic);
     EXPECT_EQ(open.Answer().name.size(), kTopicNameMaxLength);

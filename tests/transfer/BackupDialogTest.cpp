@@ -29,8 +29,8 @@ TEST(BackupDialogTest, OffersBothKindsAndKeepsThePartSize)
         ASSERT_NE(dlg, nullptr);
         EXPECT_EQ(dlg->windowTitle(), "Backup Current Journal");
         EXPECT_TRUE(dlg->NormalButton()->isChecked());
-        EXPECT_EQ(dlg->NormalButton()->text(), "Normal compressed backup");
-        EXPECT_EQ(dlg->SpanningButton()->text(), "Disk-spanning backup");
+        EXPECT_EQ(dlg->NormalButton()->text(), "&Normal compressed backup");
+        EXPECT_EQ(dlg->SpanningButton()->text(), "&Disk-spanning backup");
         EXPECT_FALSE(dlg->PartSizeBox()->isEnabled());
         dlg->SpanningButton()->setChecked(true);
         EXPECT_TRUE(dlg->PartSizeBox()->isEnabled());
