@@ -131,11 +131,12 @@ public:
         return true;
     }
     CPrinterAccess& Printers() override { return *this; }
-    void ShowPreview(const std::function<void(QPagedPaintDevice&)>& paint) override
+    bool ShowPreview(const std::function<void(QPagedPaintDevice&)>& paint) override
     {
         ++previews;
         if (printer)
             paint(*printer);
+        return printFromPreview;
     }
     QPagedPaintDevice* Printer() override { return printer; }
     QString PrinterName() override { return QStringLiteral("Office"); }
@@ -145,6 +146,7 @@ public:
     PrintDialogContext context;
     QPagedPaintDevice* printer = nullptr;
     int previews = 0;
+    bool printFromPreview = false;
 };
 
 class PrintJournalTest : public ::testing::Test
@@ -614,6 +616,43 @@ TEST_F(PrintJournalTest, PrintCommandTargets)
     ASSERT_TRUE(dialogs.context.topicList);
     EXPECT_EQ(dialogs.context.topicList(), std::optional<QString>(QStringLiteral("Family")));
     EXPECT_EQ(shown, QStringList({"Work", "Family"}));
+}
+
+// A preview with no page to show says why instead of opening; its Print button runs the Print command, which
+// writes our own files.
+TEST_F(PrintJournalTest, PreviewOfNothingSaysSoAndItsPrintButtonRunsPrint)
+{
+    AddEntry(kMar4, QStringLiteral("Snow."));
+    ScriptedPrintDialogs dialogs;
+    PrintOptions range = Entire();
+    range.what = PrintOptions::DateRange;
+    range.startDate = JournalDate(1999, 1, 1);
+    range.endDate = JournalDate(1999, 1, 31);
+    PrintOptions today = Entire();
+    today.what = PrintOptions::CurrentEntry; // the day in view has no entry
+    const struct
+    {
+        PrintOptions options;
+        const char* message;
+    } nothing[] = {{range, "There are no entries between Friday January 1, 1999 and Sunday January 31, 1999."},
+                   {today, "There is nothing to print."}};
+    for (const auto& c : nothing) {
+        prompts.Clear();
+        dialogs.options = c.options;
+        PrintPreview(*doc, prompts, dialogs, topics);
+        EXPECT_EQ(prompts.MessageTexts(), QStringList{QString::fromUtf8(c.message)});
+    }
+    EXPECT_EQ(dialogs.previews, 0);
+
+    prompts.Clear();
+    dialogs.options = Entire();
+    dialogs.printFromPreview = true;
+    prompts.PlanFileName(Path("from-preview.pdf"));
+    PrintPreview(*doc, prompts, dialogs, topics);
+    EXPECT_EQ(dialogs.previews, 1);
+    EXPECT_FALSE(dialogs.context.printerOnly) << "the Print dialog itself, asked afresh";
+    EXPECT_TRUE(OwnerOnly(Path("from-preview.pdf")));
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
 }
 
 TEST_F(PrintJournalTest, SectionsOfTopics)
