@@ -174,6 +174,17 @@ TEST_F(TopicDialogsTest, MarkTopicsTogglesEachClickedItem)
     EXPECT_EQ(dialog.MarkedIndexes(), (QList<int>{1, 2}));
 }
 
+// The list is as wide as its longest entry: no name is cut.
+TEST_F(TopicDialogsTest, MarkTopicsShowsTheLongestNameWhole)
+{
+    const QString longName = E("Holidays by the sea with the whole family, summer of the long drought");
+    CMarkTopicsDlg dialog({E("Home"), longName, E("Work")});
+    dialog.show();
+    QListWidget* list = dialog.List();
+    EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(longName));
+    EXPECT_LE(dialog.width(), dialog.screen()->availableGeometry().width());
+}
+
 TEST_F(TopicDialogsTest, BookmarksShowDatesAndGoToTheHighlightedDay)
 {
     const QString path = dir.filePath("diary.BMK");
