@@ -214,8 +214,8 @@ public:
     }
 
 private:
-    // Document commands that put text into the entry.
-    static bool TakesText(int id) { return id == cmd::TopicList || id == cmd::ImportEntry; }
+    // Document commands that put text into the entry (the spelling check changes its words).
+    static bool TakesText(int id) { return id == cmd::TopicList || id == cmd::ImportEntry || id == cmd::SpellCheck; }
 
     static bool IsDocumentCommand(int id)
     {

@@ -409,7 +409,7 @@ TEST_F(JournalWindowTest, EditingCommandsChangeNothingOnAReadOnlyEntry)
         dialog.SelectButton()->click();
     });
     for (const int id : {cmd::TopicList, cmd::EditPaste, cmd::EditCut, cmd::Bold, cmd::AlignCenter, cmd::InsertTime,
-                         cmd::Bullets, cmd::ImportEntry, cmd::EditUndo}) {
+                         cmd::Bullets, cmd::ImportEntry, cmd::EditUndo, cmd::SpellCheck, cmd::EditReplace}) {
         EXPECT_FALSE(Frame()->IsCommandEnabled(id)) << id;
         (void)Frame()->TriggerCommand(id);
     }
