@@ -10,6 +10,7 @@
 #include "editor/CFindReplaceDlg.h"
 #include "editor/CObjectPropertiesDlg.h"
 #include "locate/CLocateDlg.h"
+#include "locate/CSearchResultsDlg.h"
 #include "print/CPageSetupDlg.h"
 #include "print/CPrintJournalDlg.h"
 #include "print/PageSetup.h"
@@ -127,6 +128,7 @@ TEST(DialogMnemonics, EveryDialogGivesEachControlALetterOfItsOwn)
         {"Replace", [] { return std::make_unique<CFindReplaceDlg>(CFindReplaceDlg::Kind::Replace, FindOptions{}); }},
         {"Object properties", [] { return std::make_unique<CObjectPropertiesDlg>(QSizeF(100, 100), QSizeF(50, 50)); }},
         {"Locate", [&] { return std::make_unique<CLocateDlg>(prompts); }},
+        {"Search Results", [&] { return std::make_unique<CSearchResultsDlg>(dir.filePath("QRS}{1.dbf")); }},
         {"Page Setup",
          [&] { return std::make_unique<CPageSetupDlg>(PageSetupValues{}, prompts, &fonts, std::function<void()>{}); }},
         {"Print", [&] { return std::make_unique<CPrintJournalDlg>(PrintOptions{}, PrintDialogContext{}, prompts); }},
