@@ -31,6 +31,7 @@
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace {
@@ -110,6 +111,9 @@ public:
             return false;
         if (id == cmd::UndoAllChanges)
             return m_doc->CanUndoAllChanges();
+        // The commands that put text into the entry take none on a read-only one, as typing does not.
+        if (TakesText(id) && m_view->isReadOnly())
+            return false;
         if (IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)) || IsBackupCommand(id))
             return true;
         return m_view->IsCommandEnabled(id);
@@ -131,7 +135,7 @@ public:
     }
     void ExecuteCommand(int id) override
     {
-        if (!m_doc || !m_view)
+        if (!m_doc || !m_view || (TakesText(id) && m_view->isReadOnly()))
             return;
         switch (id) {
         case cmd::FileSave:
@@ -226,6 +230,9 @@ public:
     }
 
 private:
+    // Document commands that put text into the entry (the spelling check changes its words).
+    static bool TakesText(int id) { return id == cmd::TopicList || id == cmd::ImportEntry || id == cmd::SpellCheck; }
+
     static bool IsDocumentCommand(int id)
     {
         switch (id) {
@@ -310,13 +317,22 @@ private:
     void ShowThought()
     {
         const QString programDirectory = ProgramDirectory();
+        QTextDocumentFragment thought;
         auto runDialog = [&](const QList<ThemeEntry>& themes, CJournalStore& store, int month, int day) {
             CThoughtDlg dialog(themes, store, programDirectory, month, day, m_view->window());
-            return dialog.exec() == QDialog::Accepted;
+            dialog.SetPasteAllowed(!m_view->isReadOnly());
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            thought = dialog.Pasted();
+            return true;
         };
-        // Paste has filled the clipboard: it replaces the selection or goes in at the caret.
-        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view)
-            m_view->ExecuteCommand(cmd::EditPaste);
+        // Paste has filled the clipboard too; the thought replaces the selection or goes in at the caret.
+        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view && m_doc &&
+            !m_view->isReadOnly()) {
+            QTextCursor caret = m_view->textCursor();
+            InsertThought(caret, thought, m_doc->JournalCharFormat());
+            m_view->setTextCursor(caret);
+        }
     }
 
     // The document closed on its own (the journal was deleted): its window goes without saving anything.

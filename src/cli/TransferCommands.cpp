@@ -1,5 +1,6 @@
 // The commands that take entries out of a journal and into it: export, import.
 #include "cli/CliCommand.h"
+#include "dates/DateText.h"
 #include "doc/JournalFont.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
@@ -133,7 +134,11 @@ protected:
         } else {
             summary = ExportTableToFolder(*table, m_from, m_to, m_options, m_folder, text, font, ProgramTopicFilter());
         }
-        for (const QString& message : ExportFailureMessages(summary))
+        // A range open at one end reaches to the first or last day a journal can hold, as print's does.
+        const bool range = !m_from.isEmpty() || !m_to.isEmpty();
+        const QString from = m_from.isEmpty() ? FormatDateKey(JournalDate(100, 1, 1)) : m_from;
+        const QString to = m_to.isEmpty() ? FormatDateKey(JournalDate(9999, 12, 31)) : m_to;
+        for (const QString& message : ExportFailureMessages(summary, range ? from : QString(), range ? to : QString()))
             io.PrintError(message);
         if (!m_book.isEmpty())
             io.Print(QStringLiteral("%1 %2 written to %3")
@@ -143,7 +148,7 @@ protected:
             io.Print(QStringLiteral("%1 %2 written to %3")
                          .arg(summary.written)
                          .arg(summary.written == 1 ? "file" : "files", m_folder));
-        return summary.failed > 0 || !summary.readError.isEmpty() || summary.damaged.Any() ? kExitFailure : kExitOk;
+        return summary.Skipped() || (range && summary.records == 0) ? kExitFailure : kExitOk;
     }
 
 private:

@@ -190,6 +190,7 @@ void WalkEntries(EntriesTable& table, const BookExportOptions& options, QTextDoc
     const QString filterText = options.topics == ExportOptions::Topics::All ? QString() : options.topicFilter;
     const xbase::Status walked = table.Walk(
         [&](const QString& key) {
+            ++summary.records;
             if (!IsEntryKey(key)) {
                 ++summary.badDates;
                 return true;

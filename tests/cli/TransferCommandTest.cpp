@@ -136,4 +136,96 @@ TEST_F(TransferCommandTest, ExportAsMarkdownOrAnHtmlBook)
         EXPECT_EQ(Cli(bad).code, 2) << bad.join(' ').toStdString();
 }
 
+// A text file reads the same whichever of the encodings editors save it in, through write and through import.
+TEST_F(TransferCommandTest, WriteAndImportReadEveryTextEncodingAlike)
+{
+    const QString text = QString::fromUtf8("Café “quoted” – naïve\r\nsecond line");
+    const auto utf16 = [&](bool bigEndian) {
+        QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF", 2) : QByteArray("\xFF\xFE", 2);
+        for (const QChar c : text) {
+            const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+            bytes.append(bigEndian ? hi : lo).append(bigEndian ? lo : hi);
+        }
+        return bytes;
+    };
+    const struct
+    {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {{"UTF-8", text.toUtf8()},
+                 {"UTF-8 with BOM", "\xEF\xBB\xBF" + text.toUtf8()},
+                 {"UTF-16 LE", utf16(false)},
+                 {"UTF-16 BE", utf16(true)},
+                 {"Windows-1252", QByteArray("Caf\xE9 \x93quoted\x94 \x96 na\xEFve\r\nsecond line")}};
+    int day = 10;
+    for (const auto& file : files) {
+        const QString written = QStringLiteral("199804%1").arg(day++);
+        const QString imported = QStringLiteral("199804%1").arg(day++);
+        const QString path = Out(imported + ".txt");
+        ASSERT_TRUE(testfiles::WriteAll(path, file.bytes));
+        EXPECT_EQ(Cli({"write", Journal(), written, path}).code, 0) << file.name;
+        EXPECT_EQ(Cli({"import", Journal(), path}).code, 0) << file.name;
+        for (const QString& key : {written, imported})
+            EXPECT_EQ(QString::fromUtf8(Cli({"read", Journal(), key}).out), QString(text).replace("\r\n", "\n") + "\n")
+                << file.name << " " << key.toStdString();
+    }
+}
+
+// A range of days without an entry says so on standard error and fails, for export and print alike; nothing is
+// written.
+TEST_F(TransferCommandTest, AnEmptyRangeIsToldAndFails)
+{
+    const QString none =
+        "quillora-cli: There are no entries between Tuesday March 10, 1998 and Sunday March 15, 1998.\n";
+    const QStringList runs[] = {
+        {"export", Journal(), Out(), "--from", "1998-03-10", "--to", "1998-03-15"},
+        {"print", Journal(), "--text", Out("days.txt"), "--from", "1998-03-10", "--to", "1998-03-15"},
+    };
+    for (const QStringList& args : runs) {
+        const CliRun r = Cli(args);
+        EXPECT_EQ(r.code, 1) << args.first().toStdString();
+        EXPECT_EQ(QString::fromUtf8(r.err), none);
+        EXPECT_EQ(Written(), QStringList{}) << args.first().toStdString();
+    }
+    // An open end reaches to the last day a journal can hold.
+    const CliRun open = Cli({"export", Journal(), Out(), "--from", "1998-03-10"});
+    EXPECT_EQ(open.code, 1);
+    EXPECT_TRUE(open.err.startsWith(
+        "quillora-cli: There are no entries between Tuesday March 10, 1998 and Friday December 31, 9999."))
+        << open.err.constData();
+}
+
+// Points the memo of the table's first record past the end of the memo file.
+void BreakFirstMemoPointer(const QString& dbf)
+{
+    QFile file(dbf);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    const QByteArray head = file.read(32);
+    const int headerLength = quint8(head[8]) | quint8(head[9]) << 8;
+    for (int at = 32; at + 32 <= headerLength && file.seek(at); at += 32) {
+        const QByteArray field = file.read(32);
+        if (field[0] == '\r')
+            break;
+        if (field[11] != 'M')
+            continue;
+        const int offset = quint8(field[12]) | quint8(field[13]) << 8;
+        ASSERT_TRUE(file.seek(headerLength + offset));
+        ASSERT_EQ(file.write(QByteArray("    999999").right(quint8(field[16]))), quint8(field[16]));
+        return;
+    }
+    FAIL() << "no memo field";
+}
+
+// An entry whose memo cannot be read is a read failure of that day, told in the program's words, and the export
+// that passed over it fails.
+TEST_F(TransferCommandTest, AnUnreadableEntryIsToldByItsDay)
+{
+    BreakFirstMemoPointer(m_dir.filePath("diary.DBF"));
+    const CliRun r = Cli({"export", Journal(), Out()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("The entry for Wednesday March 4, 1998 could not be read.")) << r.err.constData();
+    EXPECT_FALSE(r.err.contains("FPT")) << "no engine text";
+    EXPECT_EQ(Written(), (QStringList{"19980305.rtf", "19980309.rtf"}));
+}
+
 } // namespace
