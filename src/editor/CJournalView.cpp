@@ -1,6 +1,7 @@
 #include "editor/CJournalView.h"
 
 #include "base/CUserPrompts.h"
+#include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
 #include "editor/CEntryFontDlg.h"
 #include "editor/CFindReplaceDlg.h"
@@ -130,8 +131,10 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
     // An entry that could not be read, or a damaged journal not yet repaired, is never written over: the first
     // entry was loaded before the view was made, the later ones tell it.
     setReadOnly(!doc.EntryEditable());
+    NameAfterDay();
     connect(&doc, &CJournalDoc::entryLoaded, this, [this] {
         setReadOnly(!m_doc->EntryEditable());
+        NameAfterDay();
         moveCursor(QTextCursor::Start);
         emit commandStatesChanged();
     });
@@ -149,6 +152,14 @@ CJournalView::~CJournalView()
 {
     if (m_findDialog)
         delete m_findDialog.data();
+}
+
+void CJournalView::NameAfterDay()
+{
+    // What a screen reader says on reaching the editor: which day is being written.
+    QString day;
+    FormatDisplayDate(day, m_doc->CurrentDay(), 0);
+    setAccessibleName(day.isEmpty() ? QStringLiteral("Entry") : QStringLiteral("Entry for ") + day);
 }
 
 void CJournalView::Init()

@@ -95,6 +95,7 @@ protected:
 
 private:
     void Init();
+    void NameAfterDay();
     void ApplyToSelection(const std::function<void(QTextCursor&)>& change);
     void FormatSelectionFont();
     void DoInsertTime();
