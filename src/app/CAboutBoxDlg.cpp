@@ -13,7 +13,7 @@ CAboutBoxDlg::CAboutBoxDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Quillora"));
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(DrawProgramIcon(48));
+    icon->setPixmap(DrawProgramIcon(48, devicePixelRatioF()));
     icon->setAccessibleName(QStringLiteral("Quillora's icon"));
     auto* name = new QLabel(QStringLiteral("<b>Quillora</b> Version " QUILLORA_VERSION_TEXT), this);
     name->setObjectName(QStringLiteral("NameAndVersion"));

@@ -29,7 +29,7 @@ CStartupTipDlg::CStartupTipDlg(QSettings& settings, const QString& tipsPath, CUs
     white.setColor(QPalette::WindowText, Qt::black);
     area->setPalette(white);
     auto* bulb = new QLabel(area);
-    bulb->setPixmap(LightBulbPicture());
+    bulb->setPixmap(LightBulbPicture(devicePixelRatioF()));
     bulb->setAccessibleName(QStringLiteral("Light bulb"));
     auto* heading = new QLabel(QStringLiteral("Did you know..."), area);
     QFont f = heading->font();

@@ -467,7 +467,11 @@ public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
         if (mode == QIcon::Disabled) {
-            painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+            // The grey copy is made at the device's pixels, or it would look blurred on a 2x screen.
+            const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+            QPixmap grey = pixmap(rect.size() * dpr, mode, state);
+            grey.setDevicePixelRatio(dpr);
+            painter->drawPixmap(rect, grey);
             return;
         }
         Render(*painter, rect, mode);
