@@ -2,6 +2,7 @@
 #include "cli/CliCommand.h"
 #include "store/CJournalStore.h"
 #include "store/JournalLock.h"
+#include "store/StoreErrors.h"
 #include "transfer/BackupArchive.h"
 #include "transfer/RestoreArchive.h"
 
@@ -80,6 +81,10 @@ protected:
         case BackupOutcome::Code::Completed:
             for (const QString& file : outcome.files)
                 io.Print(QDir::toNativeSeparators(file));
+            // A copy before a repair is what a damaged journal wants; the user learns what it holds.
+            if (const QString index = DamagedIndexOf(request.basePath); !index.isEmpty())
+                io.PrintError(QStringLiteral("The backup holds the journal with its damaged index. ") +
+                              DamagedIndexText(index));
             return kExitOk;
         case BackupOutcome::Code::DiskFull:
         case BackupOutcome::Code::Cancelled:

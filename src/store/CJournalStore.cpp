@@ -329,6 +329,13 @@ void CJournalStore::DeleteJournalFiles()
     m_damageReport.clear();
     RemoveTableFiles(m_basePath + QLatin1String(kConvertingSuffix));
     RemoveTableFiles(m_basePath + QLatin1String(kSwitchingSuffix));
+    // What repairs kept beside the journal goes with it: an index set aside, entries given back in files.
+    QFile::remove(JournalFilePath(kIndexExtension) + QLatin1String(kDamagedIndexSuffix));
+    const QFileInfo base(m_basePath);
+    QDir folder = base.absoluteDir();
+    for (const QString& name :
+         folder.entryList({base.fileName() + QStringLiteral(".recovered-*.rtf")}, QDir::Files | QDir::Hidden))
+        folder.remove(name);
     for (const char* extension : {kHeaderExtension, kTableExtension, kIndexExtension, kMemoExtension, kTopicExtension,
                                   kBookmarkExtension, JournalLock::kExtension, kConvertedExtension}) {
         const QString file = JournalFilePath(extension);
@@ -478,24 +485,45 @@ bool CJournalStore::CheckJournal()
 {
     m_writesRefused = false;
     m_damageReport.clear();
-    if (!OpenEntriesTable())
-        return false; // told by whoever opens it next
-    auto damage = m_entries->CheckForDamage();
-    (void)CloseEntriesTable();
-    if (!damage) {
-        m_tableStatus = damage.status();
-        return false;
+    // An index that cannot be read is damage like any other: the repair builds it again from the records.
+    QString damagedIndex;
+    std::optional<EntriesTable::Damage> damage;
+    if (OpenEntriesTable()) {
+        auto checked = m_entries->CheckForDamage();
+        (void)CloseEntriesTable();
+        if (checked) {
+            damage = std::move(checked).value();
+        } else {
+            m_tableStatus = checked.status();
+            damagedIndex = DamagedIndexPath(checked.status(), m_basePath);
+        }
+    } else {
+        damagedIndex = DamagedIndexPath(m_tableStatus, m_basePath);
     }
-    if (!damage->Any())
+    if (!damage && damagedIndex.isEmpty())
+        return false; // told by whoever opens it next
+    if (damage && !damage->Any())
         return true;
     QStringList lines;
-    if (damage->index)
+    if (!damagedIndex.isEmpty())
+        lines << QStringLiteral("The index %1 is damaged; it can be built again from the entries.").arg(damagedIndex);
+    else if (damage->index)
         lines << QStringLiteral("The index of the entries does not agree with the entries.");
-    if (!damage->sharedDays.isEmpty())
-        lines << QStringLiteral("These days share their text with another day: %1.").arg(DayList(damage->sharedDays));
-    if (!damage->lostDays.isEmpty())
-        lines
-            << QStringLiteral("The text of these days lies outside the memo file: %1.").arg(DayList(damage->lostDays));
+    // With an index that cannot be read, what else is wrong shows once it is built again.
+    if (damage) {
+        QStringList records;
+        for (const EntriesTable::BadDate& bad : damage->badDates)
+            records << QStringLiteral("record %1 (\"%2\")").arg(bad.record).arg(bad.date);
+        if (!records.isEmpty())
+            lines << QStringLiteral("The date of these records is no day, so their entries cannot be reached: %1.")
+                         .arg(records.join(QStringLiteral("; ")));
+        if (!damage->sharedDays.isEmpty())
+            lines
+                << QStringLiteral("These days share their text with another day: %1.").arg(DayList(damage->sharedDays));
+        if (!damage->lostDays.isEmpty())
+            lines << QStringLiteral("The text of these days lies outside the memo file: %1.")
+                         .arg(DayList(damage->lostDays));
+    }
     m_damageReport = QStringLiteral("The journal %1 is damaged.\n%2").arg(m_basePath, lines.join(QLatin1Char('\n')));
     if (m_prompts.AskYesNo(m_damageReport + QStringLiteral("\n\nRepair it now?"), CUserPrompts::Icon::Exclamation) &&
         RepairJournal())
@@ -504,11 +532,39 @@ bool CJournalStore::CheckJournal()
     return false;
 }
 
+// Before a repair: whether the index in place is damaged (it is then kept beside the new one), and the days it
+// still holds for records whose DATE is no day.
+CJournalStore::OldIndex CJournalStore::ReadOldIndex() const
+{
+    OldIndex old;
+    auto table = OpenEntriesForReading();
+    if (!table) {
+        old.damaged = !DamagedIndexPath(table.status(), m_basePath).isEmpty();
+        return old;
+    }
+    xbase::Table& t = (*table)->Table();
+    auto checked = t.Check();
+    if (!checked) {
+        old.damaged = true;
+        return old;
+    }
+    old.damaged = checked->tagUnreadable || checked->tagKeys != checked->taggedRecords;
+    for (std::uint32_t recno : checked->badKey) {
+        auto key = t.KeyInTag(recno);
+        if (key && *key)
+            old.keys.insert(recno, QString::fromStdString(**key));
+    }
+    return old;
+}
+
 bool CJournalStore::RepairJournal(CProgressWindow* progress)
 {
     if (m_entries)
         (void)CloseEntriesTable();
-    auto opened = EntriesTable::Open(m_basePath, xbase::Access::ReadWrite, true);
+    const OldIndex old = ReadOldIndex();
+    const QString keptIndex = JournalFilePath(kIndexExtension) + QLatin1String(kDamagedIndexSuffix);
+    auto opened = EntriesTable::OpenWithFreshIndex(m_basePath, old.damaged ? keptIndex : QString());
+    m_files.Find(m_basePath);
     if (!opened) {
         m_tableStatus = opened.status();
         m_prompts.ShowMessage(QStringLiteral("The journal %1 could not be repaired (%2).")
@@ -516,8 +572,8 @@ bool CJournalStore::RepairJournal(CProgressWindow* progress)
         return false;
     }
     (*opened)->SetJournalKey(JournalKey());
-    QStringList lost;
-    const xbase::Status repaired = (*opened)->Repair(&lost, progress);
+    EntriesTable::RepairReport report;
+    const xbase::Status repaired = (*opened)->Repair(m_basePath, old.keys, &report, progress);
     const xbase::Status closed = (*opened)->Close();
     if (!repaired || !closed) {
         m_tableStatus = !repaired ? repaired : closed;
@@ -527,10 +583,31 @@ bool CJournalStore::RepairJournal(CProgressWindow* progress)
     }
     m_writesRefused = false;
     m_damageReport.clear();
+    if (!old.damaged)
+        QFile::remove(keptIndex); // an index set aside by an earlier repair goes once a rebuild has gone well
+    m_files.Find(m_basePath);
+    const QStringList& lost = report.lostDays;
     if (!lost.isEmpty())
         m_prompts.ShowMessage(QStringLiteral("The journal %1 was repaired. The text of these days could not be "
                                              "recovered; they are kept with an empty entry: %2.")
                                   .arg(m_basePath, DayList(lost)));
+    QStringList given;
+    for (const EntriesTable::RepairReport::Given& g : report.given)
+        given << (g.day.isEmpty() ? QStringLiteral("The date of record %1 was no day; its entry is in %2 (quillora-cli "
+                                                   "read --recovered %1 shows it).")
+                                        .arg(g.record)
+                                        .arg(g.file)
+                                  : QStringLiteral("The date of record %1 was no day; it is %2 again, as the index "
+                                                   "had it.")
+                                        .arg(g.record)
+                                        .arg(DayText(g.day)));
+    for (std::uint32_t record : report.notRead)
+        given << QStringLiteral("The date of record %1 is no day and its entry cannot be read; it is left as it is, "
+                                "out of the index.")
+                     .arg(record);
+    if (!given.isEmpty())
+        m_prompts.ShowMessage(
+            QStringLiteral("The journal %1 was repaired.\n%2").arg(m_basePath, given.join(QLatin1Char('\n'))));
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "store/JournalKey.h"
 #include "store/JournalLock.h"
 
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -58,6 +59,9 @@ public:
     static constexpr const char* kConvertingSuffix = "-converting";
     static constexpr const char* kSwitchingSuffix = "-switching";
     static constexpr const char* kConvertedExtension = ".CNV";
+    // A repair that finds the index damaged keeps it beside the new one under its name and this suffix, until the
+    // next repair that goes well.
+    static constexpr const char* kDamagedIndexSuffix = ".damaged";
 
     // The derivation cost of the key records the store writes (tests lower it to run quickly).
     static inline KeyCost newKeyCost{};
@@ -182,6 +186,12 @@ private:
     bool IsCurrentFormat() const;
     void CompactIfWasteful();
     bool CheckJournal();
+    struct OldIndex
+    {
+        bool damaged = false;
+        QMap<std::uint32_t, QString> keys;
+    };
+    OldIndex ReadOldIndex() const;
     void ReportRepairs(const xbase::OpenRepairs& repairs);
 
     CUserPrompts& m_prompts;

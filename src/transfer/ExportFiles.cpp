@@ -99,6 +99,7 @@ ExportSummary ExportTableToFolder(EntriesTable& table, const QString& fromKey, c
     text.clear();
     if (!walked.ok() && !summary.stopped) {
         summary.readError = QString::fromStdString(walked.message());
+        summary.damagedIndex = DamagedIndexPath(walked, {});
     }
     return summary;
 }
@@ -106,7 +107,9 @@ ExportSummary ExportTableToFolder(EntriesTable& table, const QString& fromKey, c
 QStringList ExportFailureMessages(const ExportSummary& summary)
 {
     QStringList messages;
-    if (!summary.readError.isEmpty())
+    if (!summary.damagedIndex.isEmpty())
+        messages << DamagedIndexText(summary.damagedIndex);
+    else if (!summary.readError.isEmpty())
         messages << QStringLiteral("The entries of the journal could not all be read (%1).").arg(summary.readError);
     if (summary.stopped)
         messages << QStringLiteral("The export stopped: %1 could not be written (%2).")
