@@ -177,3 +177,49 @@ TEST(CliKill, AWriteKilledAtAnyOfItsWritesLosesNothing)
     EXPECT_GT(counts.old, 0);
     EXPECT_GT(counts.fresh, 0);
 }
+
+TEST(CliKill, ASaveOfANewDaySyncsTheMemoBeforeTheRecordAndEachFileOnce)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is needed (scripts/install-deps installs it)";
+    QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+
+    QTemporaryDir dir;
+    const QString journal = dir.filePath(QStringLiteral("diary.qlb"));
+    const QString input = dir.filePath(QStringLiteral("input"));
+    ASSERT_TRUE(testfiles::WriteAll(input, "a day of its own"));
+    ASSERT_EQ(Cli({"create", journal, "--name", "Family"}), 0);
+    ASSERT_EQ(Cli({"write", journal, "20240101", input}), 0);
+    for (const char* day : {"20240102", "20240101"}) { // a new day, then a rewrite
+        SCOPED_TRACE(day);
+        const QString log = dir.filePath(QStringLiteral("strace.log"));
+        ASSERT_EQ(testfiles::RunTraced(strace, {"-f", "-y", "-o", log, "-e", "trace=pwrite64,fsync,fdatasync",
+                                                CliPath(), "write", journal, QString::fromLatin1(day), input}),
+                  0);
+        // Each call with the file it went to, in the order made.
+        QStringList calls;
+        for (const QByteArray& line : testfiles::ReadAll(log).split('\n')) {
+            for (const char* name : {"pwrite64(", "fsync(", "fdatasync("}) {
+                const qsizetype at = line.indexOf(name);
+                const qsizetype open = line.indexOf('<', at), close = line.indexOf('>', open);
+                if (at >= 0 && open > at && close > open)
+                    calls << QString::fromLatin1(name).chopped(1) + QLatin1Char(' ') +
+                                 QString::fromUtf8(line.mid(open + 1, close - open - 1)).section(QLatin1Char('.'), -1);
+            }
+        }
+        for (const char* file : {"FPT", "DBF", "CDX"}) {
+            EXPECT_EQ(calls.count(QStringLiteral("fsync ") + QLatin1String(file)), 1)
+                << file << calls.join(", ").toStdString();
+            EXPECT_EQ(calls.count(QStringLiteral("fdatasync ") + QLatin1String(file)), 0);
+        }
+        const qsizetype memoSynced = calls.indexOf(QStringLiteral("fsync FPT"));
+        const qsizetype record = calls.indexOf(QStringLiteral("pwrite64 DBF"));
+        EXPECT_GT(calls.lastIndexOf(QStringLiteral("pwrite64 FPT"), memoSynced), -1);
+        EXPECT_LT(calls.lastIndexOf(QStringLiteral("pwrite64 FPT")), memoSynced) << "a memo write after its sync";
+        EXPECT_LT(memoSynced, record) << calls.join(", ").toStdString();
+        EXPECT_GT(calls.indexOf(QStringLiteral("fsync DBF")), record);
+        EXPECT_GT(calls.indexOf(QStringLiteral("fsync CDX")), calls.lastIndexOf(QStringLiteral("pwrite64 CDX")));
+    }
+}
