@@ -277,10 +277,27 @@ CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
         SetKeys(std::move(keys));
         KeyRecord record;
         (void)ReadKeyRecord(KeyRecordBytesOf(m_header), &record);
-        if (record.switchPending != SwitchPending::None && !FinishSwitch(record.switchPending, nullptr)) {
-            SetKeys(nullptr);
-            Restore(std::move(saved));
-            return OpenResult::Refused;
+        // A switch that a stop interrupted is finished, or undone while its plain copy was still being written.
+        if (record.switchPending == SwitchPending::StagingPlain) {
+            if (!UndoSwitch()) {
+                SetKeys(nullptr);
+                Restore(std::move(saved));
+                return OpenResult::Refused;
+            }
+            m_prompts.ShowMessage(QStringLiteral("Turning off the encryption of the journal %1 was interrupted; it "
+                                                 "was undone, and the journal's entries are still encrypted.")
+                                      .arg(m_basePath));
+        } else if (record.switchPending != SwitchPending::None) {
+            if (!FinishSwitch(record.switchPending, nullptr)) {
+                SetKeys(nullptr);
+                Restore(std::move(saved));
+                return OpenResult::Refused;
+            }
+            m_prompts.ShowMessage(
+                QStringLiteral("Turning %1 the encryption of the journal %2 was interrupted; it has been completed.")
+                    .arg(record.switchPending == SwitchPending::TurningOn ? QStringLiteral("on")
+                                                                          : QStringLiteral("off"),
+                         m_basePath));
         }
         return OpenResult::Opened;
     }
@@ -439,6 +456,9 @@ bool CJournalStore::TakeJournal()
 {
     if (!TakeLock())
         return false;
+    // A staged copy of a switch that the header does not name was never finished: it goes.
+    if (const QString staging = m_basePath + QLatin1String(kSwitchingSuffix); AnyTableFile(staging))
+        WipeTableFiles(staging);
     // A journal of an earlier format is checked by its conversion, which writes every entry afresh.
     if (IsCurrentFormat() && CheckJournal())
         CompactIfWasteful();
@@ -728,6 +748,14 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
     EntriesTable& from = copy->Source();
     EntriesTable& to = copy->Target();
     to.SetJournalKey(keys ? &keys->journal : nullptr);
+    // Turning encryption off writes entries in the clear: only once the header says so, so that an opening after a
+    // stop removes them and the journal stays as it was.
+    const JournalHeader unmarked = m_header;
+    if (!encrypt && (!PutKeyRecordBytes(m_header, m_keys->Seal(SwitchPending::StagingPlain)) || !WriteHeader())) {
+        m_header = unmarked;
+        (void)copy->Finish({}, QStringLiteral("The journal's key could not be written."));
+        return failed(QStringLiteral("The journal's key could not be written."));
+    }
     if (progress)
         progress->SetProgressRange(std::max<long long>(1, from.Table().RecordCount()));
 
@@ -761,8 +789,11 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
     });
     if (stopped)
         return false; // as if the program had died here: the staged files stay, the journal is untouched
-    if (failure = copy->Finish(walked, failure); !failure.isEmpty())
+    if (failure = copy->Finish(walked, failure); !failure.isEmpty()) {
+        if (!encrypt)
+            (void)UndoSwitch(&unmarked);
         return failed(failure);
+    }
 
     // One header write makes the staged table the journal's: from here on an opening finishes the switch.
     const JournalHeader before = m_header;
@@ -779,7 +810,10 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
     }
     if (!marked || !WriteHeader()) {
         m_header = before;
-        RemoveTableFiles(staging);
+        if (encrypt)
+            WipeTableFiles(staging);
+        else
+            (void)UndoSwitch(&unmarked);
         return marked ? false : failed(QStringLiteral("The journal's key could not be written."));
     }
     if (encrypt)
@@ -790,6 +824,24 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
         return false;
     m_password = encrypt ? QString() : password;
     return true;
+}
+
+// A switch that was turning encryption off and had not finished its plain staged table: the table goes (its memo
+// file zeroed first) and the mark with it (unmarked: the header as it was before), so that the journal stays
+// encrypted. Needs the journal's keys.
+bool CJournalStore::UndoSwitch(const JournalHeader* unmarked)
+{
+    const bool tookLock = !m_lock.IsHeld();
+    if (tookLock && !TakeLock())
+        return false;
+    WipeTableFiles(m_basePath + QLatin1String(kSwitchingSuffix));
+    if (unmarked)
+        m_header = *unmarked;
+    const bool ok =
+        (unmarked || (m_keys && PutKeyRecordBytes(m_header, m_keys->Seal(SwitchPending::None)))) && WriteHeader();
+    if (tookLock)
+        m_lock.Release();
+    return ok;
 }
 
 // Puts the staged table of a switch in place and clears the mark: after SwitchEncryption's header write, or at an

@@ -181,6 +181,7 @@ private:
     bool VerifyTypedPassword(const QString& typed);
     bool TakeLock();
     bool FinishSwitch(SwitchPending pending, CProgressWindow* progress);
+    bool UndoSwitch(const JournalHeader* unmarked = nullptr);
     bool SwitchCheckpoint(int step) const { return !switchCheckpoint || switchCheckpoint(step); }
     void SetKeys(std::unique_ptr<JournalKeys> keys);
     bool IsCurrentFormat() const;

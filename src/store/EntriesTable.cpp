@@ -538,7 +538,7 @@ StagedCopy::StagedCopy(QString stagingBase, std::unique_ptr<EntriesTable> source
 xbase::Result<StagedCopy> StagedCopy::Begin(const QString& stagingBase,
                                             xbase::Result<std::unique_ptr<EntriesTable>> source)
 {
-    RemoveTableFiles(stagingBase); // what a stopped run left behind is incomplete
+    WipeTableFiles(stagingBase); // what a stopped run left behind is incomplete
     if (!source.ok())
         return source.status();
     if (xbase::Status created = EntriesTable::Create(stagingBase); !created.ok())
@@ -563,6 +563,6 @@ QString StagedCopy::Finish(const xbase::Status& walked, QString failure)
     if (!closed.ok() && failure.isEmpty())
         failure = NoteFailure(closed);
     if (!failure.isEmpty())
-        RemoveTableFiles(m_stagingBase);
+        WipeTableFiles(m_stagingBase);
     return failure;
 }
