@@ -16,6 +16,7 @@
 #include "print/QtPrintDialogs.h"
 #include "transfer/BackupCommands.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPrinter>
@@ -23,6 +24,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -298,6 +301,32 @@ void CJournalApp::ShowAbout()
 {
     CAboutBoxDlg dialog(m_frame.get());
     dialog.exec();
+}
+
+namespace {
+
+void TellOnStandardError(const QString& failure)
+{
+    std::fprintf(stderr, "quillora: %s\n", failure.toLocal8Bit().constData());
+}
+
+} // namespace
+
+void CJournalApp::SaveForSession()
+{
+    (void)m_factory->SaveEveryEntry(TellOnStandardError);
+}
+
+void CJournalApp::EndSession()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    SaveForSession();
+    // Nothing is left to ask about: closing each journal saves nothing more and removes its Locate results.
+    if (m_frame)
+        m_frame->close();
+    QCoreApplication::quit();
 }
 
 void CJournalApp::CloseAll()

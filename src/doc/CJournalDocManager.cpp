@@ -7,6 +7,7 @@
 #include "store/JournalFiles.h"
 
 #include <QFileInfo>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -96,5 +97,19 @@ bool CJournalDocManager::CloseAll()
     bool all = true;
     for (CJournalDoc* doc : docs)
         all = doc->OnCloseDocument(m_prompts) && all;
+    return all;
+}
+
+bool CJournalDocManager::SaveEveryEntry(const std::function<void(CJournalDoc& doc, const QString& reason)>& unsaved)
+{
+    bool all = true;
+    for (CJournalDoc* doc : std::vector<CJournalDoc*>(m_docs)) {
+        if (doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr))
+            continue;
+        all = false;
+        if (unsaved)
+            unsaved(*doc, doc->SaveFailureText());
+        doc->Editor()->setModified(false);
+    }
     return all;
 }

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 
 namespace {
@@ -221,5 +222,39 @@ TEST(CliKill, ASaveOfANewDaySyncsTheMemoBeforeTheRecordAndEachFileOnce)
         EXPECT_LT(memoSynced, record) << calls.join(", ").toStdString();
         EXPECT_GT(calls.indexOf(QStringLiteral("fsync DBF")), record);
         EXPECT_GT(calls.indexOf(QStringLiteral("fsync CDX")), calls.lastIndexOf(QStringLiteral("pwrite64 CDX")));
+    }
+}
+
+TEST(CliKill, ASignalInsideAWriteLetsItFinishThenEndsTheProgram)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is needed (scripts/install-deps installs it)";
+    QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+
+    QTemporaryDir dir;
+    const QString journal = dir.filePath(QStringLiteral("diary.qlb"));
+    const QString input = dir.filePath(QStringLiteral("input"));
+    const QByteArray text(9000, 'n');
+    ASSERT_TRUE(testfiles::WriteAll(input, text));
+    ASSERT_EQ(Cli({"create", journal, "--name", "Family"}), 0);
+    const struct
+    {
+        const char* name;
+        int number;
+    } endings[] = {{"TERM", SIGTERM}, {"HUP", SIGHUP}, {"INT", SIGINT}};
+    int day = 10;
+    for (const auto& s : endings) {
+        SCOPED_TRACE(s.name);
+        const QString key = QStringLiteral("202401%1").arg(day++);
+        // The signal arrives at the write's first pwrite64, before the memo is whole.
+        EXPECT_EQ(testfiles::RunTraced(strace, {"-f", "-qq", "-o", "/dev/null", "-e", "trace=pwrite64", "-e",
+                                                QStringLiteral("inject=pwrite64:signal=%1:when=1").arg(s.name),
+                                                CliPath(), "write", journal, key, input}),
+                  128 + s.number);
+        const std::optional<Entries> read = ReadAllEntries(dir.filePath(QStringLiteral("diary")));
+        ASSERT_TRUE(read.has_value());
+        EXPECT_TRUE(read->value(key).contains(text)) << "the write was not finished";
     }
 }
