@@ -628,7 +628,55 @@ bool CJournalStore::RepairJournal(CProgressWindow* progress)
     if (!given.isEmpty())
         m_prompts.ShowMessage(
             QStringLiteral("The journal %1 was repaired.\n%2").arg(m_basePath, given.join(QLatin1Char('\n'))));
+    for (const EntriesTable::RepairReport::Given& g : report.given)
+        if (!g.file.isEmpty())
+            OfferRecoveredEntry(g.record);
     return true;
+}
+
+// An entry a repair put in a file of its own goes to a day the user types, one without an entry; no day typed
+// (or no one to ask: the command line) keeps the file.
+void CJournalStore::OfferRecoveredEntry(std::uint32_t record)
+{
+    auto text = ReadRecoveredEntry(m_basePath, record, JournalKey());
+    if (!text)
+        return;
+    const QString caption = QStringLiteral("The entry of record %1 had no day. Type the day it belongs to, or "
+                                           "cancel to keep it in %2.")
+                                .arg(record)
+                                .arg(RecoveredEntryPath(m_basePath, record));
+    for (;;) {
+        const std::optional<QString> typed = m_prompts.PromptText(caption, 64, {});
+        if (!typed)
+            break;
+        const std::optional<JournalDate> day = ParseUserDate(*typed);
+        if (!day) {
+            m_prompts.ShowMessage(QStringLiteral("\"%1\" is no day.").arg(*typed));
+            continue;
+        }
+        const QString key = FormatDateKey(*day);
+        if (!OpenEntriesTable())
+            break;
+        auto taken = m_entries->Seek(key);
+        xbase::Status written = taken.ok() ? xbase::Status() : taken.status();
+        if (taken.ok() && *taken) {
+            (void)CloseEntriesTable();
+            m_prompts.ShowMessage(QStringLiteral("%1 has an entry already; type another day.").arg(DayText(key)));
+            continue;
+        }
+        if (written.ok())
+            written = m_entries->WriteEntry(key, *text);
+        const bool closed = CloseEntriesTable();
+        if (written.ok() && closed) {
+            QFile::remove(RecoveredEntryPath(m_basePath, record));
+            break;
+        }
+        m_prompts.ShowMessage(
+            QStringLiteral("The entry could not be written; it stays in %1.\n%2")
+                .arg(RecoveredEntryPath(m_basePath, record), NoteFailure(written.ok() ? m_tableStatus : written)));
+        break;
+    }
+    sodium_memzero(text->data(), static_cast<std::size_t>(text->size()));
 }
 
 void CJournalStore::ReleaseJournal()

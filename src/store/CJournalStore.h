@@ -114,7 +114,8 @@ public:
     // The one repair, for a damaged journal and for Rebuild index: the index rebuilt from the records, deleted
     // records removed, a day whose memo lies outside the memo file kept with an empty entry (and named in the
     // message), every memo copied afresh so that days sharing one keep the text they read now. Tells the user
-    // what it did; false, with the reason told, when it failed.
+    // what it did; false, with the reason told, when it failed. A record whose DATE is no day gets the day the old
+    // index held for it, or its text goes to RecoveredEntryPath, and the user is asked for a day to put it on.
     [[nodiscard]] bool RepairJournal(CProgressWindow* progress = nullptr);
     // Compacts the memo file as TakeJournal does, then lets the journal go. Nothing when it is not held.
     void ReleaseJournal();
@@ -193,6 +194,7 @@ private:
         QMap<std::uint32_t, QString> keys;
     };
     OldIndex ReadOldIndex() const;
+    void OfferRecoveredEntry(std::uint32_t record);
     void ReportRepairs(const xbase::OpenRepairs& repairs);
 
     CUserPrompts& m_prompts;

@@ -52,6 +52,11 @@ bool BreakASiblingPointer(const QString& cdx)
     return false;
 }
 
+qsizetype Lines(const QByteArray& out)
+{
+    return out.count('\n');
+}
+
 class RepairCliTest : public ::testing::Test
 {
 protected:
@@ -219,4 +224,34 @@ TEST_F(RepairCliTest, ARecordWhoseDateIsNoDayIsNamedAndGivenBack)
     ASSERT_EQ(store.OpenJournal(Journal()), CJournalStore::OpenResult::Opened);
     store.DeleteJournalFiles();
     EXPECT_FALSE(QFile::exists(recovered));
+}
+
+TEST_F(RepairCliTest, TheProgramsRepairPutsAGivenBackEntryOnADayTheUserTypes)
+{
+    const QString dbf = m_dir.filePath("diary.DBF");
+    QByteArray bytes = testfiles::ReadAll(dbf);
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.constData());
+    bytes[xbase::bytes::DecodeLE16(h + 8) + 40 * xbase::bytes::DecodeLE16(h + 10) + 1 + 3] = 'x'; // record 41
+    ASSERT_TRUE(testfiles::WriteAll(dbf, bytes));
+    ASSERT_TRUE(QFile::remove(Cdx()));
+
+    ScriptedPrompts prompts;
+    prompts.PlanAnswer(CUserPrompts::Answer::Yes); // repair it now
+    prompts.PlanText(QStringLiteral("no day at all"));
+    prompts.PlanText(QStringLiteral("2024-01-02")); // has an entry
+    prompts.PlanText(QStringLiteral("2025-06-01"));
+    {
+        CJournalStore store(prompts);
+        ASSERT_EQ(store.OpenJournal(Journal()), CJournalStore::OpenResult::Opened);
+        ASSERT_TRUE(store.TakeJournal());
+        EXPECT_FALSE(store.WritesRefused());
+    }
+    EXPECT_EQ(prompts.TextCaptions().size(), 3u);
+    const QStringList messages = prompts.MessageTexts();
+    EXPECT_EQ(messages.filter("is no day.").size(), 1) << messages.join('|').toStdString();
+    EXPECT_EQ(messages.filter("has an entry already").size(), 1) << messages.join('|').toStdString();
+    EXPECT_FALSE(QFile::exists(Base() + ".recovered-41.rtf"));
+    EXPECT_EQ(Cli({"read", Journal(), "20250601"}).out, TextOf(40) + "\n");
+    EXPECT_EQ(Cli({"read", Journal(), Day(1)}).out, TextOf(1) + "\n");
+    EXPECT_EQ(Lines(Cli({"list", Journal()}).out), kDays);
 }
