@@ -9,10 +9,10 @@
 #include "app/CSplashScreenWnd.h"
 #include "app/CStartupTipDlg.h"
 #include "app/PrintSetup.h"
-#include "app/ProgramDirectory.h"
 #include "app/ProgramPictures.h"
 #include "app/TipOfTheDay.h"
 #include "base/CUserPrompts.h"
+#include "base/ProgramDirectory.h"
 #include "print/QtPrintDialogs.h"
 #include "transfer/BackupCommands.h"
 
@@ -322,9 +322,10 @@ void CJournalApp::EndSession()
     if (m_ending)
         return;
     m_ending = true;
-    SaveForSession();
-    // Nothing is left to ask about: closing each journal saves nothing more and removes its Locate results.
-    if (m_frame)
+    // With every entry saved, closing asks nothing and removes each journal's Locate results. An entry that could
+    // not be saved would have closing ask: the journals then go without it, with the program, its text in its
+    // recovery copy.
+    if (m_factory->SaveEveryEntry(TellOnStandardError) && m_frame)
         m_frame->close();
     QCoreApplication::quit();
 }
