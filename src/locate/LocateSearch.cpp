@@ -261,7 +261,9 @@ bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompt
     CJournalStore& store = doc.Store();
     if (!store.OpenEntriesTable()) {
         (void)results.Close();
-        prompts.ShowMessage(QStringLiteral("The journal's entries could not be read."));
+        const QString index = DamagedIndexPath(store.LastTableStatus(), store.BasePath());
+        prompts.ShowMessage(index.isEmpty() ? QStringLiteral("The journal's entries could not be read.")
+                                            : DamagedIndexText(index));
         return false;
     }
 

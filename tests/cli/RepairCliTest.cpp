@@ -2,7 +2,9 @@
 // is still made and says so, and rebuild gives every entry back.
 
 #include "CliRunner.h"
+#include "doc/CJournalDoc.h"
 #include "store/CJournalStore.h"
+#include "store/StoreErrors.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "xbase/Bytes.h"
@@ -254,4 +256,15 @@ TEST_F(RepairCliTest, TheProgramsRepairPutsAGivenBackEntryOnADayTheUserTypes)
     EXPECT_EQ(Cli({"read", Journal(), "20250601"}).out, TextOf(40) + "\n");
     EXPECT_EQ(Cli({"read", Journal(), Day(1)}).out, TextOf(1) + "\n");
     EXPECT_EQ(Lines(Cli({"list", Journal()}).out), kDays);
+}
+
+TEST_F(RepairCliTest, TheProgramNamesTheDamagedIndexWhenTheRepairIsDeclined)
+{
+    ASSERT_TRUE(testfiles::TruncateTo(Cdx(), 1024));
+    ScriptedPrompts prompts;
+    prompts.PlanAnswer(CUserPrompts::Answer::No); // not now
+    CJournalDoc doc(prompts);
+    EXPECT_FALSE(doc.OnOpenDocument(Journal(), prompts));
+    ASSERT_FALSE(prompts.MessageTexts().isEmpty());
+    EXPECT_EQ(prompts.MessageTexts().back(), DamagedIndexText(Cdx())) << prompts.MessageTexts().join('|').toStdString();
 }
