@@ -1,6 +1,6 @@
-// A real quillora-cli write, killed at each of the writes it makes (strace stops it with SIGKILL at the n-th
-// pwrite64): the journal opens afterwards, the day reads as its old or its new text byte for byte, and every other
-// entry is as it was.
+// A real quillora-cli write, killed at each of the writes and syncs it makes (strace stops it with SIGKILL at the
+// n-th pwrite64 or fsync): the journal opens afterwards, the day reads as its old or its new text byte for byte, and
+// every other entry is as it was.
 
 #include "store/CJournalStore.h"
 #include "support/ScriptedPrompts.h"
@@ -15,6 +15,9 @@
 
 #include <csignal>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -117,32 +120,35 @@ TEST(CliKill, AWriteKilledAtAnyOfItsWritesLosesNothing)
         const QString input = text("input", w.text);
         const QStringList command{CliPath(), QStringLiteral("write"), journal, QString::fromLatin1(w.day), input};
         // The write as it runs when nothing stops it: its writes, and what the journal then holds.
-        int writeCount = 0;
+        std::vector<std::pair<QString, int>> stops; // each write and each sync, to be killed at
         Entries after;
         {
             QTemporaryDir dir;
             ASSERT_TRUE(testfiles::CopyFiles(baseDir.path(), dir.path()));
             const QString log = dir.filePath(QStringLiteral("strace.log"));
             QStringList args{QStringLiteral("-f"), QStringLiteral("-o"), log, QStringLiteral("-e"),
-                             QStringLiteral("trace=pwrite64")};
+                             QStringLiteral("trace=pwrite64,fsync")};
             args += command;
             args.replaceInStrings(baseDir.path(), dir.path());
             ASSERT_EQ(testfiles::RunTraced(strace, args), 0);
-            writeCount = static_cast<int>(testfiles::ReadAll(log).count("pwrite64("));
+            const QByteArray trace = testfiles::ReadAll(log);
+            for (const char* call : {"pwrite64", "fsync"})
+                for (int n = 1; n <= static_cast<int>(trace.count(QByteArray(call) + "(")); ++n)
+                    stops.emplace_back(QString::fromLatin1(call), n);
             const std::optional<Entries> done = ReadAllEntries(dir.filePath(QStringLiteral("diary")));
             ASSERT_TRUE(done.has_value());
             after = *done;
         }
-        ASSERT_GE(writeCount, 4);
-        for (int n = 1; n <= writeCount; ++n) {
-            SCOPED_TRACE(n);
+        ASSERT_GE(stops.size(), 4u);
+        for (const auto& [call, n] : stops) {
+            SCOPED_TRACE(call.toStdString() + " #" + std::to_string(n));
             QTemporaryDir dir;
             ASSERT_TRUE(testfiles::CopyFiles(baseDir.path(), dir.path()));
             const QString copy = dir.filePath(QStringLiteral("diary"));
             QStringList args{QStringLiteral("-f"), QStringLiteral("-qq"),
                              QStringLiteral("-o"), QStringLiteral("/dev/null"),
-                             QStringLiteral("-e"), QStringLiteral("trace=pwrite64"),
-                             QStringLiteral("-e"), QStringLiteral("inject=pwrite64:signal=KILL:when=%1").arg(n)};
+                             QStringLiteral("-e"), QStringLiteral("trace=%1").arg(call),
+                             QStringLiteral("-e"), QStringLiteral("inject=%1:signal=KILL:when=%2").arg(call).arg(n)};
             args += command;
             args.replaceInStrings(baseDir.path(), dir.path());
             EXPECT_NE(testfiles::RunTraced(strace, args), 0) << "not stopped";
