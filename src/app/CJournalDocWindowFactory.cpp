@@ -410,3 +410,11 @@ CJournalView* JournalViewOf(CJournalWindowContent* content)
     auto* window = dynamic_cast<CJournalDocWindow*>(content);
     return window ? window->View() : nullptr;
 }
+
+bool CJournalDocWindowFactory::SaveEveryEntry(const std::function<void(const QString& failure)>& unsaved)
+{
+    return m_manager.SaveEveryEntry([&](CJournalDoc& doc, const QString& reason) {
+        if (unsaved)
+            unsaved(QStringLiteral("The entry in %1 could not be saved: %2").arg(doc.Title(), reason));
+    });
+}

@@ -123,8 +123,10 @@ const std::set<int>& ViewCommands()
 CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* parent)
     : QTextEdit(parent), m_doc(&doc), m_prompts(prompts)
 {
-    setDocument(doc.Editor());
+    // The wrap modes first: the document is laid out as it is set, and a layout that may break lines anywhere
+    // costs time in the square of a long word's length.
     Init();
+    setDocument(doc.Editor());
     // The document owns the text: when it goes first, the view must not keep showing a text that is gone.
     connect(&doc, &QObject::destroyed, this, [this] { setDocument(new QTextDocument(this)); });
     // An entry that could not be read, or a damaged journal not yet repaired, is never written over: the first
@@ -140,9 +142,9 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
 CJournalView::CJournalView(QTextDocument* text, CUserPrompts& prompts, QWidget* parent)
     : QTextEdit(parent), m_prompts(prompts)
 {
+    Init();
     if (text)
         setDocument(text);
-    Init();
 }
 
 CJournalView::~CJournalView()

@@ -3,6 +3,7 @@
 #include "app/CJournalApp.h"
 #include "app/CJournalDocWindowFactory.h"
 #include "app/CMainFrame.h"
+#include "app/SessionEndSignals.h"
 #include "base/CCaptionButton.h"
 #include "base/CommandIds.h"
 #include "dates/DateText.h"
@@ -43,6 +44,8 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <deque>
 #include <functional>
@@ -176,6 +179,37 @@ TEST_F(JournalWindowTest, TypedTextIsSavedOnNextDayAndOnCloseWithoutAQuestion)
     EXPECT_TRUE(Frame()->JournalWindows().empty());
     EXPECT_EQ(Stored(Path("travel"), today.AddDays(1)), QStringLiteral("Sun at last"));
     EXPECT_TRUE(prompts.Messages().empty());
+}
+
+TEST_F(JournalWindowTest, ASignalThatEndsTheSessionSavesEveryOpenEntryAndQuitsAskingNothing)
+{
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        Start();
+        SessionEndSignals ending;
+        ASSERT_TRUE(ending.IsWatching());
+        QObject::connect(&ending, &SessionEndSignals::received, app.get(), [this] { app->EndSession(); });
+        const QString name = QStringLiteral("diary%1").arg(signalNumber);
+        CChildFrame* first = NewJournal(QStringLiteral("One"), name + QStringLiteral("a.qlb"));
+        CChildFrame* second = NewJournal(QStringLiteral("Two"), name + QStringLiteral("b.qlb"));
+        ASSERT_TRUE(first && second);
+        QTest::keyClicks(View(first), QStringLiteral("typed in the first"));
+        QTest::keyClicks(View(second), QStringLiteral("typed in the second"));
+        CJournalDoc* doc = View(second)->Document();
+        ASSERT_TRUE(doc->ChooseResultTableName());
+        const QString results = doc->ResultTableName();
+        ASSERT_TRUE(testfiles::WriteAll(results, "results of a search"));
+
+        QTimer::singleShot(0, [signalNumber] { ::raise(signalNumber); });
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(1); }); // the watchdog of this test
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        const JournalDate today = JournalDate::Today();
+        EXPECT_EQ(Stored(Path(name + "a"), today), QStringLiteral("typed in the first"));
+        EXPECT_EQ(Stored(Path(name + "b"), today), QStringLiteral("typed in the second"));
+        app.reset();
+        EXPECT_FALSE(QFile::exists(results));
+        EXPECT_TRUE(prompts.Messages().empty()) << prompts.MessageTexts().join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(JournalWindowTest, ReopensWithThePasswordAndOnlyOnce)
