@@ -99,6 +99,8 @@ private:
     void FormatSelectionFont();
     void DoInsertTime();
     void DoInsertObject();
+    void DoInsertTable();
+    void AddTableMenu(QMenu& menu);
     void DoObjectProperties();
     void OpenFindDialog(CFindReplaceDlg::Kind kind);
     void PasteSpecial();

@@ -315,10 +315,11 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
         (void)ownTable->Close();
     else
         (void)source.store.CloseEntriesTable();
+    // Emptied first: each of these lays the whole text out again.
+    source.resetText(text);
     text.documentLayout()->setPaintDevice(nullptr);
     text.setTextWidth(-1);
     text.setDocumentMargin(margin);
-    source.resetText(text);
     if (readFailed && result != PrintResult::Failed)
         prompts.ShowMessage(QStringLiteral("Some entries of the journal could not be read and were not printed."));
     if (damaged.Any())
