@@ -117,7 +117,5 @@ inline constexpr int kTableGaphProperty = QTextFormat::UserProperty + 0x7160;
 inline constexpr int kTableLeftProperty = QTextFormat::UserProperty + 0x7161;
 inline constexpr int kRowKeptProperty = QTextFormat::UserProperty + 0x7162;
 inline constexpr int kCellKeptProperty = QTextFormat::UserProperty + 0x7163;
-// Sides of a cell whose padding the RTF set (bits top 1, left 2, bottom 4, right 8).
-inline constexpr int kCellPaddingSetProperty = QTextFormat::UserProperty + 0x7164;
 
 } // namespace rtfobj

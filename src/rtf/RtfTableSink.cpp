@@ -236,7 +236,7 @@ QTextTableFormat TableFormatOf(const RowDef& first, const Grid& grid)
     f.setBorder(0);
     f.setBorderCollapse(true);
     f.setCellSpacing(0);
-    f.setCellPadding(0);
+    f.setCellPadding(first.gaph / 15.0);
     if (grid.boundaries.front() > 0)
         f.setLeftMargin(grid.boundaries.front() / 15.0);
     f.setProperty(rtfobj::kTableGaphProperty, first.gaph);
@@ -257,7 +257,8 @@ void ApplyCellFormat(QTextTableCellFormat& f, const RowDef& row, const CellDef* 
             b = row.border[s];
         if (b.style == QTextFrameFormat::BorderStyle_None)
             continue;
-        const qreal width = b.width / 15.0;
+        // A double border's \brdrw is each of its lines: the border is three times as wide.
+        const qreal width = b.width / 15.0 * (b.style == QTextFrameFormat::BorderStyle_Double ? 3 : 1);
         const QColor color = parser.ColorAt(b.color);
         const QBrush brush(color.isValid() ? color : QColor(Qt::black));
         const auto style = QTextFrameFormat::BorderStyle(b.style);
@@ -284,15 +285,11 @@ void ApplyCellFormat(QTextTableCellFormat& f, const RowDef& row, const CellDef* 
             break;
         }
     }
-    int padSet = 0;
+    // Padding the RTF sets, the cell's own or the row's; else the table's, from \trgaph.
     for (int i = 0; i < 4; ++i) {
-        int twips = i == 1 || i == 3 ? row.gaph : 0;
-        if (def && def->pad[i] >= 0) {
-            twips = def->pad[i];
-            padSet |= 1 << i;
-        } else if (row.pad[i] >= 0) {
-            twips = row.pad[i];
-        }
+        const int twips = def && def->pad[i] >= 0 ? def->pad[i] : row.pad[i];
+        if (twips < 0)
+            continue;
         const qreal px = twips / 15.0;
         switch (i) {
         case 0:
@@ -309,8 +306,6 @@ void ApplyCellFormat(QTextTableCellFormat& f, const RowDef& row, const CellDef* 
             break;
         }
     }
-    if (padSet)
-        f.setProperty(rtfobj::kCellPaddingSetProperty, padSet);
     if (!def)
         return;
     if (const QColor shading = parser.ColorAt(def->shading); def->shading > 0 && shading.isValid())

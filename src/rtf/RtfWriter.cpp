@@ -736,7 +736,8 @@ private:
             return;
         Word(word);
         Word(BorderWord(f.hasProperty(styleProperty) ? style : QTextFrameFormat::BorderStyle_Solid));
-        Word("brdrw", std::clamp(Twips(f.doubleProperty(widthProperty)), 0, 255));
+        const int lines = style == QTextFrameFormat::BorderStyle_Double && f.hasProperty(styleProperty) ? 3 : 1;
+        Word("brdrw", std::clamp(int(std::lround(f.doubleProperty(widthProperty) * 15 / lines)), 0, 255));
         const QBrush brush = f.brushProperty(brushProperty);
         if (brush.style() != Qt::NoBrush && (brush.color().rgb() & 0xFFFFFF) != 0)
             Word("brdrcf", ColorIndex(brush.color()));
@@ -765,12 +766,13 @@ private:
         if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
             Word("clcbpat", ColorIndex(f.background().color()));
         // As word processors write them: \clpadl is the top padding and \clpadt the left one.
-        const int padSet = f.intProperty(rtfobj::kCellPaddingSetProperty);
         static const char* const kPad[][2] = {
             {"clpadl", "clpadfl"}, {"clpadt", "clpadft"}, {"clpadb", "clpadfb"}, {"clpadr", "clpadfr"}};
+        static constexpr int kPadProperty[] = {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
+                                               QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding};
         const qreal pads[] = {f.topPadding(), f.leftPadding(), f.bottomPadding(), f.rightPadding()};
         for (int i = 0; i < 4; ++i) {
-            if (padSet & (1 << i)) {
+            if (f.hasProperty(kPadProperty[i])) {
                 Word(kPad[i][0], std::clamp(Twips(pads[i]), 0, 31680));
                 Word(kPad[i][1], 3);
             }

@@ -172,7 +172,7 @@ TEST(RtfTable, CellFormatsReadAsTheRtfSetsThem)
     ASSERT_EQ(tables.size(), 1u);
     const QTextTableCellFormat f = tables[0]->cellAt(0, 0).format().toTableCellFormat();
     EXPECT_EQ(f.topBorderStyle(), QTextFrameFormat::BorderStyle_Double);
-    EXPECT_DOUBLE_EQ(f.topBorder(), 2.0);
+    EXPECT_DOUBLE_EQ(f.topBorder(), 6.0); // a double border of two lines of 2 pixels and the space between
     EXPECT_EQ(f.topBorderBrush().color(), QColor(255, 0, 0));
     EXPECT_EQ(f.leftBorderStyle(), QTextFrameFormat::BorderStyle_Dotted);
     EXPECT_EQ(f.bottomBorderStyle(), QTextFrameFormat::BorderStyle_Solid); // an unknown style is solid
