@@ -29,6 +29,8 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
@@ -748,6 +750,60 @@ void CJournalView::contextMenuEvent(QContextMenuEvent* event)
         m_contextMenuExtension(*menu, viewport()->mapFromGlobal(event->globalPos()));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+int CJournalView::ColumnBoundaryAt(const QPoint& viewportPos, QTextTable** table) const
+{
+    const QTextCursor at = cursorForPosition(viewportPos);
+    QTextTable* t = at.currentTable();
+    if (!t)
+        return -1;
+    const QPointF point(viewportPos.x() + horizontalScrollBar()->value(),
+                        viewportPos.y() + verticalScrollBar()->value());
+    *table = t;
+    return TableColumnBoundaryAt(*t, *document()->documentLayout(), at.position(), point, 3);
+}
+
+void CJournalView::mousePressEvent(QMouseEvent* event)
+{
+    QTextTable* table = nullptr;
+    const int column =
+        event->button() == Qt::LeftButton && !isReadOnly() ? ColumnBoundaryAt(event->position().toPoint(), &table) : -1;
+    if (column < 0) {
+        QTextEdit::mousePressEvent(event);
+        return;
+    }
+    m_columnDrag = {table, column, event->position().x(),
+                    TableColumnWidth(*table, *document()->documentLayout(), column)};
+}
+
+void CJournalView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_columnDrag.table) {
+        viewport()->setCursor(Qt::SplitHCursor);
+        return;
+    }
+    if (event->buttons() == Qt::NoButton && !isReadOnly()) {
+        QTextTable* table = nullptr;
+        if (ColumnBoundaryAt(event->position().toPoint(), &table) >= 0)
+            viewport()->setCursor(Qt::SplitHCursor);
+        else
+            viewport()->setCursor(Qt::IBeamCursor);
+    }
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void CJournalView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_columnDrag.table) {
+        m_columnDrag = {};
+        QTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    const qreal width = m_columnDrag.startWidth + event->position().x() - m_columnDrag.startX;
+    SetTableColumnWidth(*m_columnDrag.table, *document()->documentLayout(), m_columnDrag.column, width);
+    m_columnDrag = {};
+    viewport()->setCursor(Qt::IBeamCursor);
 }
 
 void CJournalView::keyPressEvent(QKeyEvent* event)

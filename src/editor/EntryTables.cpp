@@ -1,5 +1,6 @@
 #include "editor/EntryTables.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextTable>
 
@@ -200,4 +201,65 @@ bool MoveToCell(QTextCursor& cursor, bool forward)
     }
     cursor = table->cellAt(r, c).firstCursorPosition();
     return true;
+}
+
+namespace {
+
+// The left and right edge of a cell as laid out: its first paragraph's box widened by the cell's padding.
+std::pair<qreal, qreal> CellEdges(QTextTable& table, QAbstractTextDocumentLayout& layout, const QTextTableCell& cell)
+{
+    const QRectF box = layout.blockBoundingRect(cell.firstCursorPosition().block());
+    const QTextTableCellFormat f = cell.format().toTableCellFormat();
+    const qreal padding = table.format().cellPadding();
+    const qreal left = f.hasProperty(QTextFormat::TableCellLeftPadding) ? f.leftPadding() : padding;
+    const qreal right = f.hasProperty(QTextFormat::TableCellRightPadding) ? f.rightPadding() : padding;
+    return {box.left() - left, box.right() + right};
+}
+
+} // namespace
+
+int TableColumnBoundaryAt(QTextTable& table, QAbstractTextDocumentLayout& layout, int position, QPointF point,
+                          qreal slop)
+{
+    const QTextTableCell under = table.cellAt(position);
+    if (!under.isValid())
+        return -1;
+    const int row = under.row();
+    for (int c = 0; c < table.columns();) {
+        const QTextTableCell cell = table.cellAt(row, c);
+        const int last = c + std::max(1, cell.columnSpan()) - 1;
+        if (std::abs(CellEdges(table, layout, cell).second - point.x()) <= slop)
+            return last;
+        c = last + 1;
+    }
+    return -1;
+}
+
+qreal TableColumnWidth(QTextTable& table, QAbstractTextDocumentLayout& layout, int column)
+{
+    const QList<QTextLength> widths = table.format().columnWidthConstraints();
+    if (column < widths.size() && widths[column].type() == QTextLength::FixedLength)
+        return widths[column].rawValue();
+    for (int r = 0; r < table.rows(); ++r) {
+        const QTextTableCell cell = table.cellAt(r, column);
+        if (cell.column() == column && cell.columnSpan() == 1) {
+            const auto [left, right] = CellEdges(table, layout, cell);
+            return right - left;
+        }
+    }
+    return 48;
+}
+
+void SetTableColumnWidth(QTextTable& table, QAbstractTextDocumentLayout& layout, int column, qreal width)
+{
+    QList<QTextLength> widths;
+    for (int c = 0; c < table.columns(); ++c)
+        widths << QTextLength(QTextLength::FixedLength,
+                              c == column ? std::max<qreal>(width, 16) : TableColumnWidth(table, layout, c));
+    QTextTableFormat f = table.format();
+    f.setColumnWidthConstraints(widths);
+    QTextCursor cursor(table.document());
+    cursor.beginEditBlock();
+    table.setFormat(f);
+    cursor.endEditBlock();
 }

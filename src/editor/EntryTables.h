@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointF>
 #include <QTextCursor>
 
 class QTextTable;
@@ -39,3 +40,13 @@ bool EditTable(QTextCursor& cursor, TableEdit edit);
 // Tab and Shift+Tab: the cursor to the start of the next or previous cell; Tab in the last cell adds a row first.
 // False (and nothing done) when the cursor is in no table, or going back from the first cell.
 bool MoveToCell(QTextCursor& cursor, bool forward);
+
+class QAbstractTextDocumentLayout;
+
+// Column widths by dragging a boundary: the column whose right boundary lies within slop pixels of point (in the
+// document's coordinates) on the row there, or -1; and a column's width set (every column then fixed, in pixels),
+// as one undo step.
+int TableColumnBoundaryAt(QTextTable& table, QAbstractTextDocumentLayout& layout, int position, QPointF point,
+                          qreal slop);
+qreal TableColumnWidth(QTextTable& table, QAbstractTextDocumentLayout& layout, int column);
+void SetTableColumnWidth(QTextTable& table, QAbstractTextDocumentLayout& layout, int column, qreal width);

@@ -333,7 +333,7 @@ public:
     bool WantsPictures() const override { return false; }
     void FlowText(const QString& run, const CharState& state) override
     {
-        m_flowContent = true;
+        m_flowContent = m_paraContent = true;
         if (state.hidden)
             return;
         qsizetype from = 0;
@@ -344,15 +344,23 @@ public:
         }
         text.append(QStringView(run).sliced(from));
     }
-    void FlowParagraphEnd(const ParaState&, const CharState&) override { text.append(QLatin1String("\r\n")); }
-    void FlowPicture(const Picture&, const QByteArray&) override { m_flowContent = true; }
-    void FlowObject(const QByteArray&, const Picture*, qreal, qreal) override { m_flowContent = true; }
-    void FlowObjectChar() override { m_flowContent = true; }
+    void FlowParagraphEnd(const ParaState&, const CharState&) override
+    {
+        text.append(QLatin1String("\r\n"));
+        m_paraContent = false;
+    }
+    void FlowPicture(const Picture&, const QByteArray&) override { m_flowContent = m_paraContent = true; }
+    void FlowObject(const QByteArray&, const Picture*, qreal, qreal) override { m_flowContent = m_paraContent = true; }
+    void FlowObjectChar() override { m_flowContent = m_paraContent = true; }
     void Table(rtfparse::CollectedTable&& table) override
     {
         // One empty paragraph before a table at the start gives way to it, as in the document.
         if (text == QLatin1String("\r\n") && !m_flowContent)
             text.clear();
+        // A table in the middle of a paragraph ends the part before it.
+        if (m_paraContent)
+            text.append(QLatin1String("\r\n"));
+        m_paraContent = false;
         text.append(rtfparse::TablePlainText(table));
     }
     void FlowEnd(const ParaState&, const CharState&, bool lastParaEmpty) override
@@ -363,6 +371,7 @@ public:
 
 private:
     bool m_flowContent = false; // something of the document (shown or not) before any table
+    bool m_paraContent = false; // and in the paragraph being read
 };
 
 } // namespace

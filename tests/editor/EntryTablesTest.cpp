@@ -9,6 +9,7 @@
 #include "rtf/RtfWriter.h"
 #include "support/ScriptedPrompts.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTest>
 #include <QTextDocument>
 #include <QTextTable>
@@ -133,4 +134,28 @@ TEST(EntryTables, SizesOutOfRangeInsertNothing)
     }
     QTextCursor c(&doc);
     EXPECT_NE(InsertEntryTable(c, kMaxTableRows, kMaxTableColumns, 600), nullptr);
+}
+
+TEST_F(EntryTablesTest, DraggingAColumnBoundaryWidensTheColumn)
+{
+    dialogs->size = QSize(2, 1);
+    view->ExecuteCommand(cmd::InsertTable);
+    QTextTable* table = Table();
+    ASSERT_NE(table, nullptr);
+    QAbstractTextDocumentLayout& layout = *text.documentLayout();
+    const qreal before = TableColumnWidth(*table, layout, 0);
+    const int y = int(layout.blockBoundingRect(table->cellAt(0, 0).firstCursorPosition().block()).center().y());
+    int x = -1;
+    for (int at = 0; at < view->viewport()->width() && x < 0; ++at) {
+        if (TableColumnBoundaryAt(*table, layout, table->cellAt(0, 0).firstPosition(), QPointF(at, y), 1) == 0)
+            x = at;
+    }
+    ASSERT_GE(x, 0);
+    QWidget* viewport = view->viewport();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, QPoint(x, y));
+    QTest::mouseMove(viewport, QPoint(x + 50, y));
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, QPoint(x + 50, y));
+    EXPECT_NEAR(TableColumnWidth(*table, layout, 0), before + 50, 0.5);
+    text.undo();
+    EXPECT_NEAR(TableColumnWidth(*table, layout, 0), before, 0.5);
 }

@@ -138,6 +138,10 @@ const TableCase kCases[] = {
      "{\\*\\nesttableprops\\trowd\\cellx1000\\cellx2000\\nestrow}{\\nonesttables\\par}"
      "\\pard\\intbl\\itap1 end\\cell last\\cell\\row}",
      "out in1\tin2 end\tlast|", "1x2 | 4000 2000| 0,0=out/in1\tin2/end 0,1=last"},
+    {"a paragraph that becomes a cell after its first words",
+     "{\\rtf1 abc\\trowd\\cellx1000\\intbl x\\cell\\row\\pard def\\par}", "abcx|def", "1x1 | 1000| 0,0=abcx"},
+    {"a paragraph whose first words came before its \\intbl stays a paragraph",
+     "{\\rtf1 abc{\\b b}\\intbl x\\cell\\row\\pard def\\par}", "abcbx|def", ""},
     {"no \\row at the end", "{\\rtf1\\trowd\\cellx1000\\intbl open\\cell}", "open|", "1x1 | 1000| 0,0=open"},
     {"cells past the definition and text after the last cell",
      "{\\rtf1\\trowd\\cellx1000\\intbl a\\cell b\\cell c\\row}", "a\tb\tc|", "1x3 | 1000 1440 1440| 0,0=a 0,1=b 0,2=c"},
