@@ -23,13 +23,22 @@ void AppendBlockText(QString& out, const QTextBlock& block)
 
 void AppendFrame(QString& out, const QTextFrame& frame, bool inCell);
 
-// A table: cell by cell, a tab between cells, CR LF after each row (inside a cell, a space); a cell's paragraphs
-// joined by a space; a cell covered by a merge gives only its tab.
+// A table: cell by cell, a tab between cells, CR LF after each row; a cell's paragraphs joined by a space; a cell
+// covered by a merge gives only its tab.
 void AppendTable(QString& out, const QTextTable& table, bool inCell)
 {
-    for (int r = 0; r < table.rows(); ++r) {
-        if (inCell && r > 0)
+    if (inCell) {
+        // A table inside a cell is written as paragraphs of the outer cell, one a paragraph of its cells.
+        const QTextBlock last = table.lastCursorPosition().block();
+        for (QTextBlock b = table.firstCursorPosition().block(); b.isValid(); b = b.next()) {
+            AppendBlockText(out, b);
+            if (b == last)
+                break;
             out.append(u' ');
+        }
+        return;
+    }
+    for (int r = 0; r < table.rows(); ++r) {
         for (int c = 0; c < table.columns(); ++c) {
             if (c > 0)
                 out.append(u'\t');
@@ -47,8 +56,7 @@ void AppendTable(QString& out, const QTextTable& table, bool inCell)
                     AppendBlockText(out, it.currentBlock());
             }
         }
-        if (!inCell)
-            out.append(QLatin1String("\r\n"));
+        out.append(QLatin1String("\r\n"));
     }
 }
 

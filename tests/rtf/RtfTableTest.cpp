@@ -338,3 +338,19 @@ TEST(RtfTable, ATableMadeInTheDocumentIsWrittenAsRows)
     EXPECT_EQ(Shown(EntryPlainText(*back)), QStringLiteral("top|00 01\t\t02|10\t11\t12 22|20\t21\t|"));
     EXPECT_EQ(Shown(EntryPlainText(doc)), Shown(EntryPlainText(*back)));
 }
+
+TEST(RtfTable, ATableInsideACellIsWrittenAsItsParagraphs)
+{
+    // As pasted HTML may make one: the inner table's cells become paragraphs of the outer cell.
+    QTextDocument doc;
+    QTextCursor c(&doc);
+    QTextTable* outer = c.insertTable(1, 2);
+    QTextCursor in = outer->cellAt(0, 0).firstCursorPosition();
+    QTextTable* inner = in.insertTable(2, 2);
+    inner->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("a"));
+    inner->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("d"));
+    outer->cellAt(0, 1).firstCursorPosition().insertText(QStringLiteral("right"));
+    const auto back = Read(WriteRtf(doc));
+    EXPECT_EQ(Shown(EntryPlainText(*back)), Shown(EntryPlainText(doc)));
+    EXPECT_EQ(Tables(*back).size(), 1u);
+}
