@@ -22,6 +22,7 @@
 #include "transfer/BackupCommands.h"
 #include "transfer/ExportFiles.h"
 #include "transfer/ImportFiles.h"
+#include "transfer/QtForeignTransferDialogs.h"
 #include "transfer/QtTransferDialogs.h"
 
 #include <QFileInfo>
@@ -42,7 +43,8 @@ public:
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_printDialogs(printDialogs), m_printTopics(printTopics),
           m_backupDialogs(backupDialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
           m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view),
-          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
+          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics()),
+          m_foreignDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::titleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -211,6 +213,12 @@ public:
         case cmd::ExportEntry:
             ExportCurrentEntry(*m_doc, m_prompts);
             break;
+        case cmd::ImportForeign:
+            ImportFromAnotherProgram(*m_doc, m_prompts, m_foreignDialogs);
+            break;
+        case cmd::ExportBook:
+            ExportAsMarkdownOrHtml(*m_doc, m_prompts, m_foreignDialogs);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -236,6 +244,8 @@ private:
         case cmd::ImportEntry:
         case cmd::ExportMultiple:
         case cmd::ExportEntry:
+        case cmd::ImportForeign:
+        case cmd::ExportBook:
             return true;
         default:
             return false;
@@ -336,6 +346,7 @@ private:
     QPointer<SpellHighlighter> m_highlighter;
     QtLocateDialogs m_locateDialogs;
     QtTransferDialogs m_transferDialogs;
+    QtForeignTransferDialogs m_foreignDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
     QObject m_context;

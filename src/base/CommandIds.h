@@ -46,6 +46,8 @@ enum : int
     ThoughtOfTheDay = 32850,
     UndoAllChanges = 32851,
     InsertTable = 32860,
+    ImportForeign = 32861,
+    ExportBook = 32862,
     FileNew = 57600,
     FileOpen = 57601,
     FileClose = 57602,
