@@ -45,6 +45,7 @@ enum : int
     Bookmarks = 32842,
     ThoughtOfTheDay = 32850,
     UndoAllChanges = 32851,
+    InsertTable = 32860,
     ImportForeign = 32861,
     ExportBook = 32862,
     FileNew = 57600,

@@ -134,7 +134,7 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
         {"&Go",
          {"Locate &entries in journal...", "&Repeat last locate...", "-", "&Previous entry", "&Next entry",
           "&First entry", "&Last entry", "-", "Ne&xt day", "Pre&vious day", "-", "&Jump to a date..."}},
-        {"&Insert", {"&Time", "&Object..."}},
+        {"&Insert", {"&Time", "&Object...", "T&able..."}},
         {"F&ormat",
          {"&Font...", "&Characters", "&Paragraph", "-", "&Default journal font...", "Default &topic font..."}},
         {"&Tools",
