@@ -1,0 +1,222 @@
+#include "review/JournalFigures.h"
+
+#include "dates/DateText.h"
+#include "locate/LocateSearch.h"
+#include "spell/SpellWords.h"
+#include "store/EntriesTable.h"
+
+#include <QChar>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <memory>
+#include <set>
+
+namespace {
+
+bool IsCharacterWordScript(char32_t c)
+{
+    const QChar::Script script = QChar::script(c);
+    return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
+}
+
+// Visits each code point of text with its position.
+template<typename F>
+void ForEachCodePoint(QStringView text, F&& visit)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text[i].unicode();
+        const qsizetype at = i;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            c = QChar::surrogateToUcs4(text[at], text[++i]);
+        visit(c, at);
+    }
+}
+
+// Words of one entry counted on the workers: the texts of a batch go in, the days come out.
+constexpr std::size_t kCountBatch = 512;
+
+struct CountBatch
+{
+    std::vector<QString> keys;
+    std::vector<QString> texts;
+    std::vector<ReviewDay> days;
+
+    void Count()
+    {
+        days.reserve(keys.size());
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            days.push_back({DateFromKey(keys[i]), CountWords(texts[i]), CountCharacters(texts[i]), false});
+            texts[i] = QString();
+        }
+    }
+};
+
+} // namespace
+
+long long CountWords(QStringView plainText)
+{
+    const QList<WordSpan> words = SplitWords(plainText);
+    long long count = words.size();
+    qsizetype next = 0; // the first word not yet passed
+    ForEachCodePoint(plainText, [&](char32_t c, qsizetype at) {
+        while (next < words.size() && words[next].start + words[next].length <= at)
+            ++next;
+        const bool inWord = next < words.size() && words[next].start <= at;
+        if (!inWord && IsCharacterWordScript(c))
+            ++count;
+    });
+    return count;
+}
+
+long long CountCharacters(QStringView plainText)
+{
+    long long count = 0;
+    ForEachCodePoint(plainText, [&](char32_t c, qsizetype) {
+        if (c != u'\r' && c != u'\n')
+            ++count;
+    });
+    return count;
+}
+
+JournalFigures SummarizeDays(const std::vector<ReviewDay>& days, const JournalDate& today)
+{
+    JournalFigures f;
+    if (days.empty())
+        return f;
+    f.firstEntry = days.front().day;
+    f.lastEntry = days.back().day;
+
+    long long run = 0;
+    JournalDate previous;
+    for (const ReviewDay& d : days) {
+        run = (previous.IsValid() && JournalDate::DaysBetween(previous, d.day) == 1) ? run + 1 : 1;
+        previous = d.day;
+        f.longestStreak = std::max(f.longestStreak, run);
+        if (today.IsValid() && d.day.Year() == today.Year()) {
+            ++f.daysThisYear;
+            if (d.day.Month() == today.Month())
+                ++f.daysThisMonth;
+        }
+        if (d.damaged) {
+            ++f.damaged;
+            continue;
+        }
+        ++f.entries;
+        f.words += d.words;
+        f.characters += d.characters;
+        // JournalDate counts weekdays from Sunday (1); the figures from Monday.
+        const int weekday = (d.day.DayOfWeek() + 5) % 7;
+        for (ReviewTally* t : {&f.perMonth[std::size_t(d.day.Month() - 1)], &f.perWeekday[std::size_t(weekday)]}) {
+            ++t->entries;
+            t->words += d.words;
+        }
+    }
+
+    if (today.IsValid()) {
+        // The run that ends today, or yesterday: walk back from the last day not after today.
+        auto it = std::upper_bound(days.begin(), days.end(), today,
+                                   [](const JournalDate& t, const ReviewDay& d) { return t < d.day; });
+        if (it != days.begin()) {
+            --it;
+            if (JournalDate::DaysBetween(it->day, today) <= 1) {
+                f.currentStreak = 1;
+                while (it != days.begin() && JournalDate::DaysBetween((it - 1)->day, it->day) == 1) {
+                    ++f.currentStreak;
+                    --it;
+                }
+            }
+        }
+    }
+
+    if (f.entries > 0) {
+        f.averageWords = (f.words * 2 + f.entries) / (f.entries * 2);
+        auto busiest = [](const auto& tallies) {
+            const auto most = std::max_element(tallies.begin(), tallies.end(), [](const auto& a, const auto& b) {
+                return a.entries < b.entries; // max_element keeps the first of equals
+            });
+            return int(most - tallies.begin()) + 1;
+        };
+        f.busiestMonth = busiest(f.perMonth);
+        f.busiestWeekday = busiest(f.perWeekday);
+    }
+    return f;
+}
+
+std::array<ReviewTally, 12> MonthsOfYear(const std::vector<ReviewDay>& days, int year)
+{
+    std::array<ReviewTally, 12> months{};
+    for (const ReviewDay& d : days) {
+        if (d.damaged || d.day.Year() != year)
+            continue;
+        ReviewTally& t = months[std::size_t(d.day.Month() - 1)];
+        ++t.entries;
+        t.words += d.words;
+    }
+    return months;
+}
+
+ReviewScan ReadReviewDays(EntriesTable& table, const QString& fromKey, const QString& toKey)
+{
+    const int workers = LocateWorkers();
+    QThreadPool pool;
+    pool.setMaxThreadCount(workers);
+    std::vector<std::unique_ptr<CountBatch>> batches;
+    batches.push_back(std::make_unique<CountBatch>());
+    const auto dispatch = [&] {
+        CountBatch* batch = batches.back().get();
+        if (workers > 1)
+            pool.start([batch] { batch->Count(); });
+        else
+            batch->Count();
+        batches.push_back(std::make_unique<CountBatch>());
+    };
+
+    // Empty criteria match every entry: each one's text comes to the hit, in date order.
+    const LocateMatcher everything{LocateCriteria{}};
+    const LocateScanCounts counts = ScanEntries(
+        table, everything, {fromKey, toKey}, {},
+        [&](const QString& key, const QString& text) {
+            CountBatch& batch = *batches.back();
+            batch.keys.push_back(key);
+            batch.texts.push_back(text);
+            if (batch.keys.size() >= kCountBatch)
+                dispatch();
+            return true;
+        },
+        workers);
+    dispatch();
+    pool.waitForDone();
+
+    ReviewScan scan;
+    scan.status = counts.status;
+    for (const auto& batch : batches)
+        for (const ReviewDay& d : batch->days)
+            if (d.day.IsValid())
+                scan.days.push_back(d);
+
+    // The scan names only the first entry that does not open; the days of them all come from a walk over the
+    // keys alone, made only when there are such entries.
+    if (counts.damaged.Any() || counts.unreadable > 0) {
+        std::set<QString> read;
+        for (const ReviewDay& d : scan.days)
+            read.insert(FormatDateKey(d.day));
+        std::vector<ReviewDay> damaged;
+        const xbase::Status walked = table.Walk(
+            [&](const QString& key) {
+                const JournalDate day = DateFromKey(key);
+                if (day.IsValid() && !read.contains(key))
+                    damaged.push_back({day, 0, 0, true});
+                return true;
+            },
+            fromKey, toKey);
+        if (scan.status.ok())
+            scan.status = walked;
+        std::vector<ReviewDay> all;
+        all.reserve(scan.days.size() + damaged.size());
+        std::merge(scan.days.begin(), scan.days.end(), damaged.begin(), damaged.end(), std::back_inserter(all),
+                   [](const ReviewDay& a, const ReviewDay& b) { return a.day < b.day; });
+        scan.days = std::move(all);
+    }
+    return scan;
+}
