@@ -139,8 +139,8 @@ private:
             {QStringLiteral("days_this_month"), f.daysThisMonth},
             {QStringLiteral("longest_streak"), f.longestStreak},
             {QStringLiteral("current_streak"), f.currentStreak},
-            {QStringLiteral("busiest_weekday"), f.busiestWeekday ? QJsonValue(WeekdayName(f.busiestWeekday))
-                                                                 : QJsonValue(QJsonValue::Null)},
+            {QStringLiteral("busiest_weekday"),
+             f.busiestWeekday ? QJsonValue(WeekdayName(f.busiestWeekday)) : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("busiest_month"),
              f.busiestMonth ? QJsonValue(MonthName(f.busiestMonth)) : QJsonValue(QJsonValue::Null)},
             {QStringLiteral("first_entry"), JsonDate(f.firstEntry)},
@@ -174,8 +174,10 @@ private:
         line("Last entry:", DisplayDate(f.lastEntry));
         line("Damaged entries:", QString::number(f.damaged));
         io.Print(QString());
-        io.Print(QStringLiteral("%1%2%3").arg(QStringLiteral("Month"), -12).arg(QStringLiteral("Entries"), 9).arg(
-            QStringLiteral("Words"), 12));
+        io.Print(QStringLiteral("%1%2%3")
+                     .arg(QStringLiteral("Month"), -12)
+                     .arg(QStringLiteral("Entries"), 9)
+                     .arg(QStringLiteral("Words"), 12));
         for (std::size_t m = 0; m < f.perMonth.size(); ++m)
             io.Print(QStringLiteral("%1%2%3")
                          .arg(MonthName(int(m) + 1), -12)

@@ -21,8 +21,7 @@ bool IsCharacterWordScript(char32_t c)
 }
 
 // Visits each code point of text with its position.
-template<typename F>
-void ForEachCodePoint(QStringView text, F&& visit)
+template <typename F> void ForEachCodePoint(QStringView text, F&& visit)
 {
     for (qsizetype i = 0; i < text.size(); ++i) {
         char32_t c = text[i].unicode();
@@ -54,18 +53,108 @@ struct CountBatch
 
 } // namespace
 
-long long CountWords(QStringView plainText)
+namespace {
+
+// The words by spelling's split and the characters of the scripts that have no word boundaries.
+long long CountWordsExactly(QStringView text)
 {
-    const QList<WordSpan> words = SplitWords(plainText);
+    const QList<WordSpan> words = SplitWords(text);
     long long count = words.size();
     qsizetype next = 0; // the first word not yet passed
-    ForEachCodePoint(plainText, [&](char32_t c, qsizetype at) {
+    ForEachCodePoint(text, [&](char32_t c, qsizetype at) {
         while (next < words.size() && words[next].start + words[next].length <= at)
             ++next;
         const bool inWord = next < words.size() && words[next].start <= at;
         if (!inWord && IsCharacterWordScript(c))
             ++count;
     });
+    return count;
+}
+
+// A letter the boundaries take as an ordinary word letter: Latin, Greek and Cyrillic, without the modifier
+// letters and combining marks between them.
+bool IsPlainLetter(char16_t c)
+{
+    if (c < 0x80)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+    return c < 0x0530 && !(c >= 0x02B0 && c < 0x0370) && QChar::isLetter(c);
+}
+
+bool IsSeparator(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// Punctuation that never joins letters into one word and never belongs to an address or a URL.
+bool IsPlainPunctuation(char16_t c)
+{
+    return QStringView(u",;!?()[]\"-").contains(QChar(c));
+}
+
+// The words of a piece between separators, when it holds only plain letters, plain punctuation, full stops and
+// apostrophes: each run of letters is one word, an apostrophe between two letters joining them as the boundaries
+// do. -1 for any other piece, and for one that might be a web address.
+long long PlainPieceWords(QStringView piece)
+{
+    long long words = 0;
+    for (qsizetype i = 0; i < piece.size(); ++i) {
+        const char16_t c = piece[i].unicode();
+        if (IsPlainLetter(c)) {
+            if (i == 0 || !IsPlainLetter(piece[i - 1].unicode()))
+                ++words;
+            continue;
+        }
+        if (c == u'\'' || c == 0x2019) {
+            if (i > 0 && i + 1 < piece.size() && IsPlainLetter(piece[i - 1].unicode()) &&
+                IsPlainLetter(piece[i + 1].unicode()))
+                --words; // the run after it continues this word
+            continue;
+        }
+        if (c == u'.') {
+            if (i >= 3 && piece.sliced(i - 3, 3) == u"www")
+                return -1;
+            continue;
+        }
+        if (!IsPlainPunctuation(c))
+            return -1;
+    }
+    return words;
+}
+
+} // namespace
+
+// Word boundaries lie at every space, tab and line break, and no word or address spans one: the pieces between
+// them that hold plain English words are counted at once, and only the runs of other pieces go to the slower
+// exact count. The result is the exact count's.
+long long CountWords(QStringView plainText)
+{
+    long long count = 0;
+    qsizetype slowFrom = -1; // start of the run of pieces not yet counted, or -1
+    qsizetype i = 0;
+    const qsizetype n = plainText.size();
+    while (i < n) {
+        if (IsSeparator(plainText[i].unicode())) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < n && !IsSeparator(plainText[end].unicode()))
+            ++end;
+        const long long words = PlainPieceWords(plainText.sliced(i, end - i));
+        if (words < 0) {
+            if (slowFrom < 0)
+                slowFrom = i;
+        } else {
+            if (slowFrom >= 0) {
+                count += CountWordsExactly(plainText.sliced(slowFrom, i - slowFrom));
+                slowFrom = -1;
+            }
+            count += words;
+        }
+        i = end;
+    }
+    if (slowFrom >= 0)
+        count += CountWordsExactly(plainText.sliced(slowFrom));
     return count;
 }
 

@@ -23,15 +23,6 @@ QString FirstLine(const QString& text)
 
 } // namespace
 
-bool IsOnThisDay(const JournalDate& day, int month, int dayOfMonth, int calendarYear)
-{
-    if (!day.IsValid())
-        return false;
-    if (day.Month() == month && day.Day() == dayOfMonth)
-        return true;
-    return month == 2 && dayOfMonth == 28 && !IsLeapYear(calendarYear) && day.Month() == 2 && day.Day() == 29;
-}
-
 OnThisDayList FindOnThisDay(EntriesTable& table, int month, int dayOfMonth, int calendarYear, int beforeYear)
 {
     OnThisDayList list;

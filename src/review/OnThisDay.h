@@ -18,12 +18,9 @@ struct OnThisDayEntry
     bool damaged = false;
 };
 
-// The days that count as month/day in a year: that day, and in a year without 29 February, on 28 February the
-// 29th of the years that have one. Which year's calendar decides is calendarYear's.
-bool IsOnThisDay(const JournalDate& day, int month, int dayOfMonth, int calendarYear);
-
-// The entries of month/day (29 February shown on 28 February as IsOnThisDay says, for calendarYear) in the years
-// before beforeYear (every year when it is 0), newest first. Each is read by seeking its day.
+// The entries of month/day in the years before beforeYear (every year when it is 0), newest first. When
+// calendarYear has no 29 February, 28 February brings the 29th of the years that have one. Each entry is read by
+// seeking its day.
 struct OnThisDayList
 {
     std::vector<OnThisDayEntry> entries;
