@@ -1,10 +1,14 @@
 // quillora-cli stats over a journal of 36,500 entries (a hundred years of about 1.5 KB each, filled as the Locate
 // benchmark fills its journal) beside quillora-cli locate for one word over the same journal. Each iteration starts
-// the program and waits for it; the figure to read is the ratio of the two times.
+// the program and waits for it; the figure to read is the ratio of the two times. Beside them, inside this process,
+// the read of the figures beside Locate's scan for the word on the same workers (what the command-line locate
+// would cost were it to scan on workers too).
 //
 //   build/default/bench/review/review_bench
 
 #include "dates/DateText.h"
+#include "locate/LocateSearch.h"
+#include "review/JournalFigures.h"
 #include "store/EntriesTable.h"
 #include "support/BenchEntries.h"
 
@@ -110,9 +114,45 @@ void BM_CliLocateOneWord(benchmark::State& state)
     Run(state, {QUILLORA_CLI, "locate", TheJournal().path, "--all", kWord}, 0);
 }
 
+void BM_ReadReviewDays(benchmark::State& state)
+{
+    if (!TheJournal().ok) {
+        state.SkipWithError("no journal");
+        return;
+    }
+    for (auto _ : state) {
+        auto table = EntriesTable::Open(TheJournal().dir.filePath(QStringLiteral("century")), xbase::Access::ReadOnly);
+        const ReviewScan scan = ReadReviewDays(**table);
+        if (scan.days.size() != std::size_t(kEntries))
+            state.SkipWithError("entries missing");
+        (void)(*table)->Close();
+    }
+}
+
+void BM_ScanOneWordOnWorkers(benchmark::State& state)
+{
+    if (!TheJournal().ok) {
+        state.SkipWithError("no journal");
+        return;
+    }
+    LocateCriteria criteria;
+    criteria.allWords = QString::fromLatin1(kWord);
+    const LocateMatcher matcher(criteria);
+    for (auto _ : state) {
+        auto table = EntriesTable::Open(TheJournal().dir.filePath(QStringLiteral("century")), xbase::Access::ReadOnly);
+        const LocateScanCounts counts = ScanEntries(
+            **table, matcher, {}, {}, [](const QString&, const QString&) { return true; }, LocateWorkers());
+        if (counts.searched != kEntries)
+            state.SkipWithError("entries missing");
+        (void)(*table)->Close();
+    }
+}
+
 BENCHMARK(BM_CliLocateOneWord)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_CliStats)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 BENCHMARK(BM_CliStatsJson)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ScanOneWordOnWorkers)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_ReadReviewDays)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <set>
 
@@ -20,16 +21,47 @@ bool IsCharacterWordScript(char32_t c)
     return script == QChar::Script_Han || script == QChar::Script_Hiragana || script == QChar::Script_Katakana;
 }
 
-// Visits each code point of text with its position.
-template <typename F> void ForEachCodePoint(QStringView text, F&& visit)
+// The words by spelling's split, and the characters outside them of the scripts that have no word boundaries.
+long long CountWordsExactly(QStringView text)
 {
+    const QList<WordSpan> words = SplitWords(text);
+    long long count = words.size();
+    qsizetype next = 0; // the first word not yet passed
     for (qsizetype i = 0; i < text.size(); ++i) {
-        char32_t c = text[i].unicode();
         const qsizetype at = i;
+        char32_t c = text[i].unicode();
         if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
             c = QChar::surrogateToUcs4(text[at], text[++i]);
-        visit(c, at);
+        while (next < words.size() && words[next].start + words[next].length <= at)
+            ++next;
+        const bool inWord = next < words.size() && words[next].start <= at;
+        if (!inWord && IsCharacterWordScript(c))
+            ++count;
     }
+    return count;
+}
+
+// A letter the boundaries take as an ordinary word letter: Latin, Greek and Cyrillic, without the modifier
+// letters and combining marks between them.
+inline bool IsPlainLetter(char16_t c)
+{
+    if (c < 0x80)
+        return char16_t(c | 0x20) >= u'a' && char16_t(c | 0x20) <= u'z';
+    return c < 0x0530 && !(c >= 0x02B0 && c < 0x0370) && QChar::isLetter(c);
+}
+
+inline bool IsSeparator(char16_t c)
+{
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
+}
+
+// Punctuation that never joins letters into one word and never belongs to an address or a URL: , ; ! ? ( ) [ ] " -
+inline bool IsPlainPunctuation(char16_t c)
+{
+    constexpr std::uint64_t kLow = (1ull << ',') | (1ull << ';') | (1ull << '!') | (1ull << '?') | (1ull << '(') |
+                                   (1ull << ')') | (1ull << '"') | (1ull << '-');
+    constexpr std::uint64_t kHigh = (1ull << ('[' - 64)) | (1ull << (']' - 64));
+    return c < 64 ? (kLow >> c) & 1 : c < 128 && (kHigh >> (c - 64)) & 1;
 }
 
 // Words of one entry counted on the workers: the texts of a batch go in, the days come out.
@@ -45,7 +77,8 @@ struct CountBatch
     {
         days.reserve(keys.size());
         for (std::size_t i = 0; i < keys.size(); ++i) {
-            days.push_back({DateFromKey(keys[i]), CountWords(texts[i]), CountCharacters(texts[i]), false});
+            const TextCounts counts = CountText(texts[i]);
+            days.push_back({DateFromKey(keys[i]), counts.words, counts.characters, false});
             texts[i] = QString();
         }
     }
@@ -53,119 +86,77 @@ struct CountBatch
 
 } // namespace
 
-namespace {
-
-// The words by spelling's split and the characters of the scripts that have no word boundaries.
-long long CountWordsExactly(QStringView text)
+// Word boundaries lie at every space, tab and line break, and no word or address spans one. A piece between them
+// that holds only plain letters, plain punctuation, full stops and apostrophes is counted here: each run of letters
+// is one word, an apostrophe between two letters joining them as the boundaries do. Runs of other pieces (and
+// anything that might be a web address) go to the exact count. The result is the exact count's.
+TextCounts CountText(QStringView text)
 {
-    const QList<WordSpan> words = SplitWords(text);
-    long long count = words.size();
-    qsizetype next = 0; // the first word not yet passed
-    ForEachCodePoint(text, [&](char32_t c, qsizetype at) {
-        while (next < words.size() && words[next].start + words[next].length <= at)
-            ++next;
-        const bool inWord = next < words.size() && words[next].start <= at;
-        if (!inWord && IsCharacterWordScript(c))
-            ++count;
-    });
-    return count;
-}
-
-// A letter the boundaries take as an ordinary word letter: Latin, Greek and Cyrillic, without the modifier
-// letters and combining marks between them.
-bool IsPlainLetter(char16_t c)
-{
-    if (c < 0x80)
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
-    return c < 0x0530 && !(c >= 0x02B0 && c < 0x0370) && QChar::isLetter(c);
-}
-
-bool IsSeparator(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-// Punctuation that never joins letters into one word and never belongs to an address or a URL.
-bool IsPlainPunctuation(char16_t c)
-{
-    return QStringView(u",;!?()[]\"-").contains(QChar(c));
-}
-
-// The words of a piece between separators, when it holds only plain letters, plain punctuation, full stops and
-// apostrophes: each run of letters is one word, an apostrophe between two letters joining them as the boundaries
-// do. -1 for any other piece, and for one that might be a web address.
-long long PlainPieceWords(QStringView piece)
-{
-    long long words = 0;
-    for (qsizetype i = 0; i < piece.size(); ++i) {
-        const char16_t c = piece[i].unicode();
+    TextCounts counts;
+    const char16_t* p = text.utf16();
+    const qsizetype n = text.size();
+    qsizetype slowFrom = -1;   // start of the run of pieces left to the exact count, or -1
+    qsizetype pieceStart = -1; // start of the piece being read, or -1 between pieces
+    bool plain = true;
+    long long pieceWords = 0;
+    bool afterLetter = false;
+    bool joining = false; // an apostrophe right after a letter
+    const auto endPiece = [&] {
+        if (!plain) {
+            if (slowFrom < 0)
+                slowFrom = pieceStart;
+        } else {
+            if (slowFrom >= 0) {
+                counts.words += CountWordsExactly(text.sliced(slowFrom, pieceStart - slowFrom));
+                slowFrom = -1;
+            }
+            counts.words += pieceWords;
+        }
+        pieceStart = -1;
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        const bool lowSurrogateOfPair = (c & 0xFC00) == 0xDC00 && i > 0 && (p[i - 1] & 0xFC00) == 0xD800;
+        if (c != u'\r' && c != u'\n' && !lowSurrogateOfPair)
+            ++counts.characters;
+        if (IsSeparator(c)) {
+            if (pieceStart >= 0)
+                endPiece();
+            continue;
+        }
+        if (pieceStart < 0) {
+            pieceStart = i;
+            plain = true;
+            pieceWords = 0;
+            afterLetter = joining = false;
+        }
+        if (!plain)
+            continue;
         if (IsPlainLetter(c)) {
-            if (i == 0 || !IsPlainLetter(piece[i - 1].unicode()))
-                ++words;
+            if (!afterLetter && !joining)
+                ++pieceWords;
+            afterLetter = true;
+            joining = false;
             continue;
         }
-        if (c == u'\'' || c == 0x2019) {
-            if (i > 0 && i + 1 < piece.size() && IsPlainLetter(piece[i - 1].unicode()) &&
-                IsPlainLetter(piece[i + 1].unicode()))
-                --words; // the run after it continues this word
+        const bool apostrophe = c == u'\'' || c == 0x2019;
+        joining = apostrophe && afterLetter;
+        afterLetter = false;
+        if (apostrophe)
             continue;
-        }
         if (c == u'.') {
-            if (i >= 3 && piece.sliced(i - 3, 3) == u"www")
-                return -1;
+            if (i - pieceStart >= 3 && p[i - 3] == u'w' && p[i - 2] == u'w' && p[i - 1] == u'w')
+                plain = false;
             continue;
         }
         if (!IsPlainPunctuation(c))
-            return -1;
+            plain = false;
     }
-    return words;
-}
-
-} // namespace
-
-// Word boundaries lie at every space, tab and line break, and no word or address spans one: the pieces between
-// them that hold plain English words are counted at once, and only the runs of other pieces go to the slower
-// exact count. The result is the exact count's.
-long long CountWords(QStringView plainText)
-{
-    long long count = 0;
-    qsizetype slowFrom = -1; // start of the run of pieces not yet counted, or -1
-    qsizetype i = 0;
-    const qsizetype n = plainText.size();
-    while (i < n) {
-        if (IsSeparator(plainText[i].unicode())) {
-            ++i;
-            continue;
-        }
-        qsizetype end = i;
-        while (end < n && !IsSeparator(plainText[end].unicode()))
-            ++end;
-        const long long words = PlainPieceWords(plainText.sliced(i, end - i));
-        if (words < 0) {
-            if (slowFrom < 0)
-                slowFrom = i;
-        } else {
-            if (slowFrom >= 0) {
-                count += CountWordsExactly(plainText.sliced(slowFrom, i - slowFrom));
-                slowFrom = -1;
-            }
-            count += words;
-        }
-        i = end;
-    }
+    if (pieceStart >= 0)
+        endPiece();
     if (slowFrom >= 0)
-        count += CountWordsExactly(plainText.sliced(slowFrom));
-    return count;
-}
-
-long long CountCharacters(QStringView plainText)
-{
-    long long count = 0;
-    ForEachCodePoint(plainText, [&](char32_t c, qsizetype) {
-        if (c != u'\r' && c != u'\n')
-            ++count;
-    });
-    return count;
+        counts.words += CountWordsExactly(text.sliced(slowFrom));
+    return counts;
 }
 
 JournalFigures SummarizeDays(const std::vector<ReviewDay>& days, const JournalDate& today)

@@ -11,12 +11,19 @@
 
 class EntriesTable;
 
-// The words of an entry's plain text: the words spelling finds (Unicode word boundaries), and each Han, Hiragana
-// or Katakana character outside them, since the boundaries give no words for text in those scripts.
-long long CountWords(QStringView plainText);
-// The characters of an entry's plain text, line breaks (CR, LF) left out; a character beyond the first plane
-// counts once.
-long long CountCharacters(QStringView plainText);
+// What an entry's plain text holds. words: the words spelling finds (Unicode word boundaries), and each Han,
+// Hiragana or Katakana character outside them, since the boundaries give no words for text in those scripts.
+// characters: the characters but line breaks (CR, LF), one beyond the first plane counting once.
+struct TextCounts
+{
+    long long words = 0;
+    long long characters = 0;
+};
+TextCounts CountText(QStringView plainText);
+inline long long CountWords(QStringView plainText)
+{
+    return CountText(plainText).words;
+}
 
 // One day with an entry, as the figures see it.
 struct ReviewDay

@@ -61,7 +61,7 @@ TEST(ReviewWordsTest, WordsAndCharactersOfPlainText)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(CountWords(c.text), c.words) << c.what;
-        EXPECT_EQ(CountCharacters(c.text), c.characters) << c.what;
+        EXPECT_EQ(CountText(c.text).characters, c.characters) << c.what;
     }
 }
 
