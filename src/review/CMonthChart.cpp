@@ -65,8 +65,8 @@ void CMonthChart::paintEvent(QPaintEvent*)
     wordsColour.setAlphaF(0.45f);
     const QFontMetrics fm(font());
 
-    long long mostEntries = 1;
-    long long mostWords = 1;
+    long long mostEntries = 0;
+    long long mostWords = 0;
     for (const ReviewTally& t : m_months) {
         mostEntries = std::max(mostEntries, t.entries);
         mostWords = std::max(mostWords, t.words);
@@ -92,8 +92,8 @@ void CMonthChart::paintEvent(QPaintEvent*)
         const QRect slot = ItemRect(m);
         const int barWidth = std::max(3, (slot.width() - 8) / 2);
         const ReviewTally& t = m_months[std::size_t(m)];
-        const int entriesHeight = int(plot.height() * t.entries / mostEntries);
-        const int wordsHeight = int(plot.height() * t.words / mostWords);
+        const int entriesHeight = mostEntries > 0 ? int(plot.height() * t.entries / mostEntries) : 0;
+        const int wordsHeight = mostWords > 0 ? int(plot.height() * t.words / mostWords) : 0;
         const int left = slot.left() + (slot.width() - 2 * barWidth - 2) / 2;
         p.fillRect(QRect(left, plot.bottom() - entriesHeight + 1, barWidth, entriesHeight), entriesColour);
         p.fillRect(QRect(left + barWidth + 2, plot.bottom() - wordsHeight + 1, barWidth, wordsHeight), wordsColour);
