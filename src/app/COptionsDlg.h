@@ -33,4 +33,5 @@ private:
     QButtonGroup* m_tiling;
     QCheckBox* m_spelling;
     QCheckBox* m_onThisDay;
+    QCheckBox* m_recovery;
 };
