@@ -238,7 +238,9 @@ std::array<ReviewTally, 12> MonthsOfYear(const std::vector<ReviewDay>& days, int
 
 ReviewScan ReadReviewDays(EntriesTable& table, const QString& fromKey, const QString& toKey)
 {
-    const int workers = LocateWorkers();
+    // Locate's workers, shared: half decode the entries, half count their words, so that the pass takes no more
+    // threads than Locate's own.
+    const int workers = std::max(1, LocateWorkers() / 2);
     QThreadPool pool;
     pool.setMaxThreadCount(workers);
     std::vector<std::unique_ptr<CountBatch>> batches;
@@ -264,7 +266,7 @@ ReviewScan ReadReviewDays(EntriesTable& table, const QString& fromKey, const QSt
                 dispatch();
             return true;
         },
-        workers);
+        LocateWorkers() - workers > 1 ? LocateWorkers() - workers : 1);
     dispatch();
     pool.waitForDone();
 
