@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -41,27 +42,42 @@ long long CountWordsExactly(QStringView text)
     return count;
 }
 
-// A letter the boundaries take as an ordinary word letter: Latin, Greek and Cyrillic, without the modifier
+// What CountText sees in a character.
+enum CharacterKind : std::uint8_t
+{
+    kOther,       // anything that sends its piece to the exact count
+    kLetter,      // a letter the boundaries take as an ordinary word letter
+    kSpace,       // a space or a tab: between pieces
+    kLineBreak,   // CR or LF: between pieces, and no character
+    kPunctuation, // never joins letters into one word, never part of an address: , ; ! ? ( ) [ ] " -
+    kApostrophe,  // joins the letters on either side
+    kFullStop,    // joins nothing here, but "www." may begin an address
+};
+
+constexpr std::array<CharacterKind, 128> MakeAsciiKinds()
+{
+    std::array<CharacterKind, 128> kinds{};
+    for (char c = 'a'; c <= 'z'; ++c)
+        kinds[std::size_t(c)] = kLetter;
+    for (char c = 'A'; c <= 'Z'; ++c)
+        kinds[std::size_t(c)] = kLetter;
+    kinds[' '] = kinds['\t'] = kSpace;
+    kinds['\r'] = kinds['\n'] = kLineBreak;
+    for (char c : {',', ';', '!', '?', '(', ')', '[', ']', '"', '-'})
+        kinds[std::size_t(c)] = kPunctuation;
+    kinds['\''] = kApostrophe;
+    kinds['.'] = kFullStop;
+    return kinds;
+}
+constexpr std::array<CharacterKind, 128> kAsciiKinds = MakeAsciiKinds();
+
+// Beyond ASCII: the typographic apostrophe, and the letters of Latin, Greek and Cyrillic without the modifier
 // letters and combining marks between them.
-inline bool IsPlainLetter(char16_t c)
+CharacterKind KindBeyondAscii(char16_t c)
 {
-    if (c < 0x80)
-        return char16_t(c | 0x20) >= u'a' && char16_t(c | 0x20) <= u'z';
-    return c < 0x0530 && !(c >= 0x02B0 && c < 0x0370) && QChar::isLetter(c);
-}
-
-inline bool IsSeparator(char16_t c)
-{
-    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
-}
-
-// Punctuation that never joins letters into one word and never belongs to an address or a URL: , ; ! ? ( ) [ ] " -
-inline bool IsPlainPunctuation(char16_t c)
-{
-    constexpr std::uint64_t kLow = (1ull << ',') | (1ull << ';') | (1ull << '!') | (1ull << '?') | (1ull << '(') |
-                                   (1ull << ')') | (1ull << '"') | (1ull << '-');
-    constexpr std::uint64_t kHigh = (1ull << ('[' - 64)) | (1ull << (']' - 64));
-    return c < 64 ? (kLow >> c) & 1 : c < 128 && (kHigh >> (c - 64)) & 1;
+    if (c == 0x2019)
+        return kApostrophe;
+    return c < 0x0530 && !(c >= 0x02B0 && c < 0x0370) && QChar::isLetter(c) ? kLetter : kOther;
 }
 
 // Words of one entry counted on the workers: the texts of a batch go in, the days come out.
@@ -95,11 +111,12 @@ TextCounts CountText(QStringView text)
     TextCounts counts;
     const char16_t* p = text.utf16();
     const qsizetype n = text.size();
+    counts.characters = n;
     qsizetype slowFrom = -1;   // start of the run of pieces left to the exact count, or -1
     qsizetype pieceStart = -1; // start of the piece being read, or -1 between pieces
     bool plain = true;
     long long pieceWords = 0;
-    bool afterLetter = false;
+    CharacterKind previous = kSpace;
     bool joining = false; // an apostrophe right after a letter
     const auto endPiece = [&] {
         if (!plain) {
@@ -116,10 +133,17 @@ TextCounts CountText(QStringView text)
     };
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        const bool lowSurrogateOfPair = (c & 0xFC00) == 0xDC00 && i > 0 && (p[i - 1] & 0xFC00) == 0xD800;
-        if (c != u'\r' && c != u'\n' && !lowSurrogateOfPair)
-            ++counts.characters;
-        if (IsSeparator(c)) {
+        CharacterKind kind;
+        if (c < 128) {
+            kind = kAsciiKinds[c];
+        } else {
+            kind = KindBeyondAscii(c);
+            if ((c & 0xFC00) == 0xDC00 && i > 0 && (p[i - 1] & 0xFC00) == 0xD800)
+                --counts.characters; // the second half of a pair
+        }
+        if (kind == kSpace || kind == kLineBreak) {
+            if (kind == kLineBreak)
+                --counts.characters;
             if (pieceStart >= 0)
                 endPiece();
             continue;
@@ -128,29 +152,36 @@ TextCounts CountText(QStringView text)
             pieceStart = i;
             plain = true;
             pieceWords = 0;
-            afterLetter = joining = false;
+            previous = kSpace;
+            joining = false;
         }
         if (!plain)
             continue;
-        if (IsPlainLetter(c)) {
-            if (!afterLetter && !joining)
+        switch (kind) {
+        case kLetter:
+            if (previous != kLetter && !joining)
                 ++pieceWords;
-            afterLetter = true;
             joining = false;
-            continue;
-        }
-        const bool apostrophe = c == u'\'' || c == 0x2019;
-        joining = apostrophe && afterLetter;
-        afterLetter = false;
-        if (apostrophe)
-            continue;
-        if (c == u'.') {
+            // The rest of a run of ASCII letters, at once.
+            while (i + 1 < n && p[i + 1] < 128 && kAsciiKinds[p[i + 1]] == kLetter)
+                ++i;
+            break;
+        case kApostrophe:
+            joining = previous == kLetter;
+            break;
+        case kFullStop:
+            joining = false;
             if (i - pieceStart >= 3 && p[i - 3] == u'w' && p[i - 2] == u'w' && p[i - 1] == u'w')
                 plain = false;
-            continue;
-        }
-        if (!IsPlainPunctuation(c))
+            break;
+        case kPunctuation:
+            joining = false;
+            break;
+        default:
             plain = false;
+            break;
+        }
+        previous = kind;
     }
     if (pieceStart >= 0)
         endPiece();
