@@ -4,7 +4,11 @@
 // the read of the figures beside Locate's scan for the word on the same workers (what the command-line locate
 // would cost were it to scan on workers too).
 //
-//   build/default/bench/review/review_bench
+//   build/default/bench/review/review_bench --benchmark_enable_random_interleaving=true --benchmark_repetitions=6
+//
+// On a busy machine the runs in turns are what compare (random interleaving here, or interleaved.py beside it): the
+// figures' read uses Locate's threads, the command-line locate one thread, so a machine short of cores slows the
+// first more.
 
 #include "dates/DateText.h"
 #include "locate/LocateSearch.h"
