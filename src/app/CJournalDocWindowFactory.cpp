@@ -24,6 +24,7 @@
 #include "transfer/BackupCommands.h"
 #include "transfer/ExportFiles.h"
 #include "transfer/ImportFiles.h"
+#include "transfer/QtForeignTransferDialogs.h"
 #include "transfer/QtTransferDialogs.h"
 
 #include <QFileInfo>
@@ -44,7 +45,8 @@ public:
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_printDialogs(printDialogs), m_printTopics(printTopics),
           m_backupDialogs(backupDialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
           m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view),
-          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
+          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics()),
+          m_foreignDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::titleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -230,6 +232,12 @@ public:
         case cmd::ExportEntry:
             ExportCurrentEntry(*m_doc, m_prompts);
             break;
+        case cmd::ImportForeign:
+            ImportFromAnotherProgram(*m_doc, m_prompts, m_foreignDialogs);
+            break;
+        case cmd::ExportBook:
+            ExportAsMarkdownOrHtml(*m_doc, m_prompts, m_foreignDialogs);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -257,6 +265,8 @@ private:
         case cmd::ImportEntry:
         case cmd::ExportMultiple:
         case cmd::ExportEntry:
+        case cmd::ImportForeign:
+        case cmd::ExportBook:
             return true;
         default:
             return false;
@@ -357,6 +367,7 @@ private:
     QPointer<SpellHighlighter> m_highlighter;
     QtLocateDialogs m_locateDialogs;
     QtTransferDialogs m_transferDialogs;
+    QtForeignTransferDialogs m_foreignDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
     QObject m_context;

@@ -444,7 +444,8 @@ TEST_F(JournalWindowTest, ImportAndExportFromTheToolsMenu)
     Start();
     CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
     ASSERT_NE(window, nullptr);
-    for (int id : {cmd::ImportEntry, cmd::ExportEntry, cmd::ImportBatch, cmd::ExportMultiple})
+    for (int id : {cmd::ImportEntry, cmd::ExportEntry, cmd::ImportBatch, cmd::ExportMultiple, cmd::ImportForeign,
+                   cmd::ExportBook})
         EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
     QFile topics(Path("travel.TPC"));
     ASSERT_TRUE(topics.open(QIODevice::WriteOnly));

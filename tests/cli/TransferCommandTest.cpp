@@ -84,4 +84,56 @@ TEST_F(TransferCommandTest, ImportTellsOfEachFile)
     EXPECT_EQ(Cli({"import", Journal()}).code, 2);
 }
 
+TEST_F(TransferCommandTest, ImportFromAnotherProgramShowsFirstThenWrites)
+{
+    const QString source = Out("journal.json");
+    ASSERT_TRUE(QFile::copy(QUILLORA_TEST_DATA_DIR "/import/jrnl/journal.json", source));
+    ASSERT_EQ(Cli({"write", Journal(), "2021-05-04"}, "Already here.").code, 0);
+
+    CliRun r = Cli({"import", "--from", "jrnl", "--dry-run", source, Journal()});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(QString::fromUtf8(r.out), "2 days, 3 entries, 0 pictures\nFrom 2021-05-03 to 2021-05-04\n"
+                                        "1 day already has an entry and will be skipped: 2021-05-04\n");
+    EXPECT_EQ(Cli({"read", Journal(), "2021-05-03"}).code, 1);
+    EXPECT_FALSE(QFile::exists(Out("IMPORT.LST")));
+
+    r = Cli({"import", "--from", "jrnl", "--append", source, Journal()});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.startsWith("2 days written\n")) << r.out.constData();
+    EXPECT_TRUE(Cli({"read", Journal(), "2021-05-03", "--text"}).out.startsWith("08:15 Morning run."));
+    EXPECT_EQ(Cli({"read", Journal(), "2021-05-04", "--text"}).out.trimmed(), "Already here.\n\n12:00 Rain all day.");
+    EXPECT_TRUE(
+        testfiles::ReadAll(Out("IMPORT.LST")).startsWith("Files not imported because entries already existed."));
+
+    for (const QStringList& bad :
+         {QStringList{"import", "--from", "evernote", source, Journal()},
+          QStringList{"import", "--from", "jrnl", "--overwrite", "--append", source, Journal()},
+          QStringList{"import", "--from", "jrnl", source}, QStringList{"import", Journal(), source, "--dry-run"}})
+        EXPECT_EQ(Cli(bad).code, 2) << bad.join(' ').toStdString();
+    r = Cli({"import", "--from", "rednotebook", Out(), Journal()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_TRUE(r.err.contains("This is not a RedNotebook data folder: ")) << r.err.constData();
+}
+
+TEST_F(TransferCommandTest, ExportAsMarkdownOrAnHtmlBook)
+{
+    CliRun r = Cli({"export", Journal(), "--markdown", Out(), "--only-topics", "Family"});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(Written(), QStringList{"1998-03-04.md"});
+    EXPECT_TRUE(testfiles::ReadAll(Out("1998-03-04.md")).contains("Dinner with Ann."));
+    EXPECT_FALSE(testfiles::ReadAll(Out("1998-03-04.md")).contains("meeting"));
+
+    r = Cli({"export", Journal(), "--html", Out("book.html"), "--from", "1998-03-05"});
+    EXPECT_EQ(r.code, 0) << r.err.constData();
+    EXPECT_EQ(r.out, ("2 days written to " + Out("book.html") + "\n").toUtf8());
+    const QByteArray html = testfiles::ReadAll(Out("book.html"));
+    EXPECT_TRUE(html.contains("<h1>Family Notes</h1>"));
+    EXPECT_FALSE(html.contains("meeting"));
+
+    for (const QStringList& bad : {QStringList{"export", Journal(), Out(), "--markdown", Out()},
+                                   QStringList{"export", Journal(), "--markdown", Out(), "--html", Out("b.html")},
+                                   QStringList{"export", Journal()}})
+        EXPECT_EQ(Cli(bad).code, 2) << bad.join(' ').toStdString();
+}
+
 } // namespace
