@@ -120,7 +120,7 @@ CJournalOverviewDlg::CJournalOverviewDlg(const std::vector<ReviewDay>& days, con
 
 void CJournalOverviewDlg::ShowYear(int year)
 {
-    m_yearLabel->setText(QString::number(year));
+    m_yearLabel->setText(QStringLiteral("&Year %1").arg(year)); // Alt+Y takes the keyboard to the days
     m_yearLabel->setAccessibleName(QStringLiteral("Year %1").arg(year));
     m_chart->SetMonths(year, MonthsOfYear(m_days, year));
 }

@@ -134,9 +134,9 @@ TEST(JournalOverviewDlgTest, TheArrowsChooseTheYearAndEnterOpensADay)
     CJournalOverviewDlg dialog(days, figures, JournalDate(2024, 3, 4));
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
-    EXPECT_EQ(dialog.YearLabel()->text(), "2024");
+    EXPECT_EQ(dialog.YearLabel()->text(), "&Year 2024");
     dialog.PreviousYearButton()->click();
-    EXPECT_EQ(dialog.YearLabel()->text(), "2023");
+    EXPECT_EQ(dialog.YearLabel()->text(), "&Year 2023");
     EXPECT_EQ(QAccessible::queryAccessibleInterface(dialog.MonthChart())->child(11)->text(QAccessible::Name),
               "December 2023: 1 entry, 40 words");
     dialog.NextYearButton()->click();
