@@ -24,6 +24,7 @@ DIALOGS = [
     ("Font", ["alt+o", "f"]),
     ("Default journal font", ["alt+o", "d"]),
     ("Information", ["alt+f", "i"]),
+    ("Back up journal", ["alt+f", "b"]),
     ("Page setup", ["alt+f", "u"]),
     ("Name and password", ["alt+t", "n"]),
     ("Options", ["alt+t", "o"]),
