@@ -5,6 +5,7 @@
 #include "store/CJournalStore.h"
 #include "store/DamagedEntries.h"
 #include "store/EntriesTable.h"
+#include "store/SyncFiles.h"
 
 #include <QRegularExpression>
 
@@ -144,6 +145,11 @@ int JournalCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     // A writer waits for nobody: a journal another writer holds is refused with the store's message.
     if (m_access == CliJournal::Access::Write && !store.TakeJournal())
         return OpenFailureCode();
+    // Files a sync program is still copying are not written to.
+    if (m_access == CliJournal::Access::Write && store.HeldForSync()) {
+        io.PrintError(MixedSetText());
+        return kExitFailure;
+    }
     CliJournal journal(store, prompts, io, m_access);
     const int code = Body(journal, parser, io);
     if (store.IsEntriesTableOpen() && !store.CloseEntriesTable() && code == kExitOk)

@@ -8,6 +8,7 @@
 #include "store/PasswordHash.h"
 #include "store/RestorePlan.h"
 #include "store/StoreErrors.h"
+#include "store/SyncFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,6 +52,20 @@ void Wipe(QString& text)
     if (!text.isEmpty())
         sodium_memzero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
     text.clear();
+}
+
+// The sizes and modification times of the table's DBF and FPT, to tell whether a save wrote them.
+QString TableFilesState(const xbase::TableFiles& files)
+{
+    QString state;
+    for (const std::string* path : {&files.dbf, &files.fpt}) {
+        struct stat st = {};
+        if (path->empty() || ::stat(path->c_str(), &st) != 0)
+            state += QStringLiteral("-;");
+        else
+            state += QStringLiteral("%1:%2.%3;").arg(st.st_size).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+    }
+    return state;
 }
 
 QString DayText(const QString& key)
@@ -406,8 +421,10 @@ bool CJournalStore::OpenEntriesTable()
         m_tableStatus = opened.status();
         return false;
     }
-    if (access == xbase::Access::ReadWrite)
+    if (access == xbase::Access::ReadWrite) {
         m_files.LeftoversRemoved();
+        m_tableFilesBefore = TableFilesState(m_files.Table());
+    }
     m_tableStatus = {};
     m_entries = std::move(opened).value();
     m_entries->SetJournalKey(JournalKey());
@@ -445,7 +462,7 @@ bool CJournalStore::TakeJournal()
     if (!TakeLock())
         return false;
     // A journal of an earlier format is checked by its conversion, which writes every entry afresh.
-    if (IsCurrentFormat() && CheckJournal())
+    if (IsCurrentFormat() && CheckSyncState() && CheckJournal())
         CompactIfWasteful();
     return true;
 }
@@ -541,7 +558,11 @@ bool CJournalStore::RepairJournal(CProgressWindow* progress)
         return false;
     }
     m_writesRefused = false;
+    m_heldForSync = false;
     m_damageReport.clear();
+    m_files.Find(m_basePath);
+    if (!m_files.Table().dbf.empty() && !m_files.Table().fpt.empty())
+        (void)StampSet(QFile::decodeName(m_files.Table().dbf.c_str()), QFile::decodeName(m_files.Table().fpt.c_str()));
     if (!lost.isEmpty())
         m_prompts.ShowMessage(QStringLiteral("The journal %1 was repaired. The text of these days could not be "
                                              "recovered; they are kept with an empty entry: %2.")
@@ -584,7 +605,27 @@ bool CJournalStore::CloseEntriesTable()
         return true;
     m_tableStatus = m_entries->Close();
     m_entries.reset();
+    if (m_tableStatus.ok())
+        StampIfChanged();
+    m_tableFilesBefore.clear();
     return m_tableStatus.ok();
+}
+
+// Every save marks the DBF and FPT as one set; a table opened and closed without a write is left alone.
+void CJournalStore::StampIfChanged()
+{
+    if (m_tableFilesBefore.isEmpty())
+        return;
+    m_files.Find(m_basePath);
+    if (TableFilesState(m_files.Table()) == m_tableFilesBefore)
+        return;
+    const xbase::TableFiles& files = m_files.Table();
+    if (files.dbf.empty() || files.fpt.empty())
+        return;
+    // A stamp that cannot be written leaves figures that differ from the files: the next open checks them.
+    if (const xbase::Status st = StampSet(QFile::decodeName(files.dbf.c_str()), QFile::decodeName(files.fpt.c_str()));
+        !st)
+        (void)NoteFailure(st);
 }
 
 CJournalStore::Saved CJournalStore::Save() const
