@@ -37,11 +37,12 @@ QDateTime StatusChangeOf(const QString& path)
     return QDateTime::fromSecsSinceEpoch(changed);
 }
 
-// A save stamps the FPT, then the DBF: an FPT one generation ahead whose recorded figures are exactly the DBF's
-// and its own is the trace of a save stopped between the two.
+// A save stamps the FPT, then the DBF: an FPT whose stamp replaced the DBF's very stamp and whose recorded figures
+// are exactly the DBF's and its own is the trace of a save stopped between the two. (Two computers' saves differ
+// in their random ids, so a DBF of the other computer never passes.)
 bool StampOfThisDbf(const SetStamps& s)
 {
-    return s.fpt.generation.counter == s.dbf.generation.counter + 1 && s.dbf.count == s.fpt.recordedCount &&
+    return s.fpt.previous == s.dbf.generation && s.dbf.count == s.fpt.recordedCount &&
            s.dbf.year == s.fpt.recordedYear && s.dbf.month == s.fpt.recordedMonth && s.dbf.day == s.fpt.recordedDay &&
            s.fpt.nextFree == s.fpt.recordedNextFree;
 }

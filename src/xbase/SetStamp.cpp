@@ -31,7 +31,8 @@ std::uint16_t DbfCheck(const unsigned char* h)
 }
 
 // FPT stamp fields, relative to kFptStampOffset.
-constexpr int kCounter = 4, kId = 8, kCount = 16, kDate = 20, kNextFree = 24, kCheck = 28;
+constexpr int kCounter = 4, kId = 8, kCount = 16, kDate = 20, kNextFree = 24, kPreviousCounter = 28, kPreviousId = 32,
+              kCheck = 40;
 
 } // namespace
 
@@ -82,6 +83,8 @@ Result<FptStamp> ReadFpt(const std::string& path)
         out.recordedMonth = s[kDate + 1];
         out.recordedDay = s[kDate + 2];
         out.recordedNextFree = DecodeBE32(s + kNextFree);
+        out.previous.counter = DecodeBE32(s + kPreviousCounter);
+        std::memcpy(out.previous.id.data(), s + kPreviousId, 8);
     }
     return out;
 }
@@ -114,6 +117,12 @@ Status Write(const std::string& dbfPath, const std::string& fptPath, const Gener
     s[kDate + 1] = h[2];
     s[kDate + 2] = h[3];
     EncodeBE32(s + kNextFree, DecodeBE32(f));
+    // The DBF's stamp now, so that a stop before the DBF is stamped can be told from files of two saves.
+    if (h[kDbfMarkOffset] == kMark0 && h[kDbfMarkOffset + 1] == kMark1 &&
+        DecodeLE16(h + kDbfCheckOffset) == DbfCheck(h)) {
+        EncodeBE32(s + kPreviousCounter, DecodeLE32(h + kDbfCounterOffset));
+        std::memcpy(s + kPreviousId, h + kDbfIdOffset, 8);
+    }
     EncodeBE16(s + kCheck, Fletcher16(s, kCheck));
     if (Status st = fpt->Write(kFptStampOffset, s, sizeof s); !st)
         return st;

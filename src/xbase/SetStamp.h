@@ -37,14 +37,15 @@ struct FptStamp
     std::uint32_t recordedCount = 0;
     int recordedYear = 0, recordedMonth = 0, recordedDay = 0;
     std::uint32_t recordedNextFree = 0;
+    Generation previous;        // the DBF's stamp that this one replaced (zero when it had none)
     std::uint32_t nextFree = 0; // the header's next free block now
 };
 
 // The stamps of the files; Corrupt for a file too short for its header.
 Result<DbfStamp> ReadDbf(const std::string& path);
 Result<FptStamp> ReadFpt(const std::string& path);
-// Stamps both files with generation (the FPT first, each synced), recording the DBF's count and date and the
-// FPT's next free block as they are on disk now.
+// Stamps both files with generation (the FPT first, each synced), recording the DBF's count and date, the FPT's
+// next free block and the DBF's stamp that it replaces, as they are on disk now.
 Status Write(const std::string& dbfPath, const std::string& fptPath, const Generation& generation);
 
 // Where the stamp lies (exposed for tests that craft files).
@@ -53,6 +54,6 @@ constexpr int kDbfCounterOffset = 16; // LE32
 constexpr int kDbfIdOffset = 20;      // 8 bytes
 constexpr int kDbfCheckOffset = 30;   // Fletcher-16 of bytes 12-13 and 16-27
 constexpr int kFptStampOffset = 20;   // 'Q' 'S' 1 0, then the fields below, big-endian
-constexpr int kFptStampSize = 30;     // bytes 20-49; 50-511 stay zero
+constexpr int kFptStampSize = 42;     // bytes 20-61; 62-511 stay zero
 
 } // namespace xbase::stamp
