@@ -45,6 +45,7 @@ enum : int
     Bookmarks = 32842,
     ThoughtOfTheDay = 32850,
     UndoAllChanges = 32851,
+    MergeJournal = 32852,
     FileNew = 57600,
     FileOpen = 57601,
     FileClose = 57602,

@@ -1,4 +1,5 @@
 #include "doc/CJournalDoc.h"
+#include "doc/JournalMerge.h"
 
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
@@ -418,6 +419,8 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
         return false;
     }
     m_pathName = m_store->HeaderFilePath();
+    // A sync program's conflict copies beside the journal: merged now if the user wants.
+    OfferConflictMerge(*this, prompts);
     ApplyJournalFont();
     (void)LoadEntry(TableUse::OpenHere);
     UpdateTitle();

@@ -1,6 +1,8 @@
 #include "doc/JournalMerge.h"
 
+#include "base/CUserPrompts.h"
 #include "dates/DateText.h"
+#include "doc/CJournalDoc.h"
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 #include "store/AtomicFile.h"
@@ -416,4 +418,69 @@ bool MergeOtherJournal(CJournalStore& store, const CJournalStore& other, bool dr
         return false;
     return WriteLists(store, {other.JournalFilePath(CJournalStore::kTopicExtension)},
                       {other.JournalFilePath(CJournalStore::kBookmarkExtension)}, dryRun, report, error);
+}
+
+namespace {
+
+bool CopyUnderWay(const QString& basePath)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const SyncCompanion& c : FindSyncCompanions(basePath))
+        if (c.changed.isValid() && c.changed.secsTo(now) < kFreshCompanionSeconds)
+            return true;
+    return false;
+}
+
+void TellMerge(CUserPrompts& prompts, bool merged, const MergeReport& report, const QString& error)
+{
+    prompts.ShowMessage(merged ? report.Summary() : QStringLiteral("The entries could not be merged (%1).").arg(error),
+                        merged ? CUserPrompts::Icon::Information : CUserPrompts::Icon::Exclamation);
+}
+
+} // namespace
+
+void OfferConflictMerge(CJournalDoc& doc, CUserPrompts& prompts)
+{
+    CJournalStore& store = doc.Store();
+    if (!store.HoldsJournal() || FindConflictCopies(store.BasePath()).isEmpty() || CopyUnderWay(store.BasePath()))
+        return;
+    if (store.WritesRefused() && !store.HeldForSync())
+        return; // damage waits for its repair
+    if (!prompts.AskYesNo(QStringLiteral("A sync program left other versions of this journal's files beside it (its "
+                                         "conflict copies).\n\nMerge the other versions' entries?"),
+                          CUserPrompts::Icon::Question))
+        return;
+    MergeReport report;
+    QString error;
+    const bool merged = MergeConflictCopies(store, false, report, error);
+    TellMerge(prompts, merged, report, error);
+}
+
+void MergeAnotherJournal(CJournalDoc& doc, CUserPrompts& prompts)
+{
+    CJournalStore& store = doc.Store();
+    if (store.WritesRefused()) {
+        prompts.ShowMessage(store.HeldForSync() ? MixedSetText() : store.DamageReport());
+        return;
+    }
+    const QString path = prompts.OpenFileName(QStringLiteral("Merge which journal?"), QString(),
+                                              QStringLiteral("Journal files (*.qlb *.QLB)"));
+    if (path.isEmpty())
+        return;
+    CJournalStore other(prompts);
+    if (other.OpenJournal(path) != CJournalStore::OpenResult::Opened)
+        return;
+    if (QFileInfo(other.BasePath()) == QFileInfo(store.BasePath())) {
+        prompts.ShowMessage(QStringLiteral("That is the journal itself."));
+        return;
+    }
+    if (!doc.SaveEntry(CJournalDoc::TableUse::OpenHere, &prompts)) {
+        prompts.ShowMessage(QStringLiteral("The entry in view could not be saved; nothing was merged."));
+        return;
+    }
+    MergeReport report;
+    QString error;
+    const bool merged = MergeOtherJournal(store, other, false, report, error);
+    (void)doc.LoadEntry(CJournalDoc::TableUse::OpenHere);
+    TellMerge(prompts, merged, report, error);
 }

@@ -42,3 +42,12 @@ bool MergeConflictCopies(CJournalStore& store, bool dryRun, MergeReport& report,
 // encrypted journal go into an encrypted target only, sealed under its key.
 bool MergeOtherJournal(CJournalStore& store, const CJournalStore& other, bool dryRun, MergeReport& report,
                        QString& error);
+
+class CJournalDoc;
+class CUserPrompts;
+
+// At open: when a sync program left conflict copies of the journal's files, says so and offers to merge them.
+void OfferConflictMerge(CJournalDoc& doc, CUserPrompts& prompts);
+// Tools > Merge another journal...: the journal chosen is opened read-only (its password asked) and merged into the
+// document's, the day in view saved first and shown again after.
+void MergeAnotherJournal(CJournalDoc& doc, CUserPrompts& prompts);
