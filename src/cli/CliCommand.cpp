@@ -147,7 +147,7 @@ int JournalCommand::Execute(const QCommandLineParser& parser, CliIo& io)
         return OpenFailureCode();
     // Files a sync program is still copying are not written to.
     if (m_access == CliJournal::Access::Write && store.HeldForSync()) {
-        io.PrintError(MixedSetText());
+        io.PrintError(store.SyncRefusal());
         return kExitFailure;
     }
     CliJournal journal(store, prompts, io, m_access);

@@ -64,8 +64,8 @@ protected:
             // Files of two moments are what a merge of conflict copies puts right; a copy still under way is not.
             const bool mixedByConflicts =
                 conflicts && !CopyUnderWay(store.BasePath()) && !FindConflictCopies(store.BasePath()).isEmpty();
-            if (store.HeldForSync() && !mixedByConflicts) {
-                io.PrintError(MixedSetText());
+            if (store.HeldForSync() && (!mixedByConflicts || store.SyncRefusal() != MixedSetText())) {
+                io.PrintError(store.SyncRefusal());
                 return kExitFailure;
             }
             if (store.WritesRefused() && !store.HeldForSync()) {

@@ -351,6 +351,7 @@ void CJournalStore::DeleteJournalFiles()
 {
     if (m_entries)
         (void)CloseEntriesTable();
+    m_presence.Withdraw();
     m_lock.Release();
     m_writesRefused = false;
     m_damageReport.clear();
@@ -462,7 +463,7 @@ bool CJournalStore::TakeJournal()
     if (!TakeLock())
         return false;
     // A journal of an earlier format is checked by its conversion, which writes every entry afresh.
-    if (IsCurrentFormat() && CheckSyncState() && CheckJournal())
+    if (IsCurrentFormat() && CheckSyncState() && CheckPresence() && CheckJournal())
         CompactIfWasteful();
     return true;
 }
@@ -559,6 +560,7 @@ bool CJournalStore::RepairJournal(CProgressWindow* progress)
     }
     m_writesRefused = false;
     m_heldForSync = false;
+    m_syncRefusal.clear();
     m_damageReport.clear();
     m_files.Find(m_basePath);
     if (!m_files.Table().dbf.empty() && !m_files.Table().fpt.empty())
@@ -575,6 +577,7 @@ void CJournalStore::ReleaseJournal()
     if (!m_lock.IsHeld())
         return;
     CompactIfWasteful();
+    m_presence.Withdraw();
     m_lock.Release();
 }
 

@@ -6,6 +6,7 @@
 #include "store/JournalHeader.h"
 #include "store/JournalKey.h"
 #include "store/JournalLock.h"
+#include "store/JournalPresence.h"
 
 #include <QString>
 
@@ -173,6 +174,8 @@ public:
     // A journal whose files a sync program is still copying (DBF and FPT of different saves, or its unfinished copy
     // beside them) was taken read-only: nothing was checked or repaired, and every write is refused.
     bool HeldForSync() const { return m_heldForSync; }
+    // Why: the sentence about files of different moments, or the one naming the computer the journal is open on.
+    const QString& SyncRefusal() const { return m_syncRefusal; }
     // How long a mixed set must stay as it is before it is taken for damage (tests shorten it).
     static inline int mixedSettleSeconds = 60;
 
@@ -194,6 +197,7 @@ private:
     bool CheckJournal();
     void ReportRepairs(const xbase::OpenRepairs& repairs);
     bool CheckSyncState();
+    bool CheckPresence();
     bool CopySetAside(const QString& folder);
     void StampIfChanged();
 
@@ -209,6 +213,8 @@ private:
     JournalLock m_lock;
     bool m_writesRefused = false;
     bool m_heldForSync = false;
+    QString m_syncRefusal;
+    JournalPresence m_presence;
     QString m_tableFilesBefore; // sizes and times of the DBF and FPT when the table was opened for writing
     QString m_damageReport;
 };

@@ -32,6 +32,7 @@ QString MixedSetText()
 bool CJournalStore::CheckSyncState()
 {
     m_heldForSync = false;
+    m_syncRefusal.clear();
     const QString dbf = JournalFilePath(kTableExtension);
     const QString fpt = JournalFilePath(kMemoExtension);
     bool oldTold = false;
@@ -83,8 +84,36 @@ bool CJournalStore::CheckSyncState()
         m_heldForSync = true;
         m_writesRefused = true;
         m_damageReport = MixedSetText();
+        m_syncRefusal = MixedSetText();
         return false;
     }
+}
+
+// Another computer that has the journal open (its presence file refreshed in the last minutes) is asked about; a
+// presence file no one refreshed is removed. The journal then says it is open here.
+bool CJournalStore::CheckPresence()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const PresenceRecord& other : JournalPresence::Others(m_basePath)) {
+        if (!other.refreshed.isValid() || other.refreshed.secsTo(now) >= kFreshPresenceSeconds) {
+            QFile::remove(other.path);
+            continue;
+        }
+        const QString question = QStringLiteral("This journal is open on %1 since %2. Open it anyway (changes made on "
+                                                "both computers are merged later), or open it read-only?")
+                                     .arg(other.host, TimeText(other.since));
+        if (!m_prompts.AskYesNo(question + QStringLiteral("\n\nYes opens it anyway, No read-only."),
+                                CUserPrompts::Icon::Question, CUserPrompts::Answer::No)) {
+            m_heldForSync = true;
+            m_writesRefused = true;
+            m_syncRefusal =
+                QStringLiteral("This journal is open on %1 since %2.").arg(other.host, TimeText(other.since));
+            m_damageReport = m_syncRefusal;
+            return false;
+        }
+    }
+    (void)m_presence.Announce(m_basePath);
+    return true;
 }
 
 bool CJournalStore::CopySetAside(const QString& folder)

@@ -1,4 +1,5 @@
 #include "store/CJournalStore.h"
+#include "store/JournalPresence.h"
 #include "store/SyncFiles.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
@@ -266,4 +267,51 @@ TEST_F(SyncSetTest, ARecordAppendedByAnotherXbaseProgramIsCheckedNotTakenForAMix
     EXPECT_TRUE(t.messages.at(0).contains(QStringLiteral("damaged"))) << t.messages.at(0).toStdString();
     EXPECT_FALSE(t.refused);
     EXPECT_EQ(State(), SetState::Agrees);
+}
+
+TEST_F(SyncSetTest, AnotherComputersPresenceIsAskedAboutAStaleOneRemoved)
+{
+    Save({"20240101"});
+    const QString theirs = Base() + ".open-laptop";
+    const QString ours = Base() + ".open-" + JournalPresence::ThisHost();
+    const struct
+    {
+        const char* name;
+        qint64 age; // seconds since the other computer refreshed its file
+        Answer answer;
+        bool asked, held, kept;
+    } cases[] = {
+        {"fresh, opened anyway", 30, Answer::Yes, true, false, true},
+        {"fresh, opened read-only", 30, Answer::No, true, true, true},
+        {"stale", 10 * 60, Answer::Yes, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(testfiles::WriteAll(theirs, "host=laptop\npid=42\nsince=2027-01-02T08:15:00\n"));
+        const qint64 when = QDateTime::currentSecsSinceEpoch() - c.age;
+        const utimbuf times{when, when};
+        ASSERT_EQ(::utime(QFile::encodeName(theirs).constData(), &times), 0);
+        ScriptedPrompts prompts;
+        prompts.PlanAnswer(c.answer);
+        {
+            CJournalStore store(prompts);
+            ASSERT_EQ(store.OpenJournal(Base() + ".qlb"), CJournalStore::OpenResult::Opened);
+            ASSERT_TRUE(store.TakeJournal());
+            EXPECT_EQ(store.HeldForSync(), c.held);
+            EXPECT_EQ(store.WritesRefused(), c.held);
+            if (c.held) {
+                EXPECT_EQ(store.SyncRefusal(), "This journal is open on laptop since 2027-01-02 08:15.");
+            }
+            // Only a writer says it has the journal open, until it lets it go.
+            EXPECT_EQ(QFile::exists(ours), !c.held);
+        }
+        EXPECT_FALSE(QFile::exists(ours));
+        EXPECT_EQ(QFile::exists(theirs), c.kept);
+        EXPECT_EQ(prompts.Messages().size(), c.asked ? 1u : 0u);
+        if (c.asked && !prompts.Messages().empty()) {
+            EXPECT_TRUE(prompts.Messages().front().text.startsWith(
+                "This journal is open on laptop since 2027-01-02 08:15. Open it anyway (changes made on both "
+                "computers are merged later), or open it read-only?"));
+        }
+    }
 }
