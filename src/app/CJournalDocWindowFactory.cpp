@@ -1,12 +1,13 @@
 #include "app/CJournalDocWindowFactory.h"
 
-#include "app/ProgramDirectory.h"
 #include "base/CUserPrompts.h"
+#include "base/ProgramDirectory.h"
 
 #include "base/CommandIds.h"
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
 #include "doc/JournalMerge.h"
+#include "doc/RecoveryCopy.h"
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
 #include "print/PageSetup.h"
@@ -22,6 +23,7 @@
 #include "transfer/BackupCommands.h"
 #include "transfer/ExportFiles.h"
 #include "transfer/ImportFiles.h"
+#include "transfer/QtForeignTransferDialogs.h"
 #include "transfer/QtTransferDialogs.h"
 
 #include <QFileInfo>
@@ -30,6 +32,8 @@
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTimer>
 
 namespace {
 
@@ -41,7 +45,8 @@ public:
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_printDialogs(printDialogs), m_printTopics(printTopics),
           m_backupDialogs(backupDialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
           m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view),
-          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
+          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics()),
+          m_foreignDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::titleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -66,7 +71,13 @@ public:
         m_spellingAsYouType = std::move(enabled);
         ApplySpellingSetting();
     }
-    void OnSettingsChanged() override { ApplySpellingSetting(); }
+    void OnSettingsChanged() override
+    {
+        ApplySpellingSetting();
+        if (m_doc && m_recoveryCopies)
+            m_doc->SetRecoveryCopies(m_recoveryCopies() ? RecoveryFolder() : QString());
+    }
+    void SetRecoveryCopies(std::function<bool()> enabled) { m_recoveryCopies = std::move(enabled); }
     ~CJournalDocWindow() override
     {
         // Until placed in a window, the content owns its view.
@@ -101,6 +112,9 @@ public:
             return false;
         if (id == cmd::UndoAllChanges)
             return m_doc->CanUndoAllChanges();
+        // The commands that put text into the entry take none on a read-only one, as typing does not.
+        if (TakesText(id) && m_view->isReadOnly())
+            return false;
         if (IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)) || IsBackupCommand(id))
             return true;
         return m_view->IsCommandEnabled(id);
@@ -122,7 +136,7 @@ public:
     }
     void ExecuteCommand(int id) override
     {
-        if (!m_doc || !m_view)
+        if (!m_doc || !m_view || (TakesText(id) && m_view->isReadOnly()))
             return;
         switch (id) {
         case cmd::FileSave:
@@ -207,6 +221,12 @@ public:
         case cmd::ExportEntry:
             ExportCurrentEntry(*m_doc, m_prompts);
             break;
+        case cmd::ImportForeign:
+            ImportFromAnotherProgram(*m_doc, m_prompts, m_foreignDialogs);
+            break;
+        case cmd::ExportBook:
+            ExportAsMarkdownOrHtml(*m_doc, m_prompts, m_foreignDialogs);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -214,6 +234,9 @@ public:
     }
 
 private:
+    // Document commands that put text into the entry (the spelling check changes its words).
+    static bool TakesText(int id) { return id == cmd::TopicList || id == cmd::ImportEntry || id == cmd::SpellCheck; }
+
     static bool IsDocumentCommand(int id)
     {
         switch (id) {
@@ -233,6 +256,8 @@ private:
         case cmd::ImportEntry:
         case cmd::ExportMultiple:
         case cmd::ExportEntry:
+        case cmd::ImportForeign:
+        case cmd::ExportBook:
             return true;
         default:
             return false;
@@ -297,13 +322,22 @@ private:
     void ShowThought()
     {
         const QString programDirectory = ProgramDirectory();
+        QTextDocumentFragment thought;
         auto runDialog = [&](const QList<ThemeEntry>& themes, CJournalStore& store, int month, int day) {
             CThoughtDlg dialog(themes, store, programDirectory, month, day, m_view->window());
-            return dialog.exec() == QDialog::Accepted;
+            dialog.SetPasteAllowed(!m_view->isReadOnly());
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            thought = dialog.Pasted();
+            return true;
         };
-        // Paste has filled the clipboard: it replaces the selection or goes in at the caret.
-        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view)
-            m_view->ExecuteCommand(cmd::EditPaste);
+        // Paste has filled the clipboard too; the thought replaces the selection or goes in at the caret.
+        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view && m_doc &&
+            !m_view->isReadOnly()) {
+            QTextCursor caret = m_view->textCursor();
+            InsertThought(caret, thought, m_doc->JournalCharFormat());
+            m_view->setTextCursor(caret);
+        }
     }
 
     // The document closed on its own (the journal was deleted): its window goes without saving anything.
@@ -329,9 +363,11 @@ private:
     QString m_path;
     QPointer<CJournalView> m_view;
     std::function<bool()> m_spellingAsYouType;
+    std::function<bool()> m_recoveryCopies;
     QPointer<SpellHighlighter> m_highlighter;
     QtLocateDialogs m_locateDialogs;
     QtTransferDialogs m_transferDialogs;
+    QtForeignTransferDialogs m_foreignDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
     QObject m_context;
@@ -347,11 +383,19 @@ CJournalDocWindowFactory::~CJournalDocWindowFactory() = default;
 
 std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::OpenJournal(const QString& path, CUserPrompts& prompts)
 {
-    return WindowFor(m_manager.OpenJournal(path), prompts);
+    m_manager.SetRecoveryCopies(m_recoveryCopies && m_recoveryCopies() ? RecoveryFolder() : QString());
+    CJournalDoc* doc = m_manager.OpenJournal(path);
+    auto window = WindowFor(doc, prompts);
+    if (window) {
+        // Asked once the window shows, so the user sees which journal the question is about.
+        QTimer::singleShot(0, doc, [this, doc] { m_manager.OfferRecoveryCopies(*doc); });
+    }
+    return window;
 }
 
 std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::NewJournal(CUserPrompts& prompts)
 {
+    m_manager.SetRecoveryCopies(m_recoveryCopies && m_recoveryCopies() ? RecoveryFolder() : QString());
     return WindowFor(m_manager.NewJournal(m_dialogs), prompts);
 }
 
@@ -362,6 +406,7 @@ std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::WindowFor(CJour
     auto window =
         std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs, m_printDialogs, m_printTopics, m_backupDialogs);
     window->SetSpellingAsYouType(m_spellingAsYouType);
+    window->SetRecoveryCopies(m_recoveryCopies);
     return window;
 }
 
@@ -369,4 +414,12 @@ CJournalView* JournalViewOf(CJournalWindowContent* content)
 {
     auto* window = dynamic_cast<CJournalDocWindow*>(content);
     return window ? window->View() : nullptr;
+}
+
+bool CJournalDocWindowFactory::SaveEveryEntry(const std::function<void(const QString& failure)>& unsaved)
+{
+    return m_manager.SaveEveryEntry([&](CJournalDoc& doc, const QString& reason) {
+        if (unsaved)
+            unsaved(QStringLiteral("The entry in %1 could not be saved: %2").arg(doc.Title(), reason));
+    });
 }

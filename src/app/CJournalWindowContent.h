@@ -94,6 +94,14 @@ public:
         (void)prompts;
         return nullptr;
     }
+    // The way out of an ending session: saves the entry in view of every open journal, asking nothing; each that
+    // cannot be saved has its recovery copy written and goes to unsaved in one sentence. False when one could not
+    // be saved.
+    virtual bool SaveEveryEntry(const std::function<void(const QString& failure)>& unsaved)
+    {
+        (void)unsaved;
+        return true;
+    }
 };
 
 // The header path of a journal path as the open command takes it: the extension becomes .qlb, the spelling of

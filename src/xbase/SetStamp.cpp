@@ -126,8 +126,6 @@ Status Write(const std::string& dbfPath, const std::string& fptPath, const Gener
     EncodeBE16(s + kCheck, Fletcher16(s, kCheck));
     if (Status st = fpt->Write(kFptStampOffset, s, sizeof s); !st)
         return st;
-    if (Status st = fpt->Sync(); !st)
-        return st;
 
     h[kDbfMarkOffset] = kMark0;
     h[kDbfMarkOffset + 1] = kMark1;
@@ -138,9 +136,7 @@ Status Write(const std::string& dbfPath, const std::string& fptPath, const Gener
         return st;
     if (Status st = dbf->Write(kDbfCounterOffset, h + kDbfCounterOffset, 12); !st)
         return st;
-    if (Status st = dbf->Write(kDbfCheckOffset, h + kDbfCheckOffset, 2); !st)
-        return st;
-    return dbf->Sync();
+    return dbf->Write(kDbfCheckOffset, h + kDbfCheckOffset, 2);
 }
 
 } // namespace xbase::stamp

@@ -44,8 +44,10 @@ struct FptStamp
 // The stamps of the files; Corrupt for a file too short for its header.
 Result<DbfStamp> ReadDbf(const std::string& path);
 Result<FptStamp> ReadFpt(const std::string& path);
-// Stamps both files with generation (the FPT first, each synced), recording the DBF's count and date, the FPT's
-// next free block and the DBF's stamp that it replaces, as they are on disk now.
+// Stamps both files with generation (the FPT first), recording the DBF's count and date, the FPT's
+// next free block and the DBF's stamp that it replaces, as they are on disk now. The stamp is not synced: the save
+// synced its data already, and a stamp lost to a power cut leaves figures that differ (checked as damage is) or an
+// FPT one stamp ahead (finished at the next open); only the loss of the FPT's stamp alone shows a mixed set.
 Status Write(const std::string& dbfPath, const std::string& fptPath, const Generation& generation);
 
 // Where the stamp lies (exposed for tests that craft files).

@@ -3,6 +3,7 @@
 #include "app/CJournalApp.h"
 #include "app/CJournalDocWindowFactory.h"
 #include "app/CMainFrame.h"
+#include "app/SessionEndSignals.h"
 #include "base/CCaptionButton.h"
 #include "base/CommandIds.h"
 #include "dates/DateText.h"
@@ -27,6 +28,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -42,6 +44,8 @@
 #include <QToolBar>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <deque>
 #include <functional>
@@ -175,6 +179,37 @@ TEST_F(JournalWindowTest, TypedTextIsSavedOnNextDayAndOnCloseWithoutAQuestion)
     EXPECT_TRUE(Frame()->JournalWindows().empty());
     EXPECT_EQ(Stored(Path("travel"), today.AddDays(1)), QStringLiteral("Sun at last"));
     EXPECT_TRUE(prompts.Messages().empty());
+}
+
+TEST_F(JournalWindowTest, ASignalThatEndsTheSessionSavesEveryOpenEntryAndQuitsAskingNothing)
+{
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        Start();
+        SessionEndSignals ending;
+        ASSERT_TRUE(ending.IsWatching());
+        QObject::connect(&ending, &SessionEndSignals::received, app.get(), [this] { app->EndSession(); });
+        const QString name = QStringLiteral("diary%1").arg(signalNumber);
+        CChildFrame* first = NewJournal(QStringLiteral("One"), name + QStringLiteral("a.qlb"));
+        CChildFrame* second = NewJournal(QStringLiteral("Two"), name + QStringLiteral("b.qlb"));
+        ASSERT_TRUE(first && second);
+        QTest::keyClicks(View(first), QStringLiteral("typed in the first"));
+        QTest::keyClicks(View(second), QStringLiteral("typed in the second"));
+        CJournalDoc* doc = View(second)->Document();
+        ASSERT_TRUE(doc->ChooseResultTableName());
+        const QString results = doc->ResultTableName();
+        ASSERT_TRUE(testfiles::WriteAll(results, "results of a search"));
+
+        QTimer::singleShot(0, [signalNumber] { ::raise(signalNumber); });
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(1); }); // the watchdog of this test
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        const JournalDate today = JournalDate::Today();
+        EXPECT_EQ(Stored(Path(name + "a"), today), QStringLiteral("typed in the first"));
+        EXPECT_EQ(Stored(Path(name + "b"), today), QStringLiteral("typed in the second"));
+        app.reset();
+        EXPECT_FALSE(QFile::exists(results));
+        EXPECT_TRUE(prompts.Messages().empty()) << prompts.MessageTexts().join(QLatin1Char('|')).toStdString();
+    }
 }
 
 TEST_F(JournalWindowTest, ReopensWithThePasswordAndOnlyOnce)
@@ -386,12 +421,47 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
 
 namespace {
 
+// An entry shown read-only (it could not be read, or the journal's repair was declined) takes no text from any
+// command, as it takes none from typing.
+TEST_F(JournalWindowTest, EditingCommandsChangeNothingOnAReadOnlyEntry)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    QFile topics(Path("travel.TPC"));
+    ASSERT_TRUE(topics.open(QIODevice::WriteOnly));
+    topics.write("Sights\r\n");
+    topics.close();
+    CJournalView* view = View(window);
+    QTest::keyClicks(view, QStringLiteral("Old town"));
+    view->selectAll();
+    view->setReadOnly(true);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    bool asked = false;
+    testgui::WhenModal<CTopicListDlg>([&asked](CTopicListDlg& dialog) {
+        asked = true;
+        dialog.SelectButton()->click();
+    });
+    for (const int id : {cmd::TopicList, cmd::EditPaste, cmd::EditCut, cmd::Bold, cmd::AlignCenter, cmd::InsertTime,
+                         cmd::Bullets, cmd::ImportEntry, cmd::EditUndo, cmd::SpellCheck, cmd::EditReplace}) {
+        EXPECT_FALSE(Frame()->IsCommandEnabled(id)) << id;
+        (void)Frame()->TriggerCommand(id);
+    }
+    QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("Old town"));
+    EXPECT_FALSE(view->textCursor().charFormat().fontWeight() > QFont::Normal);
+    EXPECT_TRUE(Frame()->IsCommandEnabled(cmd::EditCopy)) << "reading is not editing";
+}
+
 TEST_F(JournalWindowTest, ImportAndExportFromTheToolsMenu)
 {
     Start();
     CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
     ASSERT_NE(window, nullptr);
-    for (int id : {cmd::ImportEntry, cmd::ExportEntry, cmd::ImportBatch, cmd::ExportMultiple})
+    for (int id : {cmd::ImportEntry, cmd::ExportEntry, cmd::ImportBatch, cmd::ExportMultiple, cmd::ImportForeign,
+                   cmd::ExportBook})
         EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
     QFile topics(Path("travel.TPC"));
     ASSERT_TRUE(topics.open(QIODevice::WriteOnly));
