@@ -196,7 +196,7 @@ std::vector<MenuSpec> BuildJournalMenu()
           Item(cmd::ExportMultiple, "E&xport multiple entries to files..."),
           Item(cmd::ImportForeign, "Import from another &program..."),
           Item(cmd::ExportBook, "Export as &Markdown or HTML..."), Separator(),
-          Item(cmd::MergeJournal, "&Merge another journal..."), Separator(),
+          Item(cmd::MergeJournal, "Mer&ge another journal..."), Separator(),
           Item(cmd::NameAndPassword, "&Name and password..."), Item(cmd::Options, "&Options...")}},
         {"&Window",
          {Item(cmd::WindowCascade, "&Cascade"), Item(cmd::WindowTileVertically, "Tile &vertically"),

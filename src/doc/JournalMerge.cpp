@@ -124,7 +124,8 @@ void Plan(Entries& ours, const QStringList& kept, const Version& theirs, Entries
             writes[key] = text;
             if (!report.added.contains(key))
                 report.added << key;
-        } else if (PlainTextOf(mine->second) == PlainTextOf(text)) {
+        } else if (PlainTextOf(mine->second).contains(PlainTextOf(text))) {
+            // The same text, or one a merge already added below ours.
             ++report.alike;
         } else {
             mine->second = Joined(mine->second, text, theirs.saved);
@@ -291,7 +292,7 @@ QString MergeReport::Summary() const
     if (!added.isEmpty())
         lines << QStringLiteral("Days %1added: %2.").arg(verb, days(added));
     if (!joined.isEmpty())
-        lines << QStringLiteral("Days whose other text %1added below: %2.").arg(verb, days(joined));
+        lines << QStringLiteral("Days with the other text %1added below: %2.").arg(verb, days(joined));
     if (topicsAdded > 0)
         lines << QStringLiteral("Topics %1added: %2.").arg(verb).arg(topicsAdded);
     if (bookmarksAdded > 0)
@@ -470,7 +471,8 @@ void MergeAnotherJournal(CJournalDoc& doc, CUserPrompts& prompts)
     CJournalStore other(prompts);
     if (other.OpenJournal(path) != CJournalStore::OpenResult::Opened)
         return;
-    if (QFileInfo(other.BasePath()) == QFileInfo(store.BasePath())) {
+    if (QFileInfo(other.HeaderFilePath()).canonicalFilePath() ==
+        QFileInfo(store.HeaderFilePath()).canonicalFilePath()) {
         prompts.ShowMessage(QStringLiteral("That is the journal itself."));
         return;
     }

@@ -16,7 +16,7 @@ struct MergeReport
 {
     QStringList added;  // keys of days only in another version, now in the journal
     QStringList joined; // keys of days whose other text was added below ours
-    int alike = 0;      // days in both with the same text
+    int alike = 0;      // days in both with the same text (or whose text ours holds already)
     int versions = 0;   // versions merged in
     int topicsAdded = 0;
     int bookmarksAdded = 0;

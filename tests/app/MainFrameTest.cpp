@@ -140,7 +140,7 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
         {"&Tools",
          {"&Spell check...", "-", "&Import a file into the current entry...", "&Export the current entry to a file...",
           "-", "Import a &batch of files...", "E&xport multiple entries to files...", "Import from another &program...",
-          "Export as &Markdown or HTML...", "-", "&Merge another journal...", "-", "&Name and password...",
+          "Export as &Markdown or HTML...", "-", "Mer&ge another journal...", "-", "&Name and password...",
           "&Options..."}},
         {"&Window",
          {"&Cascade", "Tile &vertically", "&Tile horizontally", "&Arrange Icons", "-", "Cl&ose", "Close &All"}},
