@@ -514,8 +514,10 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
         return false;
     }
     m_pathName = m_store->HeaderFilePath();
-    // A sync program's conflict copies beside the journal: merged now if the user wants.
-    OfferConflictMerge(*this, prompts);
+    // A sync program's conflict copies beside the journal: merged now if the user wants (a converted journal is
+    // left as the conversion made it).
+    if (opened == CJournalStore::OpenResult::Opened)
+        OfferConflictMerge(*this, prompts);
     ApplyJournalFont();
     (void)LoadEntry(TableUse::OpenHere);
     UpdateTitle();
