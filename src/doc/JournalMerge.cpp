@@ -445,8 +445,10 @@ void OfferConflictMerge(CJournalDoc& doc, CUserPrompts& prompts)
     CJournalStore& store = doc.Store();
     if (!store.HoldsJournal() || FindConflictCopies(store.BasePath()).isEmpty() || CopyUnderWay(store.BasePath()))
         return;
-    if (store.WritesRefused() && !store.HeldForSync())
-        return; // damage waits for its repair
+    // Damage waits for its repair, and a journal opened read-only beside another computer stays so; files of two
+    // moments are what the merge puts right.
+    if (store.WritesRefused() && (!store.HeldForSync() || store.SyncRefusal() != MixedSetText()))
+        return;
     if (!prompts.AskYesNo(QStringLiteral("A sync program left other versions of this journal's files beside it (its "
                                          "conflict copies).\n\nMerge the other versions' entries?"),
                           CUserPrompts::Icon::Question))
