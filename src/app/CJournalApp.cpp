@@ -158,6 +158,9 @@ CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
     }
     for (const QString& path : options.openFiles)
         OpenJournal(path);
+    if (startup.onThisDayAtStart != 0 && !options.quitAfterStart)
+        if (CChildFrame* active = m_frame->ActiveJournalWindow())
+            active->Content()->ShowOnThisDayIfAny();
 
     if (CSplashScreenWnd::IsEnabled() && !options.quitAfterStart)
         ShowStartupTip();

@@ -11,6 +11,8 @@
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
 #include "print/PageSetup.h"
+#include "review/QtReviewDialogs.h"
+#include "review/ReviewCommands.h"
 #include "spell/CSpellCheckDlg.h"
 #include "spell/SpellCheckSession.h"
 #include "spell/SpellChecker.h"
@@ -78,6 +80,13 @@ public:
             m_doc->SetRecoveryCopies(m_recoveryCopies() ? RecoveryFolder() : QString());
     }
     void SetRecoveryCopies(std::function<bool()> enabled) { m_recoveryCopies = std::move(enabled); }
+    void ShowOnThisDayIfAny() override
+    {
+        if (!m_doc || !m_view)
+            return;
+        QtReviewDialogs dialogs(m_view);
+        ShowOnThisDay(*m_doc, dialogs, m_prompts, true);
+    }
     ~CJournalDocWindow() override
     {
         // Until placed in a window, the content owns its view.
@@ -194,6 +203,16 @@ public:
         case cmd::ThoughtOfTheDay:
             ShowThought();
             break;
+        case cmd::JournalOverview: {
+            QtReviewDialogs dialogs(m_view);
+            ShowJournalOverview(*m_doc, dialogs, m_prompts, JournalDate::Today());
+            break;
+        }
+        case cmd::OnThisDay: {
+            QtReviewDialogs dialogs(m_view);
+            ShowOnThisDay(*m_doc, dialogs, m_prompts);
+            break;
+        }
         case cmd::SpellCheck:
             RunSpellCheck(*m_view, SpellChecker::Shared(ProgramDirectory()), UserDictionaryPath(), m_prompts);
             if (m_highlighter)
@@ -249,6 +268,8 @@ private:
         case cmd::TopicList:
         case cmd::Bookmarks:
         case cmd::ThoughtOfTheDay:
+        case cmd::JournalOverview:
+        case cmd::OnThisDay:
         case cmd::SpellCheck:
         case cmd::Locate:
         case cmd::RepeatLocate:

@@ -11,6 +11,9 @@
 #include "editor/CJournalView.h"
 #include "editor/TriStateAction.h"
 #include "print/QtPrintDialogs.h"
+#include "review/CJournalOverviewDlg.h"
+#include "review/COnThisDayDlg.h"
+#include "review/CYearView.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "spell/SpellChecker.h"
@@ -42,6 +45,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -230,6 +234,55 @@ TEST_F(JournalWindowTest, ReopensWithThePasswordAndOnlyOnce)
     ASSERT_TRUE(app->OpenJournal(Path("./private.QLB")));
     EXPECT_EQ(Frame()->JournalWindows().size(), 1u);
     EXPECT_EQ(prompts.PasswordCaptions().size(), 1u);
+}
+
+TEST_F(JournalWindowTest, LookingBackFromTheViewMenuAndOnThisDayAtStart)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Years"), QStringLiteral("years.qlb"));
+    ASSERT_NE(window, nullptr);
+    // Four years back is the same month and day, 29 February included.
+    const JournalDate today = JournalDate::Today();
+    const JournalDate earlier = JournalDate::FromQDate(today.ToQDate().addYears(-4));
+    QTest::keyClicks(View(window), QStringLiteral("Back then"));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::PreviousDay));
+    QTest::keyClicks(View(window), QStringLiteral("Yesterday's words"));
+
+    // The overview counts the entry in view; Enter on the year view opens the day.
+    testgui::WhenModal<CJournalOverviewDlg>([](CJournalOverviewDlg& dialog) {
+        QTest::keyClick(dialog.YearView(), Qt::Key_Down);
+        QTest::keyClick(dialog.YearView(), Qt::Key_Return);
+    });
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::JournalOverview));
+    EXPECT_EQ(View(window)->toPlainText(), QStringLiteral("Back then"));
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+
+    // An entry four years back, written while the journal is open (no table is open between commands).
+    {
+        auto table = EntriesTable::Open(Path("years"));
+        ASSERT_TRUE(table.ok());
+        ASSERT_TRUE(
+            (*table)->WriteEntry(FormatDateKey(earlier), QByteArray("{\\rtf1\\ansi Four years ago\\par}")).ok());
+        ASSERT_TRUE((*table)->Close().ok());
+    }
+
+    window->close();
+    QSettings settings(SettingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Review/OnThisDayAtStart"), 1);
+    settings.setValue(QStringLiteral("Startup/File1"), Path("years.QLB"));
+    settings.sync();
+    int shown = 0;
+    testgui::WhenModal<COnThisDayDlg>([&](COnThisDayDlg& dialog) {
+        ++shown;
+        ASSERT_EQ(dialog.List()->topLevelItemCount(), 1);
+        EXPECT_EQ(dialog.List()->topLevelItem(0)->text(0), QString::number(earlier.Year()));
+        EXPECT_EQ(dialog.List()->topLevelItem(0)->text(1), QStringLiteral("Four years ago"));
+        QTest::keyClick(dialog.List(), Qt::Key_Return);
+    });
+    Start(); // the journal is opened again, on today
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(Frame()->JournalWindows().size(), 1u);
+    EXPECT_EQ(View(Frame()->JournalWindows()[0])->toPlainText(), QStringLiteral("Four years ago"));
 }
 
 TEST_F(JournalWindowTest, OnlyAJournalThatIsGoneLeavesTheRecentList)
