@@ -32,6 +32,18 @@ def free_port():
         return s.getsockname()[1]
 
 
+def children_of(pid):
+    found = []
+    for entry in os.listdir("/proc"):
+        try:
+            with open(f"/proc/{entry}/stat") as f:
+                if entry.isdigit() and int(f.read().rsplit(")", 1)[1].split()[1]) == pid:
+                    found.append(entry)
+        except (OSError, ValueError, IndexError):
+            pass
+    return found
+
+
 def cli(*args, check=True):
     run = subprocess.run([CLI, *args], capture_output=True, text=True, env={**os.environ, "QT_QPA_PLATFORM": "offscreen"})
     if check and run.returncode != 0:
@@ -80,7 +92,7 @@ class Instance:
     def stop(self):
         if self.process and self.process.poll() is None:
             # serve runs a monitor parent: stop it by its id and see that its child went too.
-            children = subprocess.run(["pgrep", "-P", str(self.process.pid)], capture_output=True, text=True).stdout.split()
+            children = children_of(self.process.pid)
             self.process.send_signal(signal.SIGTERM)
             try:
                 self.process.wait(30)
