@@ -48,10 +48,12 @@ mkdir -p "$work/home/run"
 chmod 700 "$work/home/run"
 export HOME=$work/home XDG_RUNTIME_DIR=$work/home/run XDG_CONFIG_HOME=$work/home/.config
 unset QT_QPA_PLATFORM WAYLAND_DISPLAY
-"$cli" create "$work/Diary.qlb" --name Diary >/dev/null || {
-    echo "FAIL: quillora-cli create"
+# One entry a week ago, for Locate to find.
+if ! "$cli" create "$work/Diary.qlb" --name Diary >/dev/null ||
+    ! echo "A walk along the river" | "$cli" write "$work/Diary.qlb" "$(date -d '7 days ago' +%Y%m%d)" >/dev/null; then
+    echo "FAIL: quillora-cli create and write"
     exit 1
-}
+fi
 
 export QUILLORA_DATA_DIR=$data QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb
 export QUILLORA_A11Y_PROGRAM=$program QUILLORA_A11Y_JOURNAL=$work/Diary.qlb

@@ -16,6 +16,7 @@ QUIET_ROLES = {"unknown", "filler", "panel", "redundant object", "scroll bar", "
 # Day has no item while no themes are installed, as in a build tree.
 DIALOGS = [
     ("Locate", ["ctrl+l"]),
+    ("Search Results", ["ctrl+l", "TYPE:river", "Return"]),
     ("Jump to a date", ["ctrl+j"]),
     ("Bookmarks", ["ctrl+m"]),
     ("Find", ["ctrl+f"]),
@@ -36,7 +37,10 @@ DIALOGS = [
 
 def keys(*names):
     for name in names:
-        subprocess.run(["xdotool", "key", name], check=False)
+        if name.startswith("TYPE:"):
+            subprocess.run(["xdotool", "type", name[5:]], check=False)
+        else:
+            subprocess.run(["xdotool", "key", name], check=False)
         time.sleep(0.3)
 
 
@@ -81,6 +85,10 @@ class Walk:
         self.walked = 0
         self.editor_names = []
 
+    @staticmethod
+    def names_in(windows):
+        return [n for w in windows for n in names(w)]
+
     def node(self, node, where, depth):
         try:
             role = node.getRoleName()
@@ -103,6 +111,18 @@ class Walk:
             child = node.getChildAtIndex(i)
             if child is not None:
                 self.node(child, where, depth + 1)
+
+
+def names(node):
+    try:
+        found = [node.name or ""]
+        for i in range(node.childCount):
+            child = node.getChildAtIndex(i)
+            if child is not None:
+                found += names(child)
+        return found
+    except Exception:
+        return []
 
 
 def wait_for(predicate, timeout=15):
@@ -147,6 +167,8 @@ def main():
         time.sleep(0.5)
         for window in opened:
             walk.node(window, label, 1)
+        if label == "Search Results" and not any("river" in n for n in walk.names_in(opened)):
+            walk.faults.append("Search Results: no row names the entry found")
         for _ in range(3):
             keys("Escape")
             if wait_for(lambda: not [w for w in top_windows(app) if w.name not in before], timeout=3):
