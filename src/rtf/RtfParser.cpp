@@ -1,6 +1,7 @@
 #include "rtf/RtfParser.h"
 
 #include "rtf/CodePages.h"
+#include "rtf/PictureData.h"
 
 #include <QTextCharFormat>
 
@@ -1303,17 +1304,7 @@ void Parser::TextBytes(const char* p, qsizetype n)
         }
         return;
     case Dest::Pict:
-        for (qsizetype i = 0; i < n; ++i) {
-            const int h = HexValue(p[i]);
-            if (h < 0)
-                continue;
-            if (m_hexNibble < 0) {
-                m_hexNibble = h;
-            } else {
-                m_pict.data.append(char(m_hexNibble * 16 + h));
-                m_hexNibble = -1;
-            }
-        }
+        rtfpict::AppendHexBytes(m_pict.data, p, n, m_hexNibble);
         return;
     case Dest::LevelText:
     case Dest::PnBefore:

@@ -1,6 +1,7 @@
 #include "rtf/RtfReader.h"
 
 #include "rtf/EntryObjects.h"
+#include "rtf/PictureData.h"
 #include "rtf/RtfParser.h"
 
 #include <QHash>
@@ -74,16 +75,16 @@ public:
 
     void PictureGroup(const Picture& picture, const QByteArray& group) override
     {
-        QImage image;
-        if (picture.kind != PictureKind::Other && image.loadFromData(picture.data)) {
+        // A PNG or JPEG is kept as its bytes and its size, not decoded: only a view that shows it needs the
+        // pixels (EntryPictures.h).
+        const QSize natural = picture.kind == PictureKind::Other ? QSize() : rtfpict::PictureFileSize(picture.data);
+        if (natural.isValid()) {
             const EntryObjectKind kind =
                 picture.kind == PictureKind::Png ? EntryObjectKind::Png : EntryObjectKind::Jpeg;
-            qreal w = picture.width, h = picture.height;
-            if (w <= 0 && picture.scaleX != 100)
-                w = image.width() * picture.scaleX / 100.0;
-            if (h <= 0 && picture.scaleY != 100)
-                h = image.height() * picture.scaleY / 100.0;
-            Insert(rtfobj::AddObject(Document(), kind, picture.data, image, w, h));
+            const QSizeF shown =
+                rtfobj::ShownPictureSize(picture.width, picture.height, natural, picture.scaleX, picture.scaleY);
+            Insert(rtfobj::AddObject(Document(), kind, picture.data, rtfobj::PendingPicture(), shown.width(),
+                                     shown.height()));
             return;
         }
         Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group, rtfobj::Placeholder(),

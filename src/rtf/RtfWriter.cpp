@@ -2,6 +2,7 @@
 
 #include "rtf/CodePages.h"
 #include "rtf/EntryObjects.h"
+#include "rtf/PictureData.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -709,7 +710,9 @@ private:
             image.save(&buffer, "PNG");
             blip = EntryObjectKind::Png;
         }
-        QSize natural = image.size();
+        QSize natural = rtfpict::PictureFileSize(bytes); // the file's own size, without decoding it
+        if (natural.isEmpty())
+            natural = image.size();
         if (natural.isEmpty()) {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);

@@ -1,0 +1,133 @@
+#include "rtf/PictureData.h"
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace rtfpict {
+
+namespace {
+
+std::uint32_t BigEndian32(const unsigned char* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+int BigEndian16(const unsigned char* p)
+{
+    return (p[0] << 8) | p[1];
+}
+
+QSize PngSize(const unsigned char* p, qsizetype size)
+{
+    // signature 8, chunk length 4, "IHDR", width 4, height 4
+    if (size < 24 || std::memcmp(p + 12, "IHDR", 4) != 0)
+        return {};
+    const std::uint32_t w = BigEndian32(p + 16), h = BigEndian32(p + 20);
+    if (w == 0 || h == 0 || w > 0x7FFFFFFF || h > 0x7FFFFFFF)
+        return {};
+    return QSize(int(w), int(h));
+}
+
+QSize JpegSize(const unsigned char* p, qsizetype size)
+{
+    qsizetype i = 2; // after the start-of-image marker
+    while (i + 3 < size) {
+        if (p[i] != 0xFF)
+            return {};
+        const unsigned char marker = p[i + 1];
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // markers without a length
+            i += 2;
+            continue;
+        }
+        if (marker == 0xD9 || marker == 0xDA) // end of image, start of scan: no frame header before them
+            return {};
+        const int length = BigEndian16(p + i + 2);
+        if (length < 2)
+            return {};
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            // length 2, precision 1, height 2, width 2
+            if (length < 7 || i + 9 > size)
+                return {};
+            const int h = BigEndian16(p + i + 5), w = BigEndian16(p + i + 7);
+            if (w == 0 || h == 0)
+                return {};
+            return QSize(w, h);
+        }
+        i += 2 + length;
+    }
+    return {};
+}
+
+// The value of each byte as a hex digit, -1 for any other byte.
+constexpr std::array<signed char, 256> kHex = [] {
+    std::array<signed char, 256> t{};
+    for (auto& v : t)
+        v = -1;
+    for (int c = '0'; c <= '9'; ++c)
+        t[std::size_t(c)] = static_cast<signed char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c)
+        t[std::size_t(c)] = static_cast<signed char>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c)
+        t[std::size_t(c)] = static_cast<signed char>(c - 'A' + 10);
+    return t;
+}();
+
+} // namespace
+
+QSize PictureFileSize(const char* data, qsizetype size)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(data);
+    if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0)
+        return PngSize(p, size);
+    if (size >= 3 && p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF)
+        return JpegSize(p, size);
+    return {};
+}
+
+void AppendHexBytes(QByteArray& out, const char* text, qsizetype size, int& nibble)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const unsigned char* end = p + size;
+    const qsizetype start = out.size();
+    out.resize(start + size / 2 + 1);
+    auto* o = reinterpret_cast<unsigned char*>(out.data()) + start;
+    if (nibble >= 0) {
+        while (p < end && kHex[*p] < 0)
+            ++p;
+        if (p < end) {
+            *o++ = static_cast<unsigned char>(nibble * 16 + kHex[*p++]);
+            nibble = -1;
+        }
+    }
+    // The usual picture is pairs of digits in lines of 64 or 128: take pairs straight, step over the rest.
+    while (p < end) {
+        while (end - p >= 2) {
+            const int hi = kHex[p[0]], lo = kHex[p[1]];
+            if ((hi | lo) < 0)
+                break;
+            *o++ = static_cast<unsigned char>(hi * 16 + lo);
+            p += 2;
+        }
+        if (p >= end)
+            break;
+        const int h = kHex[*p++];
+        if (h < 0)
+            continue;
+        while (p < end && kHex[*p] < 0)
+            ++p;
+        if (p >= end) {
+            nibble = h;
+            break;
+        }
+        *o++ = static_cast<unsigned char>(h * 16 + kHex[*p++]);
+    }
+    out.resize(o - reinterpret_cast<unsigned char*>(out.data()));
+}
+
+} // namespace rtfpict
