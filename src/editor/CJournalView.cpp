@@ -1,6 +1,7 @@
 #include "editor/CJournalView.h"
 
 #include "base/CUserPrompts.h"
+#include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
 #include "editor/CEntryFontDlg.h"
 #include "editor/CFindReplaceDlg.h"
@@ -10,6 +11,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/EntryFonts.h"
 #include "editor/EntryNavigation.h"
+#include "editor/EntryPictureLoader.h"
 #include "editor/TriStateAction.h"
 #include "rtf/EntryPictures.h"
 #include "rtf/RtfReader.h"
@@ -134,7 +136,19 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
         setReadOnly(!m_doc->EntryEditable());
         moveCursor(QTextCursor::Start);
         emit commandStatesChanged();
+        LoadPictures();
     });
+    LoadPictures();
+}
+
+void CJournalView::LoadPictures()
+{
+    if (!m_pictures) {
+        m_pictures = new EntryPictureLoader(*document(), this);
+        connect(m_pictures, &EntryPictureLoader::pictureShown, viewport(), qOverload<>(&QWidget::update));
+    }
+    m_pictures->SetPixelRatio(devicePixelRatioF());
+    m_pictures->EntryLoaded(m_doc ? FormatDateKey(m_doc->CurrentDay()) : QString());
 }
 
 CJournalView::CJournalView(QTextDocument* text, CUserPrompts& prompts, QWidget* parent)
@@ -539,6 +553,8 @@ bool CJournalView::PasteAs(PasteKind kind)
         if (!rtf.isEmpty()) {
             (void)InsertRtf(cursor, rtf);
             setTextCursor(cursor);
+            if (m_pictures)
+                m_pictures->ContentInserted();
         } else {
             QTextEdit::insertFromMimeData(mime);
         }
