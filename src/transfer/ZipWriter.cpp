@@ -124,7 +124,11 @@ struct Written
 {
     std::uint64_t compressedSize = 0;
     std::uint16_t method = kDeflated;
+    bool shrinks = true; // false: deflate was given up early, the member is to be stored
 };
+
+// Past this much of a member, deflate that has not made it smaller is given up (photos, archives).
+constexpr std::uint64_t kGiveUpAfter = std::uint64_t(16) << 20;
 
 // Deflates the member from source into fd at its current end; blocks are compressed on up to threads threads while
 // the output is written in order.
@@ -135,7 +139,7 @@ Result DeflateMember(int source, int fd, const Member& member, const Options& op
     std::deque<std::pair<std::unique_ptr<Block>, std::future<void>>> running;
     std::uint64_t next = 0;
     std::uint32_t crc = std::uint32_t(crc32(0, nullptr, 0));
-    std::uint64_t compressed = 0;
+    std::uint64_t compressed = 0, consumed = 0;
     std::vector<char> window; // the last 32 KiB of the block before
     const std::size_t inFlight = std::size_t(threads) * 2;
     auto wait = [&]() -> Result {
@@ -148,6 +152,7 @@ Result DeflateMember(int source, int fd, const Member& member, const Options& op
         if (const int e = WriteAll(fd, block->out.data(), block->out.size()); e != 0)
             return {e, "cannot write the archive"};
         compressed += block->out.size();
+        consumed += size;
         running.pop_front();
         return {};
     };
@@ -170,9 +175,15 @@ Result DeflateMember(int source, int fd, const Member& member, const Options& op
                                      : std::async(std::launch::deferred, [b, level] { Compress(*b, level); });
         running.emplace_back(std::move(block), std::move(done));
         ++next;
-        if (running.size() >= inFlight || threads <= 1)
+        if (running.size() >= inFlight || threads <= 1) {
             if (Result r = wait(); r.error != 0)
                 return r;
+            // Decided at the same block whatever the threads, so the archive's bytes do not depend on them.
+            if (consumed >= kGiveUpAfter && compressed >= consumed) {
+                out->shrinks = false;
+                return {};
+            }
+        }
     }
     while (!running.empty())
         if (Result r = wait(); r.error != 0)
@@ -273,7 +284,7 @@ Result WriteArchive(int fd, const std::vector<Member>& members, const Options& o
                 r = {-1, member.path + " changed while it was being backed up"};
         } else if (r.error == 0) {
             r = DeflateMember(source, fd, member, options, threads, &written);
-            if (r.error == 0 && written.compressedSize >= member.size)
+            if (r.error == 0 && (!written.shrinks || written.compressedSize >= member.size))
                 r = StoreMember(source, fd, member, dataStart, &written);
         }
         ::close(source);
