@@ -1,8 +1,12 @@
 #include "rtf/PictureData.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace rtfpict {
 
@@ -105,8 +109,30 @@ void AppendHexBytes(QByteArray& out, const char* text, qsizetype size, int& nibb
             nibble = -1;
         }
     }
-    // The usual picture is pairs of digits in lines of 64 or 128: take pairs straight, step over the rest.
+    // The usual picture is pairs of digits in lines of 64 or 128: take pairs straight, sixteen digits at a time where
+    // they are all digits, and step over the rest.
     while (p < end) {
+#if defined(__SSE2__)
+        while (end - p >= 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i digit =
+                _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8('0' - 1)), _mm_cmplt_epi8(v, _mm_set1_epi8('9' + 1)));
+            const __m128i lower = _mm_or_si128(v, _mm_set1_epi8(0x20));
+            const __m128i letter = _mm_and_si128(_mm_cmpgt_epi8(lower, _mm_set1_epi8('a' - 1)),
+                                                 _mm_cmplt_epi8(lower, _mm_set1_epi8('f' + 1)));
+            if (_mm_movemask_epi8(_mm_or_si128(digit, letter)) != 0xFFFF)
+                break;
+            const __m128i nibbles = _mm_or_si128(_mm_and_si128(digit, _mm_sub_epi8(v, _mm_set1_epi8('0'))),
+                                                 _mm_andnot_si128(digit, _mm_sub_epi8(lower, _mm_set1_epi8('a' - 10))));
+            // Even bytes are the high halves, odd ones the low: one byte a 16-bit lane, packed to eight.
+            const __m128i high = _mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0x00FF)), 4);
+            const __m128i low = _mm_srli_epi16(nibbles, 8);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o),
+                             _mm_packus_epi16(_mm_or_si128(high, low), _mm_setzero_si128()));
+            o += 8;
+            p += 16;
+        }
+#endif
         while (end - p >= 2) {
             const int hi = kHex[p[0]], lo = kHex[p[1]];
             if ((hi | lo) < 0)
@@ -128,6 +154,34 @@ void AppendHexBytes(QByteArray& out, const char* text, qsizetype size, int& nibb
         *o++ = static_cast<unsigned char>(h * 16 + kHex[*p++]);
     }
     out.resize(o - reinterpret_cast<unsigned char*>(out.data()));
+}
+
+void AppendHexLines(QByteArray& out, const QByteArray& bytes)
+{
+    // Each byte's two digits, as they lie in memory.
+    static const std::array<char[2], 256> kPairs = [] {
+        std::array<char[2], 256> t{};
+        const char* digits = "0123456789abcdef";
+        for (int b = 0; b < 256; ++b) {
+            t[std::size_t(b)][0] = digits[b >> 4];
+            t[std::size_t(b)][1] = digits[b & 15];
+        }
+        return t;
+    }();
+    const qsizetype n = bytes.size();
+    const qsizetype lines = (n + 63) / 64;
+    const qsizetype start = out.size();
+    out.resize(start + n * 2 + lines * 2);
+    char* o = out.data() + start;
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
+    for (qsizetype done = 0; done < n;) {
+        const qsizetype line = std::min<qsizetype>(64, n - done);
+        for (qsizetype i = 0; i < line; ++i, o += 2)
+            std::memcpy(o, kPairs[p[done + i]], 2);
+        *o++ = '\r';
+        *o++ = '\n';
+        done += line;
+    }
 }
 
 } // namespace rtfpict

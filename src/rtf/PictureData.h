@@ -20,4 +20,7 @@ inline QSize PictureFileSize(const QByteArray& bytes)
 // ends, blanks) as RTF readers do. nibble carries a half byte from one piece of text to the next (-1 for none).
 void AppendHexBytes(QByteArray& out, const char* text, qsizetype size, int& nibble);
 
+// Appends bytes as lower-case hex digits, 64 bytes (128 digits) and CR LF a line, the last line ended too.
+void AppendHexLines(QByteArray& out, const QByteArray& bytes);
+
 } // namespace rtfpict

@@ -6,6 +6,9 @@
 #include <QTextCharFormat>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <unordered_map>
 
@@ -248,6 +251,31 @@ QTextListFormat::Style StyleOfBullet(QChar c)
     }
 }
 
+// Where a run of text from pos ends: at the next { } \\ or line end, or size. A picture's hex lines are long runs:
+// sixteen bytes a step.
+qsizetype RunEnd(const char* data, qsizetype pos, qsizetype size)
+{
+#if defined(__SSE2__)
+    while (size - pos >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const __m128i stop = _mm_or_si128(
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), _mm_cmpeq_epi8(v, _mm_set1_epi8('}'))),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')))));
+        if (const int mask = _mm_movemask_epi8(stop))
+            return pos + __builtin_ctz(unsigned(mask));
+        pos += 16;
+    }
+#endif
+    while (pos < size) {
+        const char d = data[pos];
+        if (d == '{' || d == '}' || d == '\\' || d == '\r' || d == '\n')
+            break;
+        ++pos;
+    }
+    return pos;
+}
+
 } // namespace
 
 size_t qHash(const CharState& c, size_t seed)
@@ -369,13 +397,7 @@ void Parser::Parse(bool final)
             ++m_pos;
             break;
         default: {
-            qsizetype e = m_pos + 1;
-            while (e < size) {
-                const char d = data[e];
-                if (d == '{' || d == '}' || d == '\\' || d == '\r' || d == '\n')
-                    break;
-                ++e;
-            }
+            const qsizetype e = RunEnd(data, m_pos + 1, size);
             const qsizetype start = m_pos;
             m_pos = e;
             TextBytes(data + start, e - start);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace rtftest;
 
 namespace {
@@ -31,10 +33,11 @@ QByteArray NoisyPicture(int width, int height, const char* format)
     return bytes;
 }
 
-// The bytes as RTF writes them: hex digits, in lines of lineLength digits.
+// The bytes as RTF writes them: hex digits, in lines of lineLength digits (upper case for a negative length).
 QByteArray Hex(const QByteArray& bytes, int lineLength)
 {
-    const QByteArray hex = bytes.toHex();
+    const QByteArray hex = lineLength < 0 ? bytes.toHex().toUpper() : bytes.toHex();
+    lineLength = std::abs(lineLength);
     QByteArray out;
     for (qsizetype i = 0; i < hex.size(); i += lineLength)
         out += hex.mid(i, lineLength) + "\r\n";
@@ -88,7 +91,7 @@ TEST(EntryPictures, PicturesAreReadWithTheirSizeAndBytesAndNotDecoded)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (int lineLength : {128, 7}) { // odd lines split the digit pairs
+        for (int lineLength : {128, 7, -130}) { // odd lines split the digit pairs
             bool ok = false;
             const auto doc = Read(PictureRtf(c.words, c.bytes, lineLength), &ok);
             ASSERT_TRUE(ok);
