@@ -3,6 +3,7 @@
 #include "rtf/EntryPictures.h"
 
 #include <QTextDocument>
+#include <QTimer>
 #include <QtMath>
 
 EntryPictureLoader::EntryPictureLoader(QTextDocument& document, QObject* parent)
@@ -47,7 +48,21 @@ void EntryPictureLoader::Start(bool dropEarlier)
     }
     if (!m_job || m_job->dropped)
         m_job = std::make_shared<Job>();
-    const std::shared_ptr<Job> job = m_job;
+    // The work is handed out once the event loop is back, after the text has been painted: nothing, not even the
+    // look-up of pictures decoded before, stands between the key and the text.
+    ++m_waiting;
+    QTimer::singleShot(0, this, [this, job = m_job] {
+        if (job->dropped)
+            return;
+        --m_waiting;
+        Queue(job);
+    });
+}
+
+void EntryPictureLoader::Queue(const std::shared_ptr<Job>& job)
+{
+    if (!m_document)
+        return;
     for (const EntryPictureToDecode& picture : EntryPicturesToDecode(*m_document)) {
         const auto known = m_decoded.constFind(picture.bytes);
         if (known != m_decoded.constEnd()) {

@@ -29,7 +29,7 @@ public:
     // The document was filled with the entry of dayKey: the work for what it held before is dropped.
     void EntryLoaded(const QString& dayKey);
     // Content was inserted into the entry in view (a paste): its pictures are decoded too, the work under way goes
-    // on.
+    // on. Either way the work starts when the event loop is back.
     void ContentInserted();
     // Pixels per shown pixel of the screen, so that pictures are sharp on it.
     void SetPixelRatio(qreal ratio) { m_ratio = ratio > 0 ? ratio : 1; }
@@ -46,6 +46,7 @@ private:
         std::atomic<bool> dropped{false};
     };
     void Start(bool dropEarlier);
+    void Queue(const std::shared_ptr<Job>& job);
     void Shown(const std::shared_ptr<Job>& job, const QString& name, const QByteArray& bytes, const QImage& image);
 
     QPointer<QTextDocument> m_document;

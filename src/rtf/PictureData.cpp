@@ -7,6 +7,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
 namespace rtfpict {
 
@@ -82,6 +85,41 @@ constexpr std::array<signed char, 256> kHex = [] {
     return t;
 }();
 
+#if defined(__x86_64__) && defined(__GNUC__)
+// Thirty-two digits to sixteen bytes, on processors that have AVX2; returns where it stopped (at the first window
+// that is not all digits).
+__attribute__((target("avx2"))) const unsigned char* HexWide(const unsigned char* p, const unsigned char* end,
+                                                             unsigned char*& o)
+{
+    const __m256i zero = _mm256_set1_epi8('0' - 1), nine = _mm256_set1_epi8('9' + 1);
+    const __m256i a = _mm256_set1_epi8('a' - 1), f = _mm256_set1_epi8('f' + 1), bit = _mm256_set1_epi8(0x20);
+    const __m256i weights = _mm256_set1_epi16(0x0110); // high half times 16 plus low half, a pair a lane
+    while (end - p >= 32) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+        const __m256i digit = _mm256_and_si256(_mm256_cmpgt_epi8(v, zero), _mm256_cmpgt_epi8(nine, v));
+        const __m256i lower = _mm256_or_si256(v, bit);
+        const __m256i letter = _mm256_and_si256(_mm256_cmpgt_epi8(lower, a), _mm256_cmpgt_epi8(f, lower));
+        if (unsigned(_mm256_movemask_epi8(_mm256_or_si256(digit, letter))) != 0xFFFFFFFFu)
+            break;
+        const __m256i nibbles = _mm256_blendv_epi8(_mm256_sub_epi8(lower, _mm256_set1_epi8('a' - 10)),
+                                                   _mm256_sub_epi8(v, _mm256_set1_epi8('0')), digit);
+        const __m256i pairs = _mm256_maddubs_epi16(nibbles, weights);
+        const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(pairs, pairs), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(packed));
+        o += 16;
+        p += 32;
+    }
+    return p;
+}
+
+bool HaveAvx2()
+{
+    static const bool have = __builtin_cpu_supports("avx2");
+    return have;
+}
+#define QUILLORA_HEX_WIDE 1
+#endif
+
 } // namespace
 
 QSize PictureFileSize(const char* data, qsizetype size)
@@ -111,7 +149,14 @@ void AppendHexBytes(QByteArray& out, const char* text, qsizetype size, int& nibb
     }
     // The usual picture is pairs of digits in lines of 64 or 128: take pairs straight, sixteen digits at a time where
     // they are all digits, and step over the rest.
+#if defined(QUILLORA_HEX_WIDE)
+    const bool wide = HaveAvx2();
+#endif
     while (p < end) {
+#if defined(QUILLORA_HEX_WIDE)
+        if (wide)
+            p = HexWide(p, end, o);
+#endif
 #if defined(__SSE2__)
         while (end - p >= 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));

@@ -73,7 +73,7 @@ public:
         m_paragraphs = true;
     }
 
-    void PictureGroup(const Picture& picture, const QByteArray& group) override
+    void PictureGroup(const Picture& picture, QByteArrayView group) override
     {
         // A PNG or JPEG is kept as its bytes and its size, not decoded: only a view that shows it needs the
         // pixels (EntryPictures.h).
@@ -87,7 +87,7 @@ public:
                                      shown.height()));
             return;
         }
-        Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group, rtfobj::Placeholder(),
+        Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group.toByteArray(), rtfobj::Placeholder(),
                                  picture.width > 0 ? picture.width : 48, picture.height > 0 ? picture.height : 48));
     }
 
@@ -308,7 +308,7 @@ public:
         text.append(QStringView(run).sliced(from));
     }
     void ParagraphEnd(const ParaState&, const CharState&) override { text.append(QLatin1String("\r\n")); }
-    void PictureGroup(const Picture&, const QByteArray&) override {}
+    void PictureGroup(const Picture&, QByteArrayView) override {}
     void ObjectGroup(const QByteArray&, const Picture*, qreal, qreal) override {}
     void ObjectChar() override {}
     void End(const ParaState&, const CharState&, bool lastParaEmpty) override

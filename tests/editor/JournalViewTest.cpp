@@ -425,8 +425,11 @@ TEST_F(JournalViewTest, APhotoDayShowsItsTextAtOnceAndItsPictureWhenDecoded)
     EXPECT_NEAR(qBlue(shown.pixel(100, 50)), 200, 8);
     EXPECT_FALSE(doc->Editor()->resource(QTextDocument::ImageResource, QUrl(name)).isValid());
 
-    // The same day read again (after a save, a search) shows its picture at once.
+    // The same day read again (after a save, a search) shows its picture as soon as the event loop is back, with
+    // nothing to decode.
     ASSERT_TRUE(doc->LoadEntry(CJournalDoc::TableUse::OpenHere));
+    EXPECT_FALSE(EntryPicturesToDecode(*doc->Editor()).isEmpty()) << "the text comes first";
+    QCoreApplication::processEvents();
     EXPECT_TRUE(EntryPicturesToDecode(*doc->Editor()).isEmpty());
     EXPECT_TRUE(view->Pictures()->Idle());
 }
