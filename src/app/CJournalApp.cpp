@@ -9,10 +9,10 @@
 #include "app/CSplashScreenWnd.h"
 #include "app/CStartupTipDlg.h"
 #include "app/PrintSetup.h"
-#include "app/ProgramDirectory.h"
 #include "app/ProgramPictures.h"
 #include "app/TipOfTheDay.h"
 #include "base/CUserPrompts.h"
+#include "base/ProgramDirectory.h"
 #include "print/QtPrintDialogs.h"
 #include "transfer/BackupCommands.h"
 

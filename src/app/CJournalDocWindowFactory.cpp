@@ -1,11 +1,12 @@
 #include "app/CJournalDocWindowFactory.h"
 
-#include "app/ProgramDirectory.h"
 #include "base/CUserPrompts.h"
+#include "base/ProgramDirectory.h"
 
 #include "base/CommandIds.h"
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
+#include "doc/RecoveryCopy.h"
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
 #include "print/PageSetup.h"
@@ -29,6 +30,7 @@
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
 
 namespace {
 
@@ -65,7 +67,13 @@ public:
         m_spellingAsYouType = std::move(enabled);
         ApplySpellingSetting();
     }
-    void OnSettingsChanged() override { ApplySpellingSetting(); }
+    void OnSettingsChanged() override
+    {
+        ApplySpellingSetting();
+        if (m_doc && m_recoveryCopies)
+            m_doc->SetRecoveryCopies(m_recoveryCopies() ? RecoveryFolder() : QString());
+    }
+    void SetRecoveryCopies(std::function<bool()> enabled) { m_recoveryCopies = std::move(enabled); }
     ~CJournalDocWindow() override
     {
         // Until placed in a window, the content owns its view.
@@ -324,6 +332,7 @@ private:
     QString m_path;
     QPointer<CJournalView> m_view;
     std::function<bool()> m_spellingAsYouType;
+    std::function<bool()> m_recoveryCopies;
     QPointer<SpellHighlighter> m_highlighter;
     QtLocateDialogs m_locateDialogs;
     QtTransferDialogs m_transferDialogs;
@@ -342,11 +351,19 @@ CJournalDocWindowFactory::~CJournalDocWindowFactory() = default;
 
 std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::OpenJournal(const QString& path, CUserPrompts& prompts)
 {
-    return WindowFor(m_manager.OpenJournal(path), prompts);
+    m_manager.SetRecoveryCopies(m_recoveryCopies && m_recoveryCopies() ? RecoveryFolder() : QString());
+    CJournalDoc* doc = m_manager.OpenJournal(path);
+    auto window = WindowFor(doc, prompts);
+    if (window) {
+        // Asked once the window shows, so the user sees which journal the question is about.
+        QTimer::singleShot(0, doc, [this, doc] { m_manager.OfferRecoveryCopies(*doc); });
+    }
+    return window;
 }
 
 std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::NewJournal(CUserPrompts& prompts)
 {
+    m_manager.SetRecoveryCopies(m_recoveryCopies && m_recoveryCopies() ? RecoveryFolder() : QString());
     return WindowFor(m_manager.NewJournal(m_dialogs), prompts);
 }
 
@@ -357,6 +374,7 @@ std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::WindowFor(CJour
     auto window =
         std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs, m_printDialogs, m_printTopics, m_backupDialogs);
     window->SetSpellingAsYouType(m_spellingAsYouType);
+    window->SetRecoveryCopies(m_recoveryCopies);
     return window;
 }
 

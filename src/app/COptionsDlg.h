@@ -31,4 +31,5 @@ private:
     QCheckBox* m_maximize;
     QButtonGroup* m_tiling;
     QCheckBox* m_spelling;
+    QCheckBox* m_recovery;
 };

@@ -59,6 +59,8 @@ int main(int argc, char** argv)
     CJournalApp* running = nullptr;
     factory->SetSpellingAsYouType(
         [&running] { return running && ReadStartupSettings(running->Settings()).checkSpellingAsYouType != 0; });
+    factory->SetRecoveryCopies(
+        [&running] { return running && ReadStartupSettings(running->Settings()).recoveryCopies != 0; });
     CJournalApp journalApp(std::move(factory), prompts);
     running = &journalApp;
     printDialogs.SetHelp([&journalApp](const QString& topic) { journalApp.ShowHelp(topic); });

@@ -142,9 +142,10 @@ int JournalCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io, parser.isSet(ConvertOption())))
         return OpenFailureCode();
     // A writer waits for nobody: a journal another writer holds is refused with the store's message.
-    if (m_access == CliJournal::Access::Write && !store.TakeJournal())
+    const CliJournal::Access access = AccessFor(parser);
+    if (access == CliJournal::Access::Write && !store.TakeJournal())
         return OpenFailureCode();
-    CliJournal journal(store, prompts, io, m_access);
+    CliJournal journal(store, prompts, io, access);
     const int code = Body(journal, parser, io);
     if (store.IsEntriesTableOpen() && !store.CloseEntriesTable() && code == kExitOk)
         return Failed(store.LastTableStatus(), io);

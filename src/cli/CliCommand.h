@@ -110,6 +110,9 @@ public:
 protected:
     // Checks the arguments after PATH before the journal is touched; kExitOk to go on.
     virtual int Prepare(const QCommandLineParser&, CliIo&) { return kExitOk; }
+    // How this command line takes the journal: the access given at construction unless a command decides by its
+    // options.
+    virtual CliJournal::Access AccessFor(const QCommandLineParser&) const { return m_access; }
     // The exit code when the journal cannot be opened or taken.
     virtual int OpenFailureCode() const { return kExitFailure; }
     // Sets up the prompts the journal is opened with, as the command's options say (list's --no-prompt).

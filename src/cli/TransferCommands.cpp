@@ -72,7 +72,7 @@ protected:
         const QString dir = parser.positionalArguments().at(1);
         m_folder = QFileInfo(dir).absoluteFilePath();
         if (!QFileInfo(m_folder).isDir()) {
-            io.PrintError(QStringLiteral("%1 is no folder.").arg(dir));
+            io.PrintError(QStringLiteral("%1 is not a folder.").arg(dir));
             return kExitUsage;
         }
         m_folder += QLatin1Char('/');

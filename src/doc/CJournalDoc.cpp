@@ -1,5 +1,8 @@
 #include "doc/CJournalDoc.h"
 
+#include "doc/CRecoveryCopier.h"
+#include "doc/RecoveryCopy.h"
+
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
 #include "dates/TextHelpers.h"
@@ -86,6 +89,7 @@ CJournalDoc::CJournalDoc(CUserPrompts& prompts, QObject* parent)
 
 CJournalDoc::~CJournalDoc()
 {
+    m_copier.reset();
     if (m_resultTableNamed) {
         QFile::remove(m_resultTableName);
         QFile::remove(ChangeExtension(m_resultTableName, u"cdx"));
@@ -177,10 +181,16 @@ bool CJournalDoc::Note(const xbase::Status& status)
 
 bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QString& key, CUserPrompts* progress)
 {
-    if (IsTextEmpty(text))
-        return Note(table.DeleteEntry(key).status());
+    const bool inView = &text == m_editor;
+    if (IsTextEmpty(text)) {
+        const bool deleted = Note(table.DeleteEntry(key).status());
+        if (deleted && inView)
+            m_storedHash = ::StoredEntryHash({});
+        return deleted;
+    }
     if (!Note(table.BeginEntry(key)))
         return false;
+    QCryptographicHash stored(QCryptographicHash::Sha256);
     RtfWriter writer(text);
     std::unique_ptr<CProgressWindow> window;
     if (progress) {
@@ -192,11 +202,16 @@ bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QSt
     while (writer.NextPiece(piece, EntriesTable::kPieceSize)) {
         if (!Note(table.AppendEntryPiece(piece)))
             return false;
+        stored.addData(piece);
         written += piece.size();
         if (window)
             window->SetProgressPos(written);
     }
-    return Note(table.FinishEntry());
+    if (!Note(table.FinishEntry()))
+        return false;
+    if (inView)
+        m_storedHash = stored.result();
+    return true;
 }
 
 bool CJournalDoc::EntryEditable() const
@@ -241,7 +256,10 @@ xbase::Status CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, c
 {
     std::optional<RtfReader> reader;
     std::optional<QByteArray> plain; // a memo that is not RTF, gathered whole
+    QCryptographicHash stored(QCryptographicHash::Sha256);
     const xbase::Result<bool> found = table.ReadEntry(key, [&](QByteArrayView piece) {
+        if (&text == m_editor)
+            stored.addData(piece);
         if (!reader && !plain) {
             if (!LooksLikeRtf(piece))
                 plain.emplace();
@@ -256,6 +274,8 @@ xbase::Status CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, c
     });
     if (!found.ok())
         return found.status();
+    if (&text == m_editor)
+        m_storedHash = stored.result();
     if (reader)
         (void)reader->Finish(); // what was sound is shown; a damaged entry shows as far as it reads
     if (plain) {
@@ -271,6 +291,7 @@ bool CJournalDoc::LoadEntry(TableUse use)
     bool ok = !reopen || m_store->OpenEntriesTable();
     bool damaged = false;
     ResetText(*m_editor);
+    m_storedHash = ::StoredEntryHash({});
     if (ok) {
         EntriesTable* table = m_store->Entries();
         const xbase::Status read =
@@ -321,6 +342,33 @@ bool CJournalDoc::GoToDay(const JournalDate& day, CUserPrompts& prompts)
     m_currentDay = day;
     (void)LoadEntry(TableUse::OpenHere);
     UpdateTitle();
+    return true;
+}
+
+void CJournalDoc::SetRecoveryCopies(const QString& folder)
+{
+    if (folder.isEmpty()) {
+        m_copier.reset();
+        return;
+    }
+    if (!m_copier)
+        m_copier = std::make_unique<CRecoveryCopier>(*this, folder);
+}
+
+bool CJournalDoc::ShowRecoveredText(const JournalDate& day, const QByteArray& rtf, CUserPrompts& prompts)
+{
+    if (day != m_currentDay && !GoToDay(day, prompts))
+        return false;
+    if (!EntryEditable())
+        return false;
+    ResetText(*m_editor);
+    if (LooksLikeRtf(rtf))
+        (void)ReadRtf(*m_editor, rtf);
+    else
+        QTextCursor(m_editor).insertText(QString::fromUtf8(rtf), JournalCharFormat());
+    // Shown as an edit: the user saves it, or Undo all changes goes back to the stored entry.
+    m_editor->setModified(true);
+    emit entryLoaded();
     return true;
 }
 
@@ -385,6 +433,7 @@ bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& 
 bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
 {
     const QString headerPath = ChangeExtension(path, u"qlb");
+    m_store->FinishInterruptedRestore(headerPath);
     const std::optional<QString> found = FindJournalFile(headerPath);
     if (!found) {
         prompts.ShowMessage(QStringLiteral("File not found\n") + QDir::toNativeSeparators(headerPath));

@@ -14,6 +14,7 @@
 #include <vector>
 
 class CJournalStore;
+class CRecoveryCopier;
 class CUserPrompts;
 class EntriesTable;
 class QTextDocument;
@@ -94,6 +95,15 @@ public:
     // (EntryReadable false) until it is read again, at the next move to its day or at Undo all changes.
     bool LoadEntry(TableUse use);
     bool EntryReadable() const { return !m_unreadable; }
+    // SHA-256 of the stored entry of the day in view, as last read or written (StoredEntryHash of nothing when
+    // the day has none): what a recovery copy names as the text it started from.
+    QByteArray StoredEntryHash() const { return m_storedHash; }
+    // Recovery copies of the entry in view while it is modified, kept in folder; an empty folder turns them off.
+    void SetRecoveryCopies(const QString& folder);
+    CRecoveryCopier* RecoveryCopier() const { return m_copier.get(); }
+    // Shows text (a recovered copy's RTF) for day as the modified entry in view, after saving the day shown; the
+    // stored entry stays as it is until the user saves. False when the move to day failed.
+    bool ShowRecoveredText(const JournalDate& day, const QByteArray& rtf, CUserPrompts& prompts);
     // The entry in view may be changed: it was read, and the journal takes writes (no damage left unrepaired).
     bool EntryEditable() const;
     // The journal font as the format typing starts with in an empty entry; leaves the modified flag alone.
@@ -167,4 +177,6 @@ private:
     QString m_resultTableName;
     bool m_resultTableNamed = false;
     bool m_resultTablePrivate = false; // named in the runtime folder, for an encrypted journal
+    QByteArray m_storedHash;
+    std::unique_ptr<CRecoveryCopier> m_copier; // destroyed before the texts it watches
 };

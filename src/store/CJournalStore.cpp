@@ -6,6 +6,7 @@
 #include "store/DamagedEntries.h"
 #include "store/JournalFiles.h"
 #include "store/PasswordHash.h"
+#include "store/RestorePlan.h"
 #include "store/StoreErrors.h"
 
 #include <QDir>
@@ -196,8 +197,19 @@ bool CJournalStore::CreateJournal(const QString& path, CProgressWindow* progress
     return true;
 }
 
+void CJournalStore::FinishInterruptedRestore(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString told = ::FinishInterruptedRestore(info.dir().filePath(dot > 0 ? name.left(dot) : name));
+    if (!told.isEmpty())
+        m_prompts.ShowMessage(told);
+}
+
 CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
 {
+    FinishInterruptedRestore(path);
     Saved saved = Save();
     SetBasePath(path);
     const QString headerPath = HeaderFilePath();
@@ -450,6 +462,9 @@ bool CJournalStore::TakeLock()
         return false;
     case JournalLock::Outcome::HeldByCommandLine:
         m_prompts.ShowMessage(QStringLiteral("The journal is being changed by quillora-cli; try again in a moment."));
+        return false;
+    case JournalLock::Outcome::BeingBackedUp:
+        m_prompts.ShowMessage(QStringLiteral("The journal is being backed up; try again in a moment."));
         return false;
     case JournalLock::Outcome::Failed:
         m_prompts.ShowMessage(QStringLiteral("The lock file %1 cannot be created (%2).").arg(path, error));

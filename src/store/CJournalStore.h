@@ -92,6 +92,10 @@ public:
     // refusal (cancelled or wrong password, newer version, older version not to be converted, unreadable header)
     // is told to the user, except a cancel, and leaves the store exactly as it was.
     [[nodiscard]] OpenResult OpenJournal(const QString& path);
+    // Before a journal's files are looked for: a restore into its folder that was stopped midway is finished or
+    // undone (and the user told which), and leftovers of stopped restores and backups go. OpenJournal does this
+    // first; nothing when another holds the journal's lock.
+    void FinishInterruptedRestore(const QString& path);
 
     // Removes the journal's six files and its lock file (those that exist; others are passed over silently) and
     // empties the store.

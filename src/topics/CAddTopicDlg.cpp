@@ -1,7 +1,7 @@
 #include "topics/CAddTopicDlg.h"
 
 #include "base/CharacterLimit.h"
-#include "topics/DialogSize.h"
+#include "base/DialogUnits.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "topics/CTopicIdeasDlg.h"
 
-#include "topics/DialogSize.h"
+#include "base/DialogUnits.h"
 #include "topics/EntryList.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "topics/CTopicListDlg.h"
 
 #include "base/CCaptionButton.h"
+#include "base/DialogUnits.h"
 #include "topics/CAddTopicDlg.h"
 #include "topics/CTopicIdeasDlg.h"
 #include "topics/CTopicListBox.h"
-#include "topics/DialogSize.h"
 
 #include <QGridLayout>
 #include <QLabel>

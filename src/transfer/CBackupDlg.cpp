@@ -1,5 +1,7 @@
 #include "transfer/CBackupDlg.h"
 
+#include "base/DialogUnits.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -44,10 +46,10 @@ CBackupDlg::CBackupDlg(const BackupChoice& initial, QWidget* parent)
     layout->addLayout(sizeRow);
     layout->addWidget(buttons);
 
-    // 164 dialog units wide at the least (a unit is a quarter of the average character width), and wide enough
+    // 164 dialog units wide at the least, and wide enough
     // for the caption on the title bar (in a bolder font, beside the window's buttons).
     const QFontMetrics metrics = fontMetrics();
-    setMinimumWidth(std::max((164 * metrics.averageCharWidth() + 2) / 4,
+    setMinimumWidth(std::max(DialogUnitsToPixelsX(164, metrics.averageCharWidth()),
                              metrics.horizontalAdvance(windowTitle()) * 5 / 4 + 14 * metrics.averageCharWidth()));
     (initial.spanning ? m_spanning : m_normal)->setChecked(true);
     auto enableSize = [this, label] {

@@ -1,6 +1,9 @@
 #include "transfer/RestoreArchive.h"
 
 #include "store/AtomicFile.h"
+#include "store/JournalFiles.h"
+#include "store/JournalLock.h"
+#include "store/RestorePlan.h"
 #include "transfer/SplitZip.h"
 #include "transfer/SplitZipFiles.h"
 
@@ -16,6 +19,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -89,6 +93,31 @@ struct Readers
     }
 };
 
+// The files of the journal's own set in folder, the extension in any case.
+QStringList OwnSetFiles(const QString& folder, const QString& base)
+{
+    static const QRegularExpression own(QStringLiteral("^(qlb|dbf|fpt|cdx|tpc|bmk)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QString prefix = base + QLatin1Char('.');
+    QStringList out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (name.startsWith(prefix) && own.match(name.mid(prefix.size())).hasMatch())
+            out << QDir(folder).filePath(name);
+    return out;
+}
+
+// Gives a restored file the time its member records.
+void SetModified(const QString& path, std::optional<std::int64_t> seconds)
+{
+    if (!seconds)
+        return;
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(*seconds);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    (void)::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
 RestoreOutcome Outcome(RestoreOutcome::Code code, const QString& detail = {}, const QString& offender = {})
 {
     RestoreOutcome o;
@@ -148,22 +177,38 @@ BackupSource InspectBackup(const QString& path, const std::function<QString(cons
         source.status = BackupSource::Status::Refused;
         source.offender = QString::fromUtf8(source.check.offender);
         break;
+    case splitzip::MemberCheck::Verdict::Encrypted:
+        source.status = BackupSource::Status::Encrypted;
+        break;
     }
     return source;
 }
 
-QStringList ExistingJournalFiles(const QString& folder, const QString& base)
+QStringList ExistingJournalFiles(const QString& folder, const BackupSource& source)
 {
-    static const QRegularExpression archive(QStringLiteral("^(zip|z[0-9]+|lck)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QString prefix = base + QLatin1Char('.');
-    QStringList out;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (name.startsWith(prefix) && name.size() > prefix.size() &&
-            !archive.match(name.mid(prefix.size())).hasMatch())
-            out << QDir(folder).filePath(name);
+    QStringList out = OwnSetFiles(folder, source.Base());
+    for (const splitzip::BackupMember& m : source.check.members) {
+        const QString found = FindBeside(folder, QString::fromUtf8(m.name));
+        if (!found.isEmpty() && !out.contains(found))
+            out << found;
     }
     return out;
+}
+
+QString RestoredSummary(const RestoreOutcome& outcome, const BackupSource& source)
+{
+    QString text = QStringLiteral("Backup restored");
+    if (!outcome.keptIn.isEmpty())
+        text += QStringLiteral(". Files of the journal that the backup did not hold were moved to %1.")
+                    .arg(QDir::toNativeSeparators(outcome.keptIn));
+    if (!source.check.skipped.empty()) {
+        QStringList names;
+        for (const std::string& name : source.check.skipped)
+            names << QString::fromUtf8(name);
+        text += QStringLiteral("%1 These files of the backup are not the journal's and were not restored: %2.")
+                    .arg(outcome.keptIn.isEmpty() ? QStringLiteral(".") : QString(), names.join(QStringLiteral(", ")));
+    }
+    return text;
 }
 
 bool IsJournalLocked(const QString& basePath)
@@ -185,7 +230,7 @@ bool IsJournalLocked(const QString& basePath)
     return held;
 }
 
-RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderIn,
+RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderIn, JournalLock& lock,
                               const std::function<quint64(const QString&)>& freeSpace)
 {
     const QString folder = QFileInfo(folderIn).absoluteFilePath();
@@ -248,7 +293,7 @@ RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderI
     for (const splitzip::BackupMember& m : source.check.members) {
         const QString name = QString::fromUtf8(m.name);
         const char* stored = zip_get_name(za, m.index, ZIP_FL_ENC_RAW);
-        if (!stored || m.name != stored)
+        if (!stored || m.stored != stored)
             return Outcome(RestoreOutcome::Code::Refused, {}, name);
         zip_file_t* member = zip_fopen_index(za, m.index, 0);
         if (!member)
@@ -294,56 +339,66 @@ RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderI
                            QStringLiteral("cannot write %1").arg(name));
         if (broken || size != m.size || static_cast<quint32>(crc) != m.crc)
             return Outcome(RestoreOutcome::Code::Refused, {}, name);
+        SetModified(temp, m.modified);
         written.push_back({temp, name});
     }
 
-    // Every member is whole. The existing journal goes aside, header first, so that no header ever stands over a
-    // mixed set; then the members come in, header last.
-    QStringList existing = ExistingJournalFiles(folder, base);
-    std::stable_sort(existing.begin(), existing.end(), [](const QString& a, const QString& b) {
-        return splitzip::IsHeaderMemberName(Native(a)) && !splitzip::IsHeaderMemberName(Native(b));
-    });
-    struct Aside
-    {
-        QString original;
-        QString aside;
-    };
-    std::vector<Aside> asides;
-    auto putBack = [&] {
-        for (auto it = asides.rbegin(); it != asides.rend(); ++it)
-            (void)::rename(QFile::encodeName(it->aside).constData(), QFile::encodeName(it->original).constData());
-    };
-    for (const QString& path : existing) {
-        QString aside;
-        const int fd = MakeTemporary(folder, base, "replaced", &aside);
-        if (fd >= 0)
-            ::close(fd);
-        if (fd < 0 || ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
-            if (fd >= 0)
-                QFile::remove(aside);
-            putBack();
-            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot move %1 aside").arg(path));
-        }
-        asides.push_back({path, aside});
-    }
+    // Every member is whole. The renames are written down first, so that a restore stopped among them is finished
+    // at the next open. The files the members replace go aside, header first, so that no header ever stands over a
+    // mixed set; the journal's files that the backup lacks go into a folder of their own; then the members come in,
+    // header last.
+    RestorePlan plan;
+    plan.folder = folder;
+    plan.base = base;
     std::stable_sort(written.begin(), written.end(), [](const Written& a, const Written& b) {
-        return !splitzip::IsHeaderMemberName(Native(a.name)) && splitzip::IsHeaderMemberName(Native(b.name));
+        return splitzip::IsHeaderMemberName(Native(a.name)) && !splitzip::IsHeaderMemberName(Native(b.name));
     });
+    std::vector<RestoreStep> members;
+    QStringList targets;
     for (const Written& w : written) {
-        QString target = QDir(folder).filePath(w.name);
-        for (const QString& e : existing) {
-            const QString existingName = QFileInfo(e).fileName();
-            if (existingName.size() == w.name.size() && existingName.startsWith(base + QLatin1Char('.')) &&
-                existingName.compare(w.name, Qt::CaseInsensitive) == 0 &&
-                existingName.left(base.size()) == w.name.left(base.size()))
-                target = e;
+        const QString existing = FindBeside(folder, w.name);
+        const QString target = existing.isEmpty() ? w.name : QFileInfo(existing).fileName();
+        targets << target;
+        if (!existing.isEmpty()) {
+            const QString suffix = QFileInfo(w.temporary).fileName().section(QLatin1Char('-'), -1);
+            QString aside = QStringLiteral(".%1-replaced-%2").arg(base, suffix);
+            for (int n = 2; QFileInfo::exists(QDir(folder).filePath(aside)); ++n)
+                aside = QStringLiteral(".%1-replaced-%2-%3").arg(base, suffix).arg(n);
+            plan.steps.push_back({RestoreStep::Kind::Aside, target, aside});
         }
-        if (::rename(QFile::encodeName(w.temporary).constData(), QFile::encodeName(target).constData()) != 0)
-            return Outcome(RestoreOutcome::Code::Partial, QStringLiteral("cannot rename %1").arg(target));
-        temporaries.removeAll(w.temporary);
+        members.push_back({RestoreStep::Kind::Member, QFileInfo(w.temporary).fileName(), target});
     }
-    for (const Aside& a : asides)
-        QFile::remove(a.aside);
-    (void)SyncFolder(folder);
-    return Outcome(RestoreOutcome::Code::Restored);
+    for (const QString& path : OwnSetFiles(folder, base)) {
+        const QString name = QFileInfo(path).fileName();
+        if (targets.contains(name))
+            continue;
+        if (plan.keepFolder.isEmpty())
+            plan.keepFolder = FreeKeepFolderName(folder, base);
+        plan.steps.push_back({RestoreStep::Kind::Keep, name, plan.keepFolder + QLatin1Char('/') + name});
+    }
+    std::reverse(members.begin(), members.end()); // the header last
+    // The journal's lock, made here when it is not there yet: nothing opens the journal while it is replaced, and
+    // an interrupted restore is finished by whoever takes the lock next.
+    if (!lock.IsHeld() && lock.Take(ExistingOrAsGiven(QDir(folder).filePath(base), JournalLock::kExtension)) !=
+                              JournalLock::Outcome::Taken)
+        return Outcome(RestoreOutcome::Code::Locked);
+    plan.steps.insert(plan.steps.end(), members.begin(), members.end());
+    if (!WriteRestorePlan(plan))
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
+    // From here the temporaries belong to the plan: an interrupted restore needs them.
+    temporaries.clear();
+    if (split)
+        temporaries << archive;
+    switch (CarryOutRestorePlan(plan)) {
+    case RestoreEnd::Finished:
+        break;
+    case RestoreEnd::RolledBack:
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("a file of the restore went missing"));
+    case RestoreEnd::Failed:
+        return Outcome(RestoreOutcome::Code::Partial, QStringLiteral("cannot rename the files into place"));
+    }
+    RestoreOutcome done = Outcome(RestoreOutcome::Code::Restored);
+    if (!plan.keepFolder.isEmpty())
+        done.keptIn = QDir(folder).filePath(plan.keepFolder);
+    return done;
 }

@@ -23,7 +23,7 @@ bool ReadTransferFile(const QString& path, QByteArray* bytes, QString* reason)
     // A pipe or a device would block or never end.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        *reason = QStringLiteral("it is no regular file");
+        *reason = QStringLiteral("it is not a regular file");
         return false;
     }
     QFile file(path);

@@ -177,3 +177,86 @@ TEST(CliKill, AWriteKilledAtAnyOfItsWritesLosesNothing)
     EXPECT_GT(counts.old, 0);
     EXPECT_GT(counts.fresh, 0);
 }
+
+TEST(CliKill, ARestoreKilledAtAnyOfItsRenamesIsFinishedOrUndoneAtTheNextOpen)
+{
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        GTEST_SKIP() << "strace is not installed";
+    QByteArray asan = qgetenv("ASAN_OPTIONS");
+    qputenv("ASAN_OPTIONS", asan + (asan.isEmpty() ? "" : ":") + "detect_leaks=0");
+
+    // The backup: three days, no topic file. The folder restored into: an older journal of that name with two
+    // other days, a topic file and a printout.
+    QTemporaryDir work;
+    const QString archive = work.filePath(QStringLiteral("backup.zip"));
+    const QString text = work.filePath(QStringLiteral("text"));
+    const auto journalWith = [&](const QString& folder, const QStringList& days) {
+        QDir().mkpath(folder);
+        const QString header = QDir(folder).filePath(QStringLiteral("diary.qlb"));
+        EXPECT_EQ(Cli({"create", header, "--name", "Family"}), 0);
+        for (const QString& day : days) {
+            EXPECT_TRUE(testfiles::WriteAll(text, "the text of " + day.toLatin1()));
+            EXPECT_EQ(Cli({"write", header, day, text}), 0);
+        }
+        return QDir(folder).filePath(QStringLiteral("diary"));
+    };
+    const std::optional<Entries> restored =
+        ReadAllEntries(journalWith(work.filePath(QStringLiteral("source")), {"20240101", "20240102", "20240103"}));
+    ASSERT_EQ(Cli({"backup", work.filePath(QStringLiteral("source/diary.qlb")), archive}), 0);
+    const QString older = work.filePath(QStringLiteral("older"));
+    const std::optional<Entries> old = ReadAllEntries(journalWith(older, {"20230505", "20230606"}));
+    ASSERT_TRUE(restored && old && restored->size() == 3 && old->size() == 2);
+    ASSERT_TRUE(testfiles::WriteAll(older + "/diary.TPC", "Work\x0c\r\n"));
+    ASSERT_TRUE(testfiles::WriteAll(older + "/diary.pdf", "%PDF-1.4"));
+
+    const auto restoreInto = [&](const QString& folder) {
+        return QStringList{CliPath(), QStringLiteral("restore"), archive, folder, QStringLiteral("--overwrite")};
+    };
+    int renames = 0;
+    {
+        QTemporaryDir dir;
+        ASSERT_TRUE(testfiles::CopyFiles(older, dir.path()));
+        const QString log = work.filePath(QStringLiteral("strace.log"));
+        ASSERT_EQ(
+            testfiles::RunTraced(strace, QStringList{"-f", "-o", log, "-e", "trace=rename"} + restoreInto(dir.path())),
+            0);
+        renames = static_cast<int>(testfiles::ReadAll(log).count("rename("));
+    }
+    ASSERT_GE(renames, 8); // the marker, two asides, the topic file, four members
+    int finished = 0;
+    for (int n = 1; n <= renames; ++n) {
+        SCOPED_TRACE(n);
+        QTemporaryDir dir;
+        ASSERT_TRUE(testfiles::CopyFiles(older, dir.path()));
+        EXPECT_NE(testfiles::RunTraced(strace, QStringList{"-f", "-qq", "-o", "/dev/null", "-e", "trace=rename", "-e",
+                                                           QStringLiteral("inject=rename:signal=KILL:when=%1").arg(n)} +
+                                                   restoreInto(dir.path())),
+                  0)
+            << "not stopped";
+
+        // The next open finishes the restore, or, killed before its marker was in place, finds the old journal.
+        QByteArray out, err;
+        EXPECT_EQ(testfiles::Run(CliPath(), {"list", dir.filePath(QStringLiteral("diary.qlb"))}, &out, {}, &err), 0)
+            << err.toStdString();
+        const std::optional<Entries> seen = ReadAllEntries(dir.filePath(QStringLiteral("diary")));
+        ASSERT_TRUE(seen.has_value());
+        const QStringList kept = QDir(dir.path()).entryList({"diary.before-restore-*"}, QDir::Dirs);
+        if (err.contains("has now been finished.")) {
+            ++finished;
+            EXPECT_EQ(*seen, *restored);
+            ASSERT_EQ(kept.size(), 1);
+            EXPECT_EQ(testfiles::ReadAll(dir.filePath(kept.front() + "/diary.TPC")), "Work\x0c\r\n");
+            EXPECT_TRUE(err.contains("were moved to")) << err.toStdString();
+        } else {
+            EXPECT_EQ(n, 1) << err.toStdString(); // only the marker's own rename leaves nothing to finish
+            EXPECT_TRUE(err.isEmpty()) << err.toStdString();
+            EXPECT_EQ(*seen, *old);
+            EXPECT_EQ(testfiles::ReadAll(dir.filePath(QStringLiteral("diary.TPC"))), "Work\x0c\r\n");
+        }
+        EXPECT_EQ(testfiles::ReadAll(dir.filePath(QStringLiteral("diary.pdf"))), "%PDF-1.4");
+        // Nothing of the restore is left: no marker, no temporaries, no replaced files.
+        EXPECT_EQ(QDir(dir.path()).entryList({".diary-*"}, QDir::Files | QDir::Hidden), QStringList{});
+    }
+    EXPECT_EQ(finished, renames - 1);
+}

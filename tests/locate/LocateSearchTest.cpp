@@ -175,7 +175,9 @@ TEST_F(LocateSearchTest, AFailedSaveIsToldAndNothingIsSearched)
     prompts.Clear();
     EXPECT_FALSE(SearchJournal(doc, LocateCriteria{}, prompts));
     ASSERT_FALSE(prompts.MessageTexts().isEmpty());
-    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith("The entry for Monday June 1, 2020 could not be saved."));
+    EXPECT_EQ(prompts.MessageTexts()[0],
+              "The entry for Monday June 1, 2020 could not be saved.\nThe journal's files are "
+              "damaged. Rebuild index on the File menu may repair them.");
     EXPECT_TRUE(prompts.Waits().empty());
     EXPECT_TRUE(doc.IsModified());
 }

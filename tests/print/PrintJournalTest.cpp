@@ -660,9 +660,8 @@ TEST_F(PrintJournalTest, AnEntryThatCannotBeSavedStopsThePrint)
     ASSERT_EQ(prompts.Messages().size(), 1u);
     QString today;
     FormatDisplayDate(today, doc->CurrentDay(), 0);
-    EXPECT_TRUE(
-        prompts.Messages()[0].text.startsWith(QStringLiteral("The entry for %1 could not be saved.").arg(today)))
-        << prompts.Messages()[0].text.toStdString();
+    EXPECT_EQ(prompts.Messages()[0].text,
+              QStringLiteral("The entry for %1 could not be saved.\nA file of the journal is missing.").arg(today));
     EXPECT_TRUE(prompts.Printing().empty());
     EXPECT_FALSE(QFile::exists(Path("notes.txt")));
     EXPECT_TRUE(doc->IsModified()); // the words are still in the editor

@@ -375,7 +375,9 @@ TEST_F(ExportTest, AFailedSaveStopsWithTheEditsKept)
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(EntryPlainText(*doc->Editor()), "unsaved");
     ASSERT_EQ(prompts.MessageTexts().size(), 2);
-    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith("The entry for "));
+    EXPECT_EQ(
+        prompts.MessageTexts()[0],
+        "The entry for Sunday May 3, 1998 could not be saved.\nThe disk is full. Make room on it, then try again.");
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "transfer/ZipWriter.h"
 #include "BackupTestSupport.h"
+#include "store/JournalLock.h"
 #include "support/TestFiles.h"
 #include "transfer/RestoreArchive.h"
 #include "transfer/SplitZipFiles.h"
@@ -107,7 +108,8 @@ TEST(ZipWriterTest, ParallelDeflateGivesArchivesEveryToolAccepts)
     // Our restore takes it, every member whole.
     const BackupSource source = InspectBackup(archive, {});
     ASSERT_EQ(source.status, BackupSource::Status::Ok) << source.offender.toStdString();
-    ASSERT_EQ(RestoreMembers(source, restored).code, RestoreOutcome::Code::Restored);
+    JournalLock lock;
+    ASSERT_EQ(RestoreMembers(source, restored, lock).code, RestoreOutcome::Code::Restored);
     for (const auto& [name, bytes] : files)
         EXPECT_EQ(testfiles::ReadAll(QDir(restored).filePath(name)), bytes) << name.toStdString();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "print/CModelessStatusDlg.h"
+#include "status/CModelessStatusDlg.h"
 
 #include <array>
 

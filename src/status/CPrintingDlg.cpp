@@ -1,4 +1,4 @@
-#include "print/CPrintingDlg.h"
+#include "status/CPrintingDlg.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "print/CProgressState.h"
+#include "status/CProgressState.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "print/CProgressDlg.h"
+#include "status/CProgressDlg.h"
 
 #include <QCloseEvent>
 #include <QPaintEvent>

@@ -1,5 +1,5 @@
-#include "print/CProgressState.h"
-#include "print/CWaitState.h"
+#include "status/CProgressState.h"
+#include "status/CWaitState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/CModelessStatusDlg.h"
-#include "print/CProgressState.h"
+#include "status/CModelessStatusDlg.h"
+#include "status/CProgressState.h"
 
 #include <QRect>
 

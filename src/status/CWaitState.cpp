@@ -1,4 +1,4 @@
-#include "print/CWaitState.h"
+#include "status/CWaitState.h"
 
 bool CWaitState::SetText(const QString& text)
 {

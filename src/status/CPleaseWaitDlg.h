@@ -1,7 +1,7 @@
 #pragma once
 
-#include "print/CModelessStatusDlg.h"
-#include "print/CWaitState.h"
+#include "status/CModelessStatusDlg.h"
+#include "status/CWaitState.h"
 
 class CUserPrompts;
 class QLabel;

@@ -1,7 +1,7 @@
-#include "print/StatusWindows.h"
-#include "print/CPleaseWaitDlg.h"
-#include "print/CPrintingDlg.h"
-#include "print/CProgressDlg.h"
+#include "status/StatusWindows.h"
+#include "status/CPleaseWaitDlg.h"
+#include "status/CPrintingDlg.h"
+#include "status/CProgressDlg.h"
 #include "support/ModalDialogs.h"
 #include "support/ScriptedPrompts.h"
 
@@ -61,7 +61,9 @@ bool IsWhitish(QRgb c)
 
 } // namespace
 
-TEST_F(StatusWindows, ProgressPaintsOnlyWhenTheWholePercentageChanges)
+// When the bar repaints is the state's to decide (tested with it); the window must paint every time it says so,
+// before the call returns: the operation does not go back to the event loop.
+TEST_F(StatusWindows, ProgressPaintsWheneverItsStateAsksBeforeTheCallReturns)
 {
     QtProgressWindow window(&main, QStringLiteral("Saving current entry..."));
     CProgressDlg* dlg = window.Dialog();
@@ -69,28 +71,23 @@ TEST_F(StatusWindows, ProgressPaintsOnlyWhenTheWholePercentageChanges)
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Saving current entry..."));
     QApplication::processEvents();
 
-    // Every paint asked for must have happened by the time the call returns: the operation does not go back to
-    // the event loop.
+    CProgressState expected;
     int paints = dlg->BarPaintCount();
+    const auto check = [&](bool repaint, const char* step) {
+        paints += repaint ? 1 : 0;
+        EXPECT_EQ(dlg->BarPaintCount(), paints) << step;
+        EXPECT_EQ(dlg->State().Percentage(), expected.Percentage()) << step;
+    };
     window.SetProgressRange(2000);
-    EXPECT_EQ(dlg->BarPaintCount(), ++paints);
-    EXPECT_EQ(dlg->State().Percentage(), 0);
-    for (long long position : {10, 19}) {
+    check(expected.SetProgressRange(2000), "range 2000");
+    for (long long position : {10, 19, 20, 2600}) {
         window.SetProgressPos(position);
-        EXPECT_EQ(dlg->BarPaintCount(), paints) << position;
-        EXPECT_EQ(dlg->State().Percentage(), 0) << position;
+        check(expected.SetProgressPos(position), "position");
     }
-    window.SetProgressPos(20);
-    EXPECT_EQ(dlg->BarPaintCount(), ++paints);
-    EXPECT_EQ(dlg->State().Percentage(), 1);
-    window.SetProgressPos(2600);
-    EXPECT_EQ(dlg->BarPaintCount(), ++paints);
-    EXPECT_EQ(ProgressLabel(dlg->State().Percentage()), QStringLiteral("100%"));
-
-    // No range at all: the bar stays at 0% whatever the position.
     window.SetProgressRange(0);
+    check(expected.SetProgressRange(0), "range 0");
     window.SetProgressPos(50);
-    EXPECT_EQ(dlg->State().Percentage(), 0);
+    check(expected.SetProgressPos(50), "position without a range");
 }
 
 TEST_F(StatusWindows, ProgressAtHalfSplitsBarAndLabelAtTheBarsEnd)
@@ -293,17 +290,11 @@ TEST_F(StatusWindows, PleaseWaitEscapeCancelsAndShowsTheCancelInAMessageBox)
     EXPECT_FALSE(main.isEnabled());
     EXPECT_EQ(dlg->Line1(), QStringLiteral("Importing..."));
 
-    testgui::MessageBoxCloser closer;
-    QTest::keyClick(dlg, Qt::Key_Escape);
+    const testgui::MessageBoxCloser::Box box =
+        testgui::ExpectEscapeCancelsInItsOwnBox(dlg, [&](const QString& text) { return wait->UpdateWaitText(text); });
+    EXPECT_EQ(box.cursor, Qt::ArrowCursor);
     QTest::keyClick(dlg, Qt::Key_Return);
     EXPECT_TRUE(dlg->isVisible());
-    EXPECT_TRUE(wait->UpdateWaitText(QStringLiteral("19980304.txt")));
-    EXPECT_TRUE(wait->UpdateWaitText(QStringLiteral("19980305.txt")));
-    ASSERT_EQ(closer.shown.size(), 1u);
-    EXPECT_EQ(closer.shown[0].title, QStringLiteral("Quillora"));
-    EXPECT_EQ(closer.shown[0].text, QStringLiteral("Operation cancelled."));
-    EXPECT_EQ(closer.shown[0].icon, QMessageBox::Information);
-    EXPECT_EQ(closer.shown[0].cursor, Qt::ArrowCursor);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
 

@@ -1,4 +1,4 @@
-#include "print/CPleaseWaitDlg.h"
+#include "status/CPleaseWaitDlg.h"
 
 #include "base/CUserPrompts.h"
 

@@ -1,6 +1,6 @@
-#include "print/CModelessStatusDlg.h"
+#include "status/CModelessStatusDlg.h"
 
-#include "print/DialogUnits.h"
+#include "base/DialogUnits.h"
 
 #include <QApplication>
 #include <QFontMetrics>

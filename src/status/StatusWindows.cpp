@@ -1,8 +1,8 @@
-#include "print/StatusWindows.h"
+#include "status/StatusWindows.h"
 
-#include "print/CPleaseWaitDlg.h"
-#include "print/CPrintingDlg.h"
-#include "print/CProgressDlg.h"
+#include "status/CPleaseWaitDlg.h"
+#include "status/CPrintingDlg.h"
+#include "status/CProgressDlg.h"
 
 QtProgressWindow::QtProgressWindow(QWidget* owner, const QString& caption) : m_dlg(new CProgressDlg(owner))
 {
