@@ -633,11 +633,21 @@ QMimeData* CJournalView::createMimeDataFromSelection() const
             const QTextCharFormat format = it.fragment().charFormat();
             if (!format.isImageFormat())
                 continue;
-            const QUrl name(format.toImageFormat().name());
-            for (int type : {int(QTextDocument::ImageResource), kEntryPictureBytesResource, kEntryKeptGroupResource}) {
-                const QVariant resource = document()->resource(type, name);
+            const QString name = format.toImageFormat().name();
+            // Resources are keyed by name alone: the kept bytes lie under names of their own.
+            for (const auto& [type, url] : {std::pair{int(QTextDocument::ImageResource), QUrl(name)},
+                                            std::pair{kEntryPictureBytesResource, QUrl(name + QLatin1String(".blip"))},
+                                            std::pair{kEntryKeptGroupResource, QUrl(name + QLatin1String(".kept"))}}) {
+                const QVariant resource = document()->resource(type, url);
                 if (resource.isValid())
-                    part.addResource(type, name, resource);
+                    part.addResource(type, url, resource);
+            }
+            // The view shows a picture at its shown size, or not yet: the other program gets all of it.
+            const EntryObjectKind kind = EntryObjectKindOf(*document(), format.toImageFormat());
+            if (kind == EntryObjectKind::Png || kind == EntryObjectKind::Jpeg) {
+                const QImage full = DecodeEntryPicture(EntryObjectBytes(*document(), format.toImageFormat()));
+                if (!full.isNull())
+                    part.addResource(QTextDocument::ImageResource, QUrl(name), full);
             }
         }
     }
