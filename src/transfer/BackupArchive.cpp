@@ -108,9 +108,11 @@ bool Checksum(SourceFile& file)
 }
 
 // Writes the archive into path (an existing empty file, whose mode stays). 0, an errno, or -1.
-int WriteZip(const QString& path, const std::vector<SourceFile>& files, QString* detail)
+int WriteZip(const QString& path, const std::vector<SourceFile>& files, QString* detail,
+             const std::function<void(quint64, quint64)>& progress)
 {
     std::vector<zipwrite::Member> members;
+    quint64 total = 0;
     for (const SourceFile& file : files) {
         zipwrite::Member m;
         m.path = Native(file.path);
@@ -120,6 +122,7 @@ int WriteZip(const QString& path, const std::vector<SourceFile>& files, QString*
         // Members are private files wherever they are unpacked, whatever mode the journal's file has.
         m.externalAttributes = kPrivateFileAttributes;
         m.modified = QFileInfo(file.path).lastModified().toSecsSinceEpoch();
+        total += file.size;
         members.push_back(std::move(m));
     }
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
@@ -129,6 +132,8 @@ int WriteZip(const QString& path, const std::vector<SourceFile>& files, QString*
     }
     zipwrite::Options options;
     options.level = kDeflateLevel;
+    if (progress)
+        options.progress = [&](std::uint64_t done) { progress(done, total); };
     const zipwrite::Result written = zipwrite::WriteArchive(fd, members, options);
     const int closed = ::close(fd) == 0 ? 0 : errno;
     if (written.error != 0) {
@@ -386,7 +391,7 @@ BackupOutcome WriteBackup(const BackupRequest& request)
         if (fd < 0)
             return FromErrno(errno, QStringLiteral("cannot create a file in %1").arg(targetFolder));
         ::close(fd);
-        if (const int error = WriteZip(temp, files, &detail); error != 0) {
+        if (const int error = WriteZip(temp, files, &detail, request.progress); error != 0) {
             RemoveWithLeftovers(temp);
             return FromErrno(error, detail);
         }
@@ -415,7 +420,7 @@ BackupOutcome WriteBackup(const BackupRequest& request)
                 RemoveWithLeftovers(p);
         }
     } cleanup{{whole}};
-    if (const int error = WriteZip(whole, files, &detail); error != 0)
+    if (const int error = WriteZip(whole, files, &detail, request.progress); error != 0)
         return FromErrno(error, detail);
 
     BackupParts parts(request);

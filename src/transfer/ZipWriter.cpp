@@ -132,7 +132,8 @@ constexpr std::uint64_t kGiveUpAfter = std::uint64_t(16) << 20;
 
 // Deflates the member from source into fd at its current end; blocks are compressed on up to threads threads while
 // the output is written in order.
-Result DeflateMember(int source, int fd, const Member& member, const Options& options, int threads, Written* out)
+Result DeflateMember(int source, int fd, const Member& member, const Options& options, int threads,
+                     std::uint64_t before, Written* out)
 {
     const std::size_t blockSize = std::max<std::size_t>(options.blockSize, 1024);
     const std::uint64_t blocks = std::max<std::uint64_t>(1, (member.size + blockSize - 1) / blockSize);
@@ -154,6 +155,8 @@ Result DeflateMember(int source, int fd, const Member& member, const Options& op
         compressed += block->out.size();
         consumed += size;
         running.pop_front();
+        if (options.progress)
+            options.progress(before + consumed);
         return {};
     };
     while (next < blocks) {
@@ -196,7 +199,8 @@ Result DeflateMember(int source, int fd, const Member& member, const Options& op
 }
 
 // Copies the member as it is (for what deflate does not shrink), at offset in fd.
-Result StoreMember(int source, int fd, const Member& member, std::uint64_t offset, Written* out)
+Result StoreMember(int source, int fd, const Member& member, std::uint64_t offset, const Options& options,
+                   std::uint64_t before, Written* out)
 {
     if (::ftruncate(fd, off_t(offset)) != 0 || ::lseek(fd, off_t(offset), SEEK_SET) < 0)
         return {errno != 0 ? errno : -1, "cannot write the archive"};
@@ -210,6 +214,8 @@ Result StoreMember(int source, int fd, const Member& member, std::uint64_t offse
         if (const int e = WriteAll(fd, buffer.data(), n); e != 0)
             return {e, "cannot write the archive"};
         done += n;
+        if (options.progress)
+            options.progress(before + done);
     }
     if (crc != member.crc)
         return {-1, member.path + " changed while it was being backed up"};
@@ -251,6 +257,7 @@ Result WriteArchive(int fd, const std::vector<Member>& members, const Options& o
         threads = int(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
     std::vector<splitzip::CentralEntry> entries;
     std::uint64_t offset = 0;
+    std::uint64_t packed = 0; // bytes of the members before this one
     for (const Member& member : members) {
         if (member.name.size() > 0xFFFF)
             return {-1, "a name is too long for the archive: " + member.name};
@@ -283,9 +290,9 @@ Result WriteArchive(int fd, const std::vector<Member>& members, const Options& o
             if (member.crc != 0)
                 r = {-1, member.path + " changed while it was being backed up"};
         } else if (r.error == 0) {
-            r = DeflateMember(source, fd, member, options, threads, &written);
+            r = DeflateMember(source, fd, member, options, threads, packed, &written);
             if (r.error == 0 && (!written.shrinks || written.compressedSize >= member.size))
-                r = StoreMember(source, fd, member, dataStart, &written);
+                r = StoreMember(source, fd, member, dataStart, options, packed, &written);
         }
         ::close(source);
         if (r.error != 0)
@@ -296,6 +303,9 @@ Result WriteArchive(int fd, const std::vector<Member>& members, const Options& o
         if (const int e = WriteAt(fd, offset, header); e != 0)
             return {e, "cannot write the archive"};
         offset = dataStart + entry.compressedSize;
+        packed += member.size;
+        if (options.progress)
+            options.progress(packed);
         entries.push_back(std::move(entry));
     }
     std::string directory;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct Options
     int level = 6;
     int threads = 0;                              // 0: one a core, up to 8
     std::size_t blockSize = std::size_t(1) << 20; // the piece one thread compresses (tests make it small)
+    // Told, on the calling thread, how many bytes of the members have gone into the archive so far.
+    std::function<void(std::uint64_t done)> progress;
 };
 
 struct Result
