@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <unistd.h>
 
@@ -115,7 +116,8 @@ void Compress(Block& block, int level)
     z.avail_out = uInt(block.out.size());
     // A sync flush ends the block on a byte boundary with the stream still open: the next block goes on from there.
     const int rc = deflate(&z, block.last ? Z_FINISH : Z_SYNC_FLUSH);
-    block.ok = block.last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0;
+    // A flush that filled the output to the brim may not be complete: only room left over proves it is.
+    block.ok = block.last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0 && z.avail_out > 0;
     block.out.resize(block.out.size() - z.avail_out);
     deflateEnd(&z);
 }
@@ -173,9 +175,16 @@ Result DeflateMember(int source, int fd, const Member& member, const Options& op
         window.assign(block->bytes.end() - std::ptrdiff_t(keep), block->bytes.end());
         Block* b = block.get();
         const int level = options.level;
-        std::future<void> done = threads > 1 && blocks > 1
-                                     ? std::async(std::launch::async, [b, level] { Compress(*b, level); })
-                                     : std::async(std::launch::deferred, [b, level] { Compress(*b, level); });
+        std::future<void> done;
+        if (threads > 1 && blocks > 1) {
+            try {
+                done = std::async(std::launch::async, [b, level] { Compress(*b, level); });
+            } catch (const std::system_error&) {
+                // no thread to be had: this block is compressed here when its turn comes
+            }
+        }
+        if (!done.valid())
+            done = std::async(std::launch::deferred, [b, level] { Compress(*b, level); });
         running.emplace_back(std::move(block), std::move(done));
         ++next;
         if (running.size() >= inFlight || threads <= 1) {
