@@ -643,9 +643,8 @@ QMimeData* CJournalView::createMimeDataFromSelection() const
                     part.addResource(type, url, resource);
             }
             // The view shows a picture at its shown size, or not yet: the other program gets all of it.
-            const EntryObjectKind kind = EntryObjectKindOf(*document(), format.toImageFormat());
-            if (kind == EntryObjectKind::Png || kind == EntryObjectKind::Jpeg) {
-                const QImage full = DecodeEntryPicture(EntryObjectBytes(*document(), format.toImageFormat()));
+            if (const QByteArray file = EntryPictureFileBytes(*document(), format.toImageFormat()); !file.isEmpty()) {
+                const QImage full = DecodeEntryPicture(file);
                 if (!full.isNull())
                     part.addResource(QTextDocument::ImageResource, QUrl(name), full);
             }

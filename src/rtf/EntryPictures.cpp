@@ -178,11 +178,19 @@ QByteArray EntryObjectBytes(const QTextDocument& document, const QTextImageForma
     return document.resource(kEntryPictureBytesResource, QUrl(format.name() + QLatin1String(".blip"))).toByteArray();
 }
 
+QByteArray EntryPictureFileBytes(const QTextDocument& document, const QTextImageFormat& format)
+{
+    if (!IsOurs(format))
+        return {};
+    const QByteArray bytes =
+        document.resource(kEntryPictureBytesResource, QUrl(format.name() + QLatin1String(".blip"))).toByteArray();
+    return rtfobj::SniffPicture(bytes) == EntryObjectKind::None ? QByteArray() : bytes;
+}
+
 QSize EntryPictureNaturalSize(const QTextDocument& document, const QTextImageFormat& format)
 {
-    const EntryObjectKind kind = EntryObjectKindOf(document, format);
-    if (kind == EntryObjectKind::Png || kind == EntryObjectKind::Jpeg)
-        return rtfpict::PictureFileSize(EntryObjectBytes(document, format));
+    if (const QByteArray file = EntryPictureFileBytes(document, format); !file.isEmpty())
+        return rtfpict::PictureFileSize(file);
     // Resources are looked up by name alone: the shown image may come back as the picture's file bytes.
     const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(format.name()));
     if (resource.userType() == QMetaType::QImage)
@@ -212,11 +220,10 @@ QList<EntryPictureToDecode> EntryPicturesToDecode(const QTextDocument& document)
             const QVariant shown = document.resource(QTextDocument::ImageResource, QUrl(name));
             if (shown.userType() != QMetaType::QImage || shown.value<QImage>().cacheKey() != pending)
                 continue;
-            const EntryObjectKind kind = EntryObjectKindOf(document, format);
-            if (kind != EntryObjectKind::Png && kind != EntryObjectKind::Jpeg)
+            QByteArray file = EntryPictureFileBytes(document, format);
+            if (file.isEmpty())
                 continue;
-            out.append({name, EntryObjectBytes(document, format),
-                        QSize(int(std::ceil(format.width())), int(std::ceil(format.height())))});
+            out.append({name, std::move(file), QSize(int(std::ceil(format.width())), int(std::ceil(format.height())))});
         }
     }
     return out;

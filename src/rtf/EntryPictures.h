@@ -36,8 +36,12 @@ bool InsertPicture(QTextCursor& cursor, const QByteArray& fileBytes, qreal width
 EntryObjectKind EntryObjectKindOf(const QTextDocument& document, const QTextImageFormat& format);
 QByteArray EntryObjectBytes(const QTextDocument& document, const QTextImageFormat& format);
 
-// The picture's own size in pixels: a PNG's or JPEG's from its file header (never decoded), any other object's
-// from the image it shows. Invalid when there is none.
+// The PNG or JPEG file bytes that give what the image character shows: a picture's own, an object's \result
+// picture; empty for anything else.
+QByteArray EntryPictureFileBytes(const QTextDocument& document, const QTextImageFormat& format);
+
+// The picture's own size in pixels: a PNG's or JPEG's (an object's \result picture's) from its file header (never
+// decoded), any other object's from the image it shows. Invalid when there is none.
 QSize EntryPictureNaturalSize(const QTextDocument& document, const QTextImageFormat& format);
 
 // A PNG or JPEG read from RTF is not decoded: until its pixels are given (SetEntryPictureImage) it shows as a
@@ -48,7 +52,7 @@ struct EntryPictureToDecode
     QByteArray bytes; // the PNG or JPEG file bytes
     QSize shownSize;  // the size it is shown at, in pixels (from its format), for a decoding to that size
 };
-// The pictures of document that still show as a box, in document order.
+// The pictures (and objects' \result pictures) of document that still show as a box, in document order.
 QList<EntryPictureToDecode> EntryPicturesToDecode(const QTextDocument& document);
 // Decodes picture bytes, scaled down to fit within maxSize when given (a JPEG is then decoded at a fraction of its
 // size, which is much quicker). A null image when the bytes do not decode. Safe on any thread.

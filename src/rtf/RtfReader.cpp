@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <QUrl>
 
 #include <map>
 #include <optional>
@@ -93,17 +94,25 @@ public:
 
     void ObjectGroup(const QByteArray& group, const Picture* result, qreal width, qreal height) override
     {
-        QImage image;
-        if (result && result->kind != PictureKind::Other && image.loadFromData(result->data)) {
-            // shown as its \result picture
-        } else {
-            image = rtfobj::Placeholder();
+        // Shown as its \result picture, when that is a PNG or JPEG: not decoded here either; its bytes ride along.
+        const QSize natural =
+            result && result->kind != PictureKind::Other ? rtfpict::PictureFileSize(result->data) : QSize();
+        if (natural.isValid()) {
+            const QSizeF shown =
+                rtfobj::ShownPictureSize(width > 0 ? width : result->width, height > 0 ? height : result->height,
+                                         natural, result->scaleX, result->scaleY);
+            const QTextImageFormat format = rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group,
+                                                              rtfobj::PendingPicture(), shown.width(), shown.height());
+            Document().addResource(kEntryPictureBytesResource, QUrl(format.name() + QLatin1String(".blip")),
+                                   result->data);
+            Insert(format);
+            return;
         }
         if (width <= 0)
-            width = result && result->width > 0 ? result->width : (image.isNull() ? 48 : image.width());
+            width = result && result->width > 0 ? result->width : 48;
         if (height <= 0)
-            height = result && result->height > 0 ? result->height : (image.isNull() ? 48 : image.height());
-        Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group, image, width, height));
+            height = result && result->height > 0 ? result->height : 48;
+        Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group, rtfobj::Placeholder(), width, height));
     }
 
     void ObjectChar() override {}

@@ -178,3 +178,24 @@ TEST(EntryPictures, DecodingToASizeScalesThePictureDown)
     EXPECT_EQ(DecodeEntryPicture(jpeg, QSize(1000, 1000)).size(), QSize(400, 200)) << "never scaled up";
     EXPECT_TRUE(DecodeEntryPicture(QByteArray()).isNull());
 }
+
+TEST(EntryPictures, AnObjectShowsItsResultPictureOnceDecodedAndIsKeptAsItWas)
+{
+    const QByteArray jpeg = NoisyPicture(90, 30, "JPG");
+    const QByteArray object = "{\\object\\objemb\\objw1350\\objh450{\\*\\objclass Paint.Picture}{\\*\\objdata 0102}"
+                              "{\\result{\\pict\\jpegblip\r\n" +
+                              Hex(jpeg, 128) + "}}}";
+    bool ok = false;
+    const auto doc = Read("{\\rtf1\\ansi An object: " + object + " end.\\par}", &ok);
+    ASSERT_TRUE(ok);
+    const auto images = Images(*doc);
+    ASSERT_EQ(images.size(), 1u);
+    EXPECT_EQ(EntryObjectKindOf(*doc, images[0]), EntryObjectKind::KeptGroup);
+    EXPECT_EQ(EntryObjectBytes(*doc, images[0]), object);
+    EXPECT_EQ(QSizeF(images[0].width(), images[0].height()), QSizeF(90, 30));
+    EXPECT_EQ(EntryPictureNaturalSize(*doc, images[0]), QSize(90, 30));
+    ASSERT_EQ(EntryPicturesToDecode(*doc).size(), 1) << "not decoded while reading";
+    DecodeEntryPictures(*doc);
+    EXPECT_EQ(Shown(*doc, images[0]).size(), QSize(90, 30));
+    EXPECT_TRUE(WriteRtf(*doc).contains(object));
+}
