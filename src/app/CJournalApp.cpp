@@ -16,6 +16,7 @@
 #include "print/QtPrintDialogs.h"
 #include "transfer/BackupCommands.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPrinter>
@@ -39,8 +40,15 @@ QString SameFileKey(const QString& path)
 
 CJournalApp::CJournalApp(std::unique_ptr<CJournalWindowFactory> factory, CUserPrompts& prompts, QObject* parent)
     : QObject(parent), m_factory(std::move(factory)), m_prompts(prompts), m_helpOpener([this](const QUrl& url) {
+          // A modal dialog (Page Setup, whose Help asks) blocks every window but its own: help then opens as a
+          // window of that dialog, above it, else as one of the main window.
+          QWidget* owner = QApplication::activeModalWidget();
+          if (!owner)
+              owner = m_frame.get();
           if (!m_helpWindow)
-              m_helpWindow = new CHelpWnd(m_frame.get());
+              m_helpWindow = new CHelpWnd(owner);
+          else if (m_helpWindow->parentWidget() != owner)
+              m_helpWindow->setParent(owner, Qt::Window);
           return m_helpWindow->ShowTopic(url);
       }),
       m_printerNames([] { return QPrinterInfo::availablePrinterNames(); })

@@ -22,6 +22,7 @@
 #include "transfer/BackupCommands.h"
 #include "transfer/ExportFiles.h"
 #include "transfer/ImportFiles.h"
+#include "transfer/QtForeignTransferDialogs.h"
 #include "transfer/QtTransferDialogs.h"
 
 #include <QFileInfo>
@@ -30,6 +31,7 @@
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 namespace {
@@ -42,7 +44,8 @@ public:
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_printDialogs(printDialogs), m_printTopics(printTopics),
           m_backupDialogs(backupDialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
           m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view),
-          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
+          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics()),
+          m_foreignDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::titleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -108,6 +111,9 @@ public:
             return false;
         if (id == cmd::UndoAllChanges)
             return m_doc->CanUndoAllChanges();
+        // The commands that put text into the entry take none on a read-only one, as typing does not.
+        if (TakesText(id) && m_view->isReadOnly())
+            return false;
         if (IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)) || IsBackupCommand(id))
             return true;
         return m_view->IsCommandEnabled(id);
@@ -129,7 +135,7 @@ public:
     }
     void ExecuteCommand(int id) override
     {
-        if (!m_doc || !m_view)
+        if (!m_doc || !m_view || (TakesText(id) && m_view->isReadOnly()))
             return;
         switch (id) {
         case cmd::FileSave:
@@ -211,6 +217,12 @@ public:
         case cmd::ExportEntry:
             ExportCurrentEntry(*m_doc, m_prompts);
             break;
+        case cmd::ImportForeign:
+            ImportFromAnotherProgram(*m_doc, m_prompts, m_foreignDialogs);
+            break;
+        case cmd::ExportBook:
+            ExportAsMarkdownOrHtml(*m_doc, m_prompts, m_foreignDialogs);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -218,6 +230,9 @@ public:
     }
 
 private:
+    // Document commands that put text into the entry (the spelling check changes its words).
+    static bool TakesText(int id) { return id == cmd::TopicList || id == cmd::ImportEntry || id == cmd::SpellCheck; }
+
     static bool IsDocumentCommand(int id)
     {
         switch (id) {
@@ -236,6 +251,8 @@ private:
         case cmd::ImportEntry:
         case cmd::ExportMultiple:
         case cmd::ExportEntry:
+        case cmd::ImportForeign:
+        case cmd::ExportBook:
             return true;
         default:
             return false;
@@ -300,13 +317,22 @@ private:
     void ShowThought()
     {
         const QString programDirectory = ProgramDirectory();
+        QTextDocumentFragment thought;
         auto runDialog = [&](const QList<ThemeEntry>& themes, CJournalStore& store, int month, int day) {
             CThoughtDlg dialog(themes, store, programDirectory, month, day, m_view->window());
-            return dialog.exec() == QDialog::Accepted;
+            dialog.SetPasteAllowed(!m_view->isReadOnly());
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            thought = dialog.Pasted();
+            return true;
         };
-        // Paste has filled the clipboard: it replaces the selection or goes in at the caret.
-        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view)
-            m_view->ExecuteCommand(cmd::EditPaste);
+        // Paste has filled the clipboard too; the thought replaces the selection or goes in at the caret.
+        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view && m_doc &&
+            !m_view->isReadOnly()) {
+            QTextCursor caret = m_view->textCursor();
+            InsertThought(caret, thought, m_doc->JournalCharFormat());
+            m_view->setTextCursor(caret);
+        }
     }
 
     // The document closed on its own (the journal was deleted): its window goes without saving anything.
@@ -336,6 +362,7 @@ private:
     QPointer<SpellHighlighter> m_highlighter;
     QtLocateDialogs m_locateDialogs;
     QtTransferDialogs m_transferDialogs;
+    QtForeignTransferDialogs m_foreignDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
     QObject m_context;

@@ -610,6 +610,22 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
             emit helpRequested(topic);
         return true;
     }
+    // Escape that closes the last open menu gives the keyboard back to the entry: the menu bar would otherwise
+    // keep it, and the next letters typed would open menus.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        CurrentMenus().contains(qobject_cast<QMenu*>(watched))) {
+        QTimer::singleShot(0, this, [this] {
+            if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+                return;
+            QWidget* entry = centralWidget();
+            if (CChildFrame* active = ActiveJournalWindow(); active && active->Content() && active->Content()->Widget())
+                entry = active->Content()->Widget();
+            menuBar()->setActiveAction(nullptr);
+            if (entry)
+                entry->setFocus(Qt::PopupFocusReason);
+        });
+        return false;
+    }
     // F1 inside an open menu asks for help on the highlighted command.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&
         static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {

@@ -9,10 +9,10 @@
 #include <QVBoxLayout>
 
 COptionsDlg::COptionsDlg(QWidget* parent)
-    : QDialog(parent), m_openLast(new QCheckBox(QStringLiteral("Start up with last journal(s) used"), this)),
-      m_maximize(new QCheckBox(QStringLiteral("Maximize Quillora on program start"), this)),
-      m_tiling(new QButtonGroup(this)), m_spelling(new QCheckBox(QStringLiteral("Check spelling as you type"), this)),
-      m_recovery(new QCheckBox(QStringLiteral("Save a recovery copy while typing"), this))
+    : QDialog(parent), m_openLast(new QCheckBox(QStringLiteral("Start up with &last journal(s) used"), this)),
+      m_maximize(new QCheckBox(QStringLiteral("&Maximize Quillora on program start"), this)),
+      m_tiling(new QButtonGroup(this)), m_spelling(new QCheckBox(QStringLiteral("Check &spelling as you type"), this)),
+      m_recovery(new QCheckBox(QStringLiteral("Save a &recovery copy while typing"), this))
 {
     m_recovery->setObjectName(QStringLiteral("recoveryCopies"));
     setObjectName(QStringLiteral("Options"));
@@ -26,10 +26,10 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     {
         const char* id;
         const char* text;
-    } radios[] = {{"1021", "Tile (vertically) all open journal windows"},
-                  {"1006", "Tile (horizontally) all open journal windows"},
-                  {"1023", "Cascade all open journal windows"},
-                  {"1039", "None"}};
+    } radios[] = {{"1021", "Tile (&vertically) all open journal windows"},
+                  {"1006", "Tile (&horizontally) all open journal windows"},
+                  {"1023", "&Cascade all open journal windows"},
+                  {"1039", "&None"}};
     for (int i = 0; i < 4; ++i) {
         auto* radio = new QRadioButton(QString::fromUtf8(radios[i].text), group);
         radio->setObjectName(QString::fromLatin1(radios[i].id));

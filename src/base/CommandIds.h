@@ -45,6 +45,8 @@ enum : int
     Bookmarks = 32842,
     ThoughtOfTheDay = 32850,
     UndoAllChanges = 32851,
+    ImportForeign = 32861,
+    ExportBook = 32862,
     FileNew = 57600,
     FileOpen = 57601,
     FileClose = 57602,

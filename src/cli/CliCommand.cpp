@@ -139,7 +139,7 @@ int JournalCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     CliPrompts prompts(io, parser.isSet(PasswordStdinOption()));
     ConfigurePrompts(prompts, parser);
     CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io, parser.isSet(ConvertOption())))
+    if (!OpenJournalForCommand(store, prompts, JournalPath(parser), io, parser.isSet(ConvertOption())))
         return OpenFailureCode();
     // A writer waits for nobody: a journal another writer holds is refused with the store's message.
     const CliJournal::Access access = AccessFor(parser);

@@ -108,6 +108,8 @@ public:
     CliApplication Needs(const QStringList& args) const override;
 
 protected:
+    // The journal's path among the arguments: the first, unless the command says otherwise.
+    virtual QString JournalPath(const QCommandLineParser& parser) const { return parser.positionalArguments().at(0); }
     // Checks the arguments after PATH before the journal is touched; kExitOk to go on.
     virtual int Prepare(const QCommandLineParser&, CliIo&) { return kExitOk; }
     // How this command line takes the journal: the access given at construction unless a command decides by its

@@ -25,13 +25,25 @@ void CliIo::Write(const QByteArray& bytes) const
     out->write(bytes);
 }
 
+namespace {
+
+// The prompt and the line end after the password are shown if they can be; a terminal that takes neither is no
+// reason not to read the password.
+void ShowOnTerminal(int fd, const char* text, std::size_t size)
+{
+    if (::write(fd, text, size) < 0)
+        return;
+}
+
+} // namespace
+
 std::optional<QString> AskPasswordOnTerminal(const QString& prompt)
 {
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     const QByteArray text = (prompt + QStringLiteral(": ")).toUtf8();
-    (void)::write(fd, text.constData(), static_cast<std::size_t>(text.size()));
+    ShowOnTerminal(fd, text.constData(), static_cast<std::size_t>(text.size()));
     termios saved = {};
     const bool isTerminal = ::tcgetattr(fd, &saved) == 0;
     if (isTerminal) {
@@ -51,7 +63,7 @@ std::optional<QString> AskPasswordOnTerminal(const QString& prompt)
     }
     if (isTerminal)
         ::tcsetattr(fd, TCSAFLUSH, &saved);
-    (void)::write(fd, "\n", 1);
+    ShowOnTerminal(fd, "\n", 1);
     ::close(fd);
     if (!ended && line.isEmpty())
         return std::nullopt;

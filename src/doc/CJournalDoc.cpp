@@ -75,6 +75,40 @@ QString PrivateRuntimeFolder()
     return folder;
 }
 
+// A folder only the user may enter: it exists (made when missing), is the user's own and has mode 0700.
+bool IsPrivateFolder(const QString& folder)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
+}
+
+// The program's folder of state under ~/.local/state (or $XDG_STATE_HOME), made 0700 when it is missing.
+QString PrivateStateFolder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    const QString folder = state + QStringLiteral("/quillora");
+    if (!QFileInfo(folder).isSymLink() && !QFileInfo::exists(folder) && QDir().mkpath(folder))
+        (void)::chmod(QFile::encodeName(folder).constData(), 0700);
+    return IsPrivateFolder(folder) ? folder : QString();
+}
+
+// "QRS}{n.dbf" in folder for the first n with no such file.
+QString FreeResultTableName(QString folder)
+{
+    AddTrailingSeparator(folder);
+    for (int n = 1;; ++n) {
+        const QString name = folder + QStringLiteral("QRS}{") + QString::number(n) + QStringLiteral(".dbf");
+        const QFileInfo file(name);
+        if (!file.exists() && !file.isSymLink())
+            return name;
+    }
+}
+
 bool IsTextEmpty(const QTextDocument& text)
 {
     return EntryIsEmpty(text);
@@ -107,20 +141,28 @@ bool CJournalDoc::ChooseResultTableName()
         QFile::remove(ChangeExtension(m_resultTableName, u"cdx"));
         m_resultTableNamed = false;
     }
-    QString folder = encrypted ? PrivateRuntimeFolder() : QFileInfo(m_store->BasePath()).absolutePath();
+    const QString folder = encrypted ? PrivateRuntimeFolder() : QFileInfo(m_store->BasePath()).absolutePath();
     if (folder.isEmpty())
         return false;
-    AddTrailingSeparator(folder);
-    for (int n = 1;; ++n) {
-        const QString name = folder + QStringLiteral("QRS}{") + QString::number(n) + QStringLiteral(".dbf");
-        const QFileInfo file(name);
-        if (!file.exists() && !file.isSymLink()) {
-            m_resultTableName = name;
-            m_resultTableNamed = true;
-            m_resultTablePrivate = encrypted;
-            return true;
-        }
-    }
+    m_resultTableName = FreeResultTableName(folder);
+    m_resultTableNamed = true;
+    m_resultTablePrivate = encrypted;
+    return true;
+}
+
+bool CJournalDoc::ChoosePrivateResultTableName()
+{
+    if (m_resultTableNamed && m_resultTablePrivate)
+        return false;
+    QString folder = PrivateRuntimeFolder();
+    if (folder.isEmpty())
+        folder = PrivateStateFolder();
+    if (folder.isEmpty())
+        return false;
+    m_resultTableName = FreeResultTableName(folder);
+    m_resultTableNamed = true;
+    m_resultTablePrivate = true;
+    return true;
 }
 
 bool CJournalDoc::IsModified() const

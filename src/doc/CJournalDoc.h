@@ -141,6 +141,10 @@ public:
     // named, when there is no such folder. A table named before encryption was turned on or off is deleted and a
     // name chosen afresh. The document deletes the table and its index when it is destroyed.
     [[nodiscard]] bool ChooseResultTableName();
+    // For a journal whose folder cannot take the table (a full or read-only disk): the table named afresh in the
+    // private runtime folder, or where the session has none, in a 0700 folder under ~/.local/state/quillora/.
+    // False, with the name as it was, when neither can be had or the table is there already.
+    [[nodiscard]] bool ChoosePrivateResultTableName();
     bool ResultTableNamed() const { return m_resultTableNamed; }
     const QString& ResultTableName() const { return m_resultTableName; }
 
@@ -176,7 +180,7 @@ private:
     QString m_saveError; // why the last save failed
     QString m_resultTableName;
     bool m_resultTableNamed = false;
-    bool m_resultTablePrivate = false; // named in the runtime folder, for an encrypted journal
+    bool m_resultTablePrivate = false; // named in a private folder: an encrypted journal's, or the fallback
     QByteArray m_storedHash;
     std::unique_ptr<CRecoveryCopier> m_copier; // destroyed before the texts it watches
 };

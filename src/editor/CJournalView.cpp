@@ -195,7 +195,7 @@ bool CJournalView::IsCommandEnabled(int id) const
     using namespace cmd;
     switch (id) {
     case EditUndo:
-        return document()->isUndoAvailable();
+        return document()->isUndoAvailable() && !isReadOnly();
     case EditCut:
         return textCursor().hasSelection() && !isReadOnly();
     case EditCopy:
@@ -209,6 +209,20 @@ bool CJournalView::IsCommandEnabled(int id) const
     case EditLinks:
         // There are no linked objects on this platform.
         return false;
+    case Bold:
+    case Italic:
+    case Underline:
+    case InsertTime:
+    case AlignLeft:
+    case AlignRight:
+    case AlignCenter:
+    case Bullets:
+    case EditReplace:
+    case FormatFont:
+    case InsertObject:
+    case DefaultJournalFont:
+    case DefaultTopicFont:
+        return !isReadOnly(); // they change the entry (or the journal's fonts), as typing does
     default:
         return HandlesCommand(id);
     }

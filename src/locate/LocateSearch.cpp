@@ -10,6 +10,7 @@
 #include "store/MemoCipher.h"
 #include "store/MemoScramble.h"
 
+#include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
 
@@ -254,7 +255,9 @@ bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompt
     const LocateMatcher matcher(criteria);
 
     SearchResultTable results;
-    if (!results.Create(doc.ResultTableName())) {
+    // A journal's folder that cannot take the table (a full or read-only disk) leaves the search to a private one.
+    if (!results.Create(doc.ResultTableName()) &&
+        (!doc.ChoosePrivateResultTableName() || !results.Create(doc.ResultTableName()))) {
         prompts.ShowMessage(QStringLiteral("The search result table could not be created."));
         return false;
     }
@@ -316,7 +319,8 @@ void LocateEntries(CJournalDoc& doc, CLocateDialogs& dialogs, CUserPrompts& prom
 
 void RepeatLastLocate(CJournalDoc& doc, CLocateDialogs& dialogs, CUserPrompts& prompts)
 {
-    if (!doc.ResultTableNamed()) {
+    // A name chosen for a search that never ran names no table: no search was made.
+    if (!doc.ResultTableNamed() || !QFileInfo::exists(doc.ResultTableName())) {
         Inform(prompts, QStringLiteral("You must do a locate first."));
         return;
     }

@@ -526,8 +526,8 @@ bool CJournalStore::RepairJournal(CProgressWindow* progress)
     auto opened = EntriesTable::Open(m_basePath, xbase::Access::ReadWrite, true);
     if (!opened) {
         m_tableStatus = opened.status();
-        m_prompts.ShowMessage(QStringLiteral("The journal %1 could not be repaired (%2).")
-                                  .arg(m_basePath, QString::fromStdString(opened.status().message())));
+        m_prompts.ShowMessage(
+            QStringLiteral("The journal %1 could not be repaired.\n%2").arg(m_basePath, NoteFailure(opened.status())));
         return false;
     }
     (*opened)->SetJournalKey(JournalKey());
@@ -536,8 +536,8 @@ bool CJournalStore::RepairJournal(CProgressWindow* progress)
     const xbase::Status closed = (*opened)->Close();
     if (!repaired || !closed) {
         m_tableStatus = !repaired ? repaired : closed;
-        m_prompts.ShowMessage(QStringLiteral("The journal %1 could not be repaired (%2).")
-                                  .arg(m_basePath, QString::fromStdString(m_tableStatus.message())));
+        m_prompts.ShowMessage(
+            QStringLiteral("The journal %1 could not be repaired.\n%2").arg(m_basePath, NoteFailure(m_tableStatus)));
         return false;
     }
     m_writesRefused = false;

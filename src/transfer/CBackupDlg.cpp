@@ -24,11 +24,12 @@ constexpr int kDefaultPartSizeMiB = 700;
 } // namespace
 
 CBackupDlg::CBackupDlg(const BackupChoice& initial, QWidget* parent)
-    : QDialog(parent), m_normal(new QRadioButton(QStringLiteral("Normal compressed backup"), this)),
-      m_spanning(new QRadioButton(QStringLiteral("Disk-spanning backup"), this)), m_partSize(new QComboBox(this))
+    : QDialog(parent), m_normal(new QRadioButton(QStringLiteral("&Normal compressed backup"), this)),
+      m_spanning(new QRadioButton(QStringLiteral("&Disk-spanning backup"), this)), m_partSize(new QComboBox(this))
 {
     setWindowTitle(QStringLiteral("Backup Current Journal"));
     m_partSize->setEditable(true);
+    m_partSize->setCompleter(nullptr); // a typed number is taken as typed: "1" never becomes "100"
     m_partSize->addItems({QStringLiteral("100"), QStringLiteral("700"), QStringLiteral("4095")});
     m_partSize->setValidator(new QIntValidator(1, INT_MAX, m_partSize));
     m_partSize->setCurrentText(QString::number(initial.partSizeMiB));

@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -230,132 +231,130 @@ bool IsJournalLocked(const QString& basePath)
     return held;
 }
 
-RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderIn, JournalLock& lock,
-                              const std::function<quint64(const QString&)>& freeSpace)
+namespace {
+
+// A restored member, whole and checked, under its temporary name.
+struct Extracted
 {
-    const QString folder = QFileInfo(folderIn).absoluteFilePath();
-    const QString base = source.Base();
-    const bool split = source.parts.size() > 1;
+    QString temporary;
+    QString name;
+};
+
+// The temporaries a step made; removed when the restore stops before they are handed to its plan.
+struct Temporaries
+{
+    QStringList paths;
+    ~Temporaries()
+    {
+        for (const QString& p : paths)
+            QFile::remove(p);
+    }
+};
+
+bool HasRoom(const BackupSource& source, const QString& folder, const std::function<quint64(const QString&)>& freeSpace)
+{
     quint64 joinedSize = 0;
-    if (split)
+    if (source.parts.size() > 1)
         for (const QString& p : source.parts)
             joinedSize += static_cast<quint64>(QFileInfo(p).size());
     const quint64 needed = source.check.declaredTotal + joinedSize + kSpareBytes;
-    if (needed < source.check.declaredTotal || (freeSpace ? freeSpace(folder) : FreeSpace(folder)) < needed)
-        return Outcome(RestoreOutcome::Code::NoRoom);
+    return needed >= source.check.declaredTotal && (freeSpace ? freeSpace(folder) : FreeSpace(folder)) >= needed;
+}
 
-    QStringList temporaries;
-    struct Cleanup
-    {
-        QStringList* paths;
-        ~Cleanup()
-        {
-            for (const QString& p : *paths)
-                QFile::remove(p);
-        }
-    } cleanup{&temporaries};
+// libzip reads one file: a split set is joined into a temporary first. The archive's path, or the failure.
+std::variant<QString, RestoreOutcome> JoinedArchive(const BackupSource& source, const QString& folder,
+                                                    Temporaries& temporaries)
+{
+    if (source.parts.size() <= 1)
+        return source.parts.value(0);
+    QString joined;
+    const int fd = MakeTemporary(folder, source.Base(), "restore", &joined);
+    if (fd < 0)
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
+    temporaries.paths << joined;
+    splitzip::FileSink out(fd);
+    Readers readers;
+    if (!readers.Open(source.parts))
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot read the parts"));
+    const splitzip::JoinResult join = splitzip::JoinParts(readers.view, out);
+    if (!join.ok || out.Finish() != 0)
+        return Outcome(splitzip::IsSpaceError(join.errorNumber) ? RestoreOutcome::Code::NoRoom
+                                                                : RestoreOutcome::Code::NothingWritten,
+                       QString::fromStdString(join.error));
+    return joined;
+}
 
-    // libzip reads one file: a split set is joined first.
-    QString archive = source.parts.value(0);
-    if (split) {
-        QString joined;
-        const int fd = MakeTemporary(folder, base, "restore", &joined);
-        if (fd < 0)
-            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
-        temporaries << joined;
-        splitzip::FileSink out(fd);
-        Readers readers;
-        if (!readers.Open(source.parts))
-            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot read the parts"));
-        const splitzip::JoinResult join = splitzip::JoinParts(readers.view, out);
-        if (!join.ok || out.Finish() != 0)
-            return Outcome(splitzip::IsSpaceError(join.errorNumber) ? RestoreOutcome::Code::NoRoom
-                                                                    : RestoreOutcome::Code::NothingWritten,
-                           QString::fromStdString(join.error));
-        archive = joined;
-    }
-
-    int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code);
-    if (!za)
-        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("the archive cannot be opened"));
-    const std::unique_ptr<zip_t, int (*)(zip_t*)> closer(za, [](zip_t* z) {
-        zip_discard(z);
-        return 0;
-    });
-    struct Written
-    {
-        QString temporary;
-        QString name;
-    };
-    std::vector<Written> written;
-    std::vector<char> buffer(kPiece);
-    for (const splitzip::BackupMember& m : source.check.members) {
-        const QString name = QString::fromUtf8(m.name);
-        const char* stored = zip_get_name(za, m.index, ZIP_FL_ENC_RAW);
-        if (!stored || m.stored != stored)
-            return Outcome(RestoreOutcome::Code::Refused, {}, name);
-        zip_file_t* member = zip_fopen_index(za, m.index, 0);
-        if (!member)
-            return Outcome(RestoreOutcome::Code::Refused, {}, name);
-        QString temp;
-        const int fd = MakeTemporary(folder, base, "restore", &temp);
-        if (fd < 0) {
-            zip_fclose(member);
-            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
-        }
-        temporaries << temp;
-        splitzip::FileSink out(fd);
-        uLong crc = crc32(0, nullptr, 0);
-        quint64 size = 0;
-        bool broken = false;
-        int writeError = 0;
-        for (;;) {
-            // Never more than one byte past the declared size is asked for.
-            const std::size_t want = static_cast<std::size_t>(
-                std::min<quint64>(buffer.size(), m.size - std::min<quint64>(m.size, size) + 1));
-            const zip_int64_t n = zip_fread(member, buffer.data(), want);
-            if (n < 0) {
-                broken = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            size += static_cast<quint64>(n);
-            if (size > m.size) {
-                broken = true;
-                break;
-            }
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
-            if ((writeError = out.Write(buffer.data(), static_cast<std::size_t>(n))) != 0)
-                break;
-        }
+// Unpacks one member into a temporary beside the journal, checking its size and CRC as it goes.
+std::variant<Extracted, RestoreOutcome> ExtractMember(zip_t* za, const splitzip::BackupMember& m, const QString& folder,
+                                                      const QString& base, std::vector<char>& buffer,
+                                                      Temporaries& temporaries)
+{
+    const QString name = QString::fromUtf8(m.name);
+    const char* stored = zip_get_name(za, m.index, ZIP_FL_ENC_RAW);
+    if (!stored || m.stored != stored)
+        return Outcome(RestoreOutcome::Code::Refused, {}, name);
+    zip_file_t* member = zip_fopen_index(za, m.index, 0);
+    if (!member)
+        return Outcome(RestoreOutcome::Code::Refused, {}, name);
+    QString temp;
+    const int fd = MakeTemporary(folder, base, "restore", &temp);
+    if (fd < 0) {
         zip_fclose(member);
-        if (writeError == 0 && !broken)
-            writeError = out.Finish();
-        if (writeError != 0)
-            return Outcome(splitzip::IsSpaceError(writeError) ? RestoreOutcome::Code::NoRoom
-                                                              : RestoreOutcome::Code::NothingWritten,
-                           QStringLiteral("cannot write %1").arg(name));
-        if (broken || size != m.size || static_cast<quint32>(crc) != m.crc)
-            return Outcome(RestoreOutcome::Code::Refused, {}, name);
-        SetModified(temp, m.modified);
-        written.push_back({temp, name});
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
     }
+    temporaries.paths << temp;
+    splitzip::FileSink out(fd);
+    uLong crc = crc32(0, nullptr, 0);
+    quint64 size = 0;
+    bool broken = false;
+    int writeError = 0;
+    for (;;) {
+        // Never more than one byte past the declared size is asked for.
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<quint64>(buffer.size(), m.size - std::min<quint64>(m.size, size) + 1));
+        const zip_int64_t n = zip_fread(member, buffer.data(), want);
+        if (n < 0) {
+            broken = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        size += static_cast<quint64>(n);
+        if (size > m.size) {
+            broken = true;
+            break;
+        }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+        if ((writeError = out.Write(buffer.data(), static_cast<std::size_t>(n))) != 0)
+            break;
+    }
+    zip_fclose(member);
+    if (writeError == 0 && !broken)
+        writeError = out.Finish();
+    if (writeError != 0)
+        return Outcome(splitzip::IsSpaceError(writeError) ? RestoreOutcome::Code::NoRoom
+                                                          : RestoreOutcome::Code::NothingWritten,
+                       QStringLiteral("cannot write %1").arg(name));
+    if (broken || size != m.size || static_cast<quint32>(crc) != m.crc)
+        return Outcome(RestoreOutcome::Code::Refused, {}, name);
+    SetModified(temp, m.modified);
+    return Extracted{temp, name};
+}
 
-    // Every member is whole. The renames are written down first, so that a restore stopped among them is finished
-    // at the next open. The files the members replace go aside, header first, so that no header ever stands over a
-    // mixed set; the journal's files that the backup lacks go into a folder of their own; then the members come in,
-    // header last.
+// The renames that put the members in place, written down before the first: the files the members replace go
+// aside, header first, so that no header ever stands over a mixed set; the journal's files that the backup lacks
+// go into a folder of their own; then the members come in, header last.
+RestorePlan PlanRenames(std::vector<Extracted> written, const QString& folder, const QString& base)
+{
     RestorePlan plan;
     plan.folder = folder;
     plan.base = base;
-    std::stable_sort(written.begin(), written.end(), [](const Written& a, const Written& b) {
+    std::stable_sort(written.begin(), written.end(), [](const Extracted& a, const Extracted& b) {
         return splitzip::IsHeaderMemberName(Native(a.name)) && !splitzip::IsHeaderMemberName(Native(b.name));
     });
     std::vector<RestoreStep> members;
     QStringList targets;
-    for (const Written& w : written) {
+    for (const Extracted& w : written) {
         const QString existing = FindBeside(folder, w.name);
         const QString target = existing.isEmpty() ? w.name : QFileInfo(existing).fileName();
         targets << target;
@@ -377,18 +376,56 @@ RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderI
         plan.steps.push_back({RestoreStep::Kind::Keep, name, plan.keepFolder + QLatin1Char('/') + name});
     }
     std::reverse(members.begin(), members.end()); // the header last
+    plan.steps.insert(plan.steps.end(), members.begin(), members.end());
+    return plan;
+}
+
+} // namespace
+
+RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderIn, JournalLock& lock,
+                              const std::function<quint64(const QString&)>& freeSpace)
+{
+    const QString folder = QFileInfo(folderIn).absoluteFilePath();
+    const QString base = source.Base();
+    if (!HasRoom(source, folder, freeSpace))
+        return Outcome(RestoreOutcome::Code::NoRoom);
+
+    Temporaries temporaries;
+    const std::variant<QString, RestoreOutcome> archive = JoinedArchive(source, folder, temporaries);
+    if (const auto* failed = std::get_if<RestoreOutcome>(&archive))
+        return *failed;
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(std::get<QString>(archive)).constData(), ZIP_RDONLY, &code);
+    if (!za)
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("the archive cannot be opened"));
+    const std::unique_ptr<zip_t, int (*)(zip_t*)> closer(za, [](zip_t* z) {
+        zip_discard(z);
+        return 0;
+    });
+    std::vector<Extracted> written;
+    std::vector<char> buffer(kPiece);
+    for (const splitzip::BackupMember& m : source.check.members) {
+        auto extracted = ExtractMember(za, m, folder, base, buffer, temporaries);
+        if (const auto* failed = std::get_if<RestoreOutcome>(&extracted))
+            return *failed;
+        written.push_back(std::get<Extracted>(std::move(extracted)));
+    }
+
+    // Every member is whole. The renames are written down first, so that a restore stopped among them is finished
+    // at the next open.
+    const RestorePlan plan = PlanRenames(std::move(written), folder, base);
     // The journal's lock, made here when it is not there yet: nothing opens the journal while it is replaced, and
     // an interrupted restore is finished by whoever takes the lock next.
     if (!lock.IsHeld() && lock.Take(ExistingOrAsGiven(QDir(folder).filePath(base), JournalLock::kExtension)) !=
                               JournalLock::Outcome::Taken)
         return Outcome(RestoreOutcome::Code::Locked);
-    plan.steps.insert(plan.steps.end(), members.begin(), members.end());
     if (!WriteRestorePlan(plan))
         return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
-    // From here the temporaries belong to the plan: an interrupted restore needs them.
-    temporaries.clear();
+    // From here the temporaries belong to the plan: an interrupted restore needs them; only a joined set goes.
+    const bool split = source.parts.size() > 1;
+    temporaries.paths.clear();
     if (split)
-        temporaries << archive;
+        temporaries.paths << std::get<QString>(archive);
     switch (CarryOutRestorePlan(plan)) {
     case RestoreEnd::Finished:
         break;

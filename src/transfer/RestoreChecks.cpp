@@ -288,4 +288,19 @@ MemberCheck CheckBackupMembers(Reader& archive, const Directory& dir, const Posi
     return check;
 }
 
+bool MemberStaysInside(const std::string& name)
+{
+    return StaysInside(name);
+}
+
+bool IsPlainMemberEntry(const CentralEntry& entry)
+{
+    return IsPlainFileEntry(entry);
+}
+
+bool IsFolderMemberEntry(const CentralEntry& entry)
+{
+    return IsFolderEntry(entry);
+}
+
 } // namespace splitzip

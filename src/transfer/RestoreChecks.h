@@ -46,6 +46,12 @@ MemberCheck CheckBackupMembers(Reader& archive, const Directory& dir, const Posi
 bool IsHeaderMemberName(const std::string& name);
 // True for bytes that are well-formed UTF-8.
 bool IsUtf8(const std::string& bytes);
+// The checks a restored member's name and entry pass, for other archives read member by member: a stored name that
+// stays inside the folder it is unpacked into, an entry that is a plain file (no link, device or folder), and a
+// folder entry.
+bool MemberStaysInside(const std::string& name);
+bool IsPlainMemberEntry(const CentralEntry& entry);
+bool IsFolderMemberEntry(const CentralEntry& entry);
 // The modification time an entry records: its Unix extra field, else its NTFS one, else its DOS date and time
 // (local time). nullopt when none is valid.
 std::optional<std::int64_t> ModificationTime(const CentralEntry& entry);

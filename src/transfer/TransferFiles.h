@@ -8,9 +8,9 @@
 // The largest file an import reads.
 inline constexpr qint64 kMaxImportFileBytes = 64ll * 1024 * 1024;
 
-// Reads a whole file of at most kMaxImportFileBytes. False with *reason set when it cannot be opened or read, or
-// is larger.
-[[nodiscard]] bool ReadTransferFile(const QString& path, QByteArray* bytes, QString* reason);
+// Reads a whole file of at most limit bytes. False with *reason set when it cannot be opened or read, or is larger.
+[[nodiscard]] bool ReadTransferFile(const QString& path, QByteArray* bytes, QString* reason,
+                                    qint64 limit = kMaxImportFileBytes);
 
 // Writes bytes to a new temporary file in path's folder and renames it over path, so that whatever has that name
 // (a file, a symbolic link) is replaced and never followed or written into. A new file is readable and writable by

@@ -207,12 +207,12 @@ TEST_F(DialogsTest, AboutBoxAndOptionsTexts)
     {
         const char* id;
         const char* text;
-    } controls[] = {{"1018", "Start up with last journal(s) used"},
-                    {"1007", "Maximize Quillora on program start"},
-                    {"1021", "Tile (vertically) all open journal windows"},
-                    {"1006", "Tile (horizontally) all open journal windows"},
-                    {"1023", "Cascade all open journal windows"},
-                    {"1039", "None"}};
+    } controls[] = {{"1018", "Start up with &last journal(s) used"},
+                    {"1007", "&Maximize Quillora on program start"},
+                    {"1021", "Tile (&vertically) all open journal windows"},
+                    {"1006", "Tile (&horizontally) all open journal windows"},
+                    {"1023", "&Cascade all open journal windows"},
+                    {"1039", "&None"}};
     for (const auto& c : controls) {
         auto* b = options.findChild<QAbstractButton*>(QString::fromLatin1(c.id));
         ASSERT_NE(b, nullptr) << c.id;

@@ -27,6 +27,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -386,12 +387,47 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
 
 namespace {
 
+// An entry shown read-only (it could not be read, or the journal's repair was declined) takes no text from any
+// command, as it takes none from typing.
+TEST_F(JournalWindowTest, EditingCommandsChangeNothingOnAReadOnlyEntry)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    QFile topics(Path("travel.TPC"));
+    ASSERT_TRUE(topics.open(QIODevice::WriteOnly));
+    topics.write("Sights\r\n");
+    topics.close();
+    CJournalView* view = View(window);
+    QTest::keyClicks(view, QStringLiteral("Old town"));
+    view->selectAll();
+    view->setReadOnly(true);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    bool asked = false;
+    testgui::WhenModal<CTopicListDlg>([&asked](CTopicListDlg& dialog) {
+        asked = true;
+        dialog.SelectButton()->click();
+    });
+    for (const int id : {cmd::TopicList, cmd::EditPaste, cmd::EditCut, cmd::Bold, cmd::AlignCenter, cmd::InsertTime,
+                         cmd::Bullets, cmd::ImportEntry, cmd::EditUndo, cmd::SpellCheck, cmd::EditReplace}) {
+        EXPECT_FALSE(Frame()->IsCommandEnabled(id)) << id;
+        (void)Frame()->TriggerCommand(id);
+    }
+    QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("Old town"));
+    EXPECT_FALSE(view->textCursor().charFormat().fontWeight() > QFont::Normal);
+    EXPECT_TRUE(Frame()->IsCommandEnabled(cmd::EditCopy)) << "reading is not editing";
+}
+
 TEST_F(JournalWindowTest, ImportAndExportFromTheToolsMenu)
 {
     Start();
     CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
     ASSERT_NE(window, nullptr);
-    for (int id : {cmd::ImportEntry, cmd::ExportEntry, cmd::ImportBatch, cmd::ExportMultiple})
+    for (int id : {cmd::ImportEntry, cmd::ExportEntry, cmd::ImportBatch, cmd::ExportMultiple, cmd::ImportForeign,
+                   cmd::ExportBook})
         EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
     QFile topics(Path("travel.TPC"));
     ASSERT_TRUE(topics.open(QIODevice::WriteOnly));

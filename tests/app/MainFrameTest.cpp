@@ -7,9 +7,16 @@
 #include "app/CommandTable.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -132,8 +139,8 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
          {"&Font...", "&Characters", "&Paragraph", "-", "&Default journal font...", "Default &topic font..."}},
         {"&Tools",
          {"&Spell check...", "-", "&Import a file into the current entry...", "&Export the current entry to a file...",
-          "-", "Import a &batch of files...", "E&xport multiple entries to files...", "-", "&Name and password...",
-          "&Options..."}},
+          "-", "Import a &batch of files...", "E&xport multiple entries to files...", "Import from another &program...",
+          "Export as &Markdown or HTML...", "-", "&Name and password...", "&Options..."}},
         {"&Window",
          {"&Cascade", "Tile &vertically", "&Tile horizontally", "&Arrange Icons", "-", "Cl&ose", "Close &All"}},
         {"&Help", {"&Tip of the Day...", "&Help Topics", "-", "&About Quillora..."}},
@@ -316,6 +323,55 @@ TEST_F(MainFrameTest, AltWithEitherEnterKeyIsObjectProperties)
     QTest::keyClick(target, Qt::Key_Return, Qt::AltModifier);
     QTest::keyClick(target, Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier);
     EXPECT_EQ(log->executed, (std::vector<int>{cmd::ObjectProperties, cmd::ObjectProperties}));
+}
+
+// A menu opened with the mouse and closed with Escape gives the keyboard back to the entry: the letters typed next
+// go into the text, not to the menu bar. The menu bar's keyboard state comes from a window system, so under the
+// offscreen platform the test runs itself again on an X server of its own.
+TEST_F(MainFrameTest, EscapeFromAMouseOpenedMenuReturnsTypingToTheEntry)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        QProcess server;
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        if (!server.waitForReadyRead(20000)) {
+            server.kill();
+            server.waitForFinished();
+            GTEST_SKIP() << "Xvfb could not start";
+        }
+        QProcess self;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        self.setProcessEnvironment(env);
+        self.setProcessChannelMode(QProcess::MergedChannels);
+        self.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=MainFrameTest.EscapeFromAMouseOpenedMenuReturnsTypingToTheEntry")});
+        const bool finished = self.waitForFinished(60000);
+        const QByteArray output = self.readAll();
+        server.kill();
+        server.waitForFinished();
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(self.exitCode(), 0) << output.constData();
+        return;
+    }
+    ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
+    ASSERT_TRUE(app->OpenJournal(MakeJournal(QStringLiteral("one"))));
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    QWidget* entry = Frame()->JournalWindows().front()->Content()->Widget();
+    QMenuBar* bar = Frame()->menuBar();
+    QAction* edit = bar->actions().value(1);
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([entry] { return QApplication::focusWidget() == entry; }, 2000));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(bar->activeAction(), nullptr);
 }
 
 TEST_F(MainFrameTest, ToolbarAndStatusBarToggles)

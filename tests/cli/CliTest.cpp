@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -315,6 +317,14 @@ TEST_F(CliTest, HelpAndVersion)
     EXPECT_EQ(help.code, 0);
     for (const char* command : {"create", "info", "list", "read", "write", "rebuild"})
         EXPECT_TRUE(help.out.contains(QByteArray("  ") + command)) << command;
+    // Every summary starts in one column, whatever the length of the command's name ("bookmarks" has nine).
+    const QString commands =
+        QString::fromUtf8(help.out).section(QStringLiteral("Commands:\n"), 1).section("\n\n", 0, 0);
+    QSet<qsizetype> columns;
+    for (const QString& line : commands.split('\n'))
+        columns.insert(QRegularExpression(QStringLiteral("^  \\S+ +")).match(line).capturedLength());
+    EXPECT_EQ(columns.size(), 1) << commands.toStdString();
+    EXPECT_FALSE(columns.contains(0));
     Outcome readHelp = Cli({"read", "--help"});
     EXPECT_EQ(readHelp.code, 0);
     EXPECT_TRUE(readHelp.out.startsWith("Usage: quillora-cli read [options] PATH DATE"));

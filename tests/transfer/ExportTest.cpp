@@ -133,7 +133,7 @@ TEST_F(ExportTest, RangesChooseTheDays)
     const Case cases[] = {
         {ExportOptions::Range::CurrentEntry, kMay7, {}, {}, {"19980507.rtf"}},
         {ExportOptions::Range::CurrentEntry, kMay13, {}, {}, {}},
-        {ExportOptions::Range::DateRange, kMay3, "1998-05-08", {}, {}},
+        {ExportOptions::Range::DateRange, kMay3, "1998-05-08", "1998-05-12", {}},
         {ExportOptions::Range::DateRange, kMay3, {}, {}, {"19980503.rtf", "19980507.rtf"}},
         {ExportOptions::Range::DateRange, kMay3, "1998-05-04", "1998-05-07", {"19980507.rtf"}},
         {ExportOptions::Range::DateRange, kMay3, "1998-05-01", "1998-05-06", {"19980503.rtf"}},
@@ -147,8 +147,14 @@ TEST_F(ExportTest, RangesChooseTheDays)
         ASSERT_EQ(CheckExportDates(c.start, c.end, options, prompts), ExportDateField::None);
         Export(options);
         EXPECT_EQ(Written(), c.files) << c.start.toStdString() << " " << c.end.toStdString();
+        // A range of days without an entry says so; a day in view without one is simply not exported.
+        if (c.files.isEmpty() && c.range == ExportOptions::Range::DateRange)
+            EXPECT_EQ(prompts.MessageTexts(),
+                      QStringList{"There are no entries between Friday May 8, 1998 and Tuesday May 12, 1998."});
+        else
+            EXPECT_TRUE(prompts.MessageTexts().isEmpty()) << prompts.MessageTexts().join(' ').toStdString();
+        prompts.Clear();
     }
-    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
 }
 
 TEST_F(ExportTest, TopicFilterIsAskedForEachEntryAndAnEmptyResultWritesNothing)
