@@ -17,6 +17,7 @@
 #include "transfer/BackupCommands.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPrinter>
@@ -24,6 +25,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -155,6 +158,9 @@ CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
     }
     for (const QString& path : options.openFiles)
         OpenJournal(path);
+    if (startup.onThisDayAtStart != 0 && !options.quitAfterStart)
+        if (CChildFrame* active = m_frame->ActiveJournalWindow())
+            active->Content()->ShowOnThisDayIfAny();
 
     if (CSplashScreenWnd::IsEnabled() && !options.quitAfterStart)
         ShowStartupTip();
@@ -306,6 +312,33 @@ void CJournalApp::ShowAbout()
 {
     CAboutBoxDlg dialog(m_frame.get());
     dialog.exec();
+}
+
+namespace {
+
+void TellOnStandardError(const QString& failure)
+{
+    std::fprintf(stderr, "quillora: %s\n", failure.toLocal8Bit().constData());
+}
+
+} // namespace
+
+void CJournalApp::SaveForSession()
+{
+    (void)m_factory->SaveEveryEntry(TellOnStandardError);
+}
+
+void CJournalApp::EndSession()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    // With every entry saved, closing asks nothing and removes each journal's Locate results. An entry that could
+    // not be saved would have closing ask: the journals then go without it, with the program, its text in its
+    // recovery copy.
+    if (m_factory->SaveEveryEntry(TellOnStandardError) && m_frame)
+        m_frame->close();
+    QCoreApplication::quit();
 }
 
 void CJournalApp::CloseAll()

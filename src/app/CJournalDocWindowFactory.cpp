@@ -10,6 +10,8 @@
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
 #include "print/PageSetup.h"
+#include "review/QtReviewDialogs.h"
+#include "review/ReviewCommands.h"
 #include "spell/CSpellCheckDlg.h"
 #include "spell/SpellCheckSession.h"
 #include "spell/SpellChecker.h"
@@ -77,6 +79,13 @@ public:
             m_doc->SetRecoveryCopies(m_recoveryCopies() ? RecoveryFolder() : QString());
     }
     void SetRecoveryCopies(std::function<bool()> enabled) { m_recoveryCopies = std::move(enabled); }
+    void ShowOnThisDayIfAny() override
+    {
+        if (!m_doc || !m_view)
+            return;
+        QtReviewDialogs dialogs(m_view);
+        ShowOnThisDay(*m_doc, dialogs, m_prompts, true);
+    }
     ~CJournalDocWindow() override
     {
         // Until placed in a window, the content owns its view.
@@ -190,6 +199,16 @@ public:
         case cmd::ThoughtOfTheDay:
             ShowThought();
             break;
+        case cmd::JournalOverview: {
+            QtReviewDialogs dialogs(m_view);
+            ShowJournalOverview(*m_doc, dialogs, m_prompts, JournalDate::Today());
+            break;
+        }
+        case cmd::OnThisDay: {
+            QtReviewDialogs dialogs(m_view);
+            ShowOnThisDay(*m_doc, dialogs, m_prompts);
+            break;
+        }
         case cmd::SpellCheck:
             RunSpellCheck(*m_view, SpellChecker::Shared(ProgramDirectory()), UserDictionaryPath(), m_prompts);
             if (m_highlighter)
@@ -244,6 +263,8 @@ private:
         case cmd::TopicList:
         case cmd::Bookmarks:
         case cmd::ThoughtOfTheDay:
+        case cmd::JournalOverview:
+        case cmd::OnThisDay:
         case cmd::SpellCheck:
         case cmd::Locate:
         case cmd::RepeatLocate:
@@ -409,4 +430,12 @@ CJournalView* JournalViewOf(CJournalWindowContent* content)
 {
     auto* window = dynamic_cast<CJournalDocWindow*>(content);
     return window ? window->View() : nullptr;
+}
+
+bool CJournalDocWindowFactory::SaveEveryEntry(const std::function<void(const QString& failure)>& unsaved)
+{
+    return m_manager.SaveEveryEntry([&](CJournalDoc& doc, const QString& reason) {
+        if (unsaved)
+            unsaved(QStringLiteral("The entry in %1 could not be saved: %2").arg(doc.Title(), reason));
+    });
 }

@@ -26,6 +26,7 @@ public:
     std::unique_ptr<CJournalWindowContent> OpenJournal(const QString& path, CUserPrompts& prompts) override;
     bool CanCreateJournals() const override { return true; }
     std::unique_ptr<CJournalWindowContent> NewJournal(CUserPrompts& prompts) override;
+    bool SaveEveryEntry(const std::function<void(const QString& failure)>& unsaved) override;
 
     CJournalDocManager& Manager() { return m_manager; }
     // Page setup, Print and Print Preview work in the windows made after this; dialogs must outlive them.

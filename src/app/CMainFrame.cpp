@@ -388,15 +388,20 @@ QList<QMenu*> CMainFrame::CurrentMenus() const
 void CMainFrame::OnMenuInit()
 {
     UpdateCommandStates();
-    // Thought of the Day lives on only in the entry's context menu: the third menu loses its items 7 and 6.
+    // Thought of the Day lives on only in the entry's context menu: the third menu loses that item and the
+    // separator before it, found by the command's id so that the items around them stay.
     const QList<QMenu*> menus = CurrentMenus();
     if (menus.size() < 3)
         return;
     QMenu* third = menus[2];
-    for (int pos : {7, 6}) {
-        const QList<QAction*> actions = third->actions();
-        if (pos < actions.size())
-            third->removeAction(actions[pos]);
+    const QList<QAction*> actions = third->actions();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (actions[i]->isSeparator() || actions[i]->data().toInt() != cmd::ThoughtOfTheDay)
+            continue;
+        if (i > 0 && actions[i - 1]->isSeparator())
+            third->removeAction(actions[i - 1]);
+        third->removeAction(actions[i]);
+        break;
     }
 }
 

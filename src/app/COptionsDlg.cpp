@@ -12,6 +12,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     : QDialog(parent), m_openLast(new QCheckBox(QStringLiteral("Start up with &last journal(s) used"), this)),
       m_maximize(new QCheckBox(QStringLiteral("&Maximize Quillora on program start"), this)),
       m_tiling(new QButtonGroup(this)), m_spelling(new QCheckBox(QStringLiteral("Check &spelling as you type"), this)),
+      m_onThisDay(new QCheckBox(QStringLiteral("Show On this &day at start when there are entries"), this)),
       m_recovery(new QCheckBox(QStringLiteral("Save a &recovery copy while typing"), this))
 {
     m_recovery->setObjectName(QStringLiteral("recoveryCopies"));
@@ -49,6 +50,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     layout->addWidget(group);
     layout->addSpacing(6);
     layout->addWidget(m_spelling);
+    layout->addWidget(m_onThisDay);
     layout->addWidget(m_recovery);
     layout->addStretch(1);
     layout->addWidget(buttons);
@@ -60,6 +62,7 @@ void COptionsDlg::SetValues(const StartupSettings& values)
     m_openLast->setChecked(values.openLastJournals != 0);
     m_maximize->setChecked(values.maximized == 1);
     m_spelling->setChecked(values.checkSpellingAsYouType != 0);
+    m_onThisDay->setChecked(values.onThisDayAtStart != 0);
     m_recovery->setChecked(values.recoveryCopies != 0);
     // An exclusive group cannot show no button at all; it is made exclusive again once one is chosen.
     m_tiling->setExclusive(false);
@@ -77,6 +80,7 @@ StartupSettings COptionsDlg::Values() const
     s.maximized = m_maximize->isChecked() ? 1 : 0;
     s.fileOpenTiling = m_tiling->checkedId(); // -1 with none chosen
     s.checkSpellingAsYouType = m_spelling->isChecked() ? 1 : 0;
+    s.onThisDayAtStart = m_onThisDay->isChecked() ? 1 : 0;
     s.recoveryCopies = m_recovery->isChecked() ? 1 : 0;
     return s;
 }

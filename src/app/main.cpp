@@ -5,12 +5,14 @@
 #include "app/CMainFrame.h"
 #include "app/PrintFontChooser.h"
 #include "app/QtUserPrompts.h"
+#include "app/SessionEndSignals.h"
 #include "doc/QtDocDialogs.h"
 #include "print/QtPrintDialogs.h"
 #include "topics/CMarkTopicsDlg.h"
 #include "transfer/CBackupDlg.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <cstdio>
 #include <cstring>
@@ -72,6 +74,12 @@ int main(int argc, char** argv)
         printFonts.SetParent(frame);
         backupDialogs.SetOwner(frame);
     });
+    // A logout, a shutdown or a closed terminal saves what is being typed on the way out.
+    SessionEndSignals sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEndSignals::received, &journalApp,
+                     [&journalApp] { journalApp.EndSession(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &journalApp,
+                     [&journalApp](QSessionManager&) { journalApp.SaveForSession(); });
     switch (journalApp.Start(CJournalApp::ParseCommandLine(app.arguments()))) {
     case CJournalApp::StartResult::SecondCopy:
         return 0;

@@ -4,6 +4,7 @@
 #include "store/JournalFiles.h"
 #include "store/JournalLock.h"
 #include "store/RestorePlan.h"
+#include "store/StoreErrors.h"
 #include "transfer/BackupArchive.h"
 #include "transfer/RestoreArchive.h"
 
@@ -102,6 +103,10 @@ protected:
         case BackupOutcome::Code::Completed:
             for (const QString& file : outcome.files)
                 io.Print(QDir::toNativeSeparators(file));
+            // A copy before a repair is what a damaged journal wants; the user learns what it holds.
+            if (const QString index = DamagedIndexOf(request.basePath); !index.isEmpty())
+                io.PrintError(QStringLiteral("The backup holds the journal with its damaged index. ") +
+                              DamagedIndexText(index));
             return kExitOk;
         case BackupOutcome::Code::DiskFull:
         case BackupOutcome::Code::Cancelled:

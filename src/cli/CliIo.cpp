@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <termios.h>
@@ -53,8 +54,14 @@ std::optional<QString> AskPasswordOnTerminal(const QString& prompt)
     }
     QByteArray line;
     bool ended = false;
+    bool interrupted = false;
     char c = 0;
-    while (::read(fd, &c, 1) == 1) {
+    for (;;) {
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got != 1) {
+            interrupted = got < 0 && errno == EINTR; // a signal that ends the program: no password
+            break;
+        }
         if (c == '\n') {
             ended = true;
             break;
@@ -65,7 +72,7 @@ std::optional<QString> AskPasswordOnTerminal(const QString& prompt)
         ::tcsetattr(fd, TCSAFLUSH, &saved);
     ShowOnTerminal(fd, "\n", 1);
     ::close(fd);
-    if (!ended && line.isEmpty())
+    if (interrupted || (!ended && line.isEmpty()))
         return std::nullopt;
     if (line.endsWith('\r'))
         line.chop(1);

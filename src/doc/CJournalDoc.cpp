@@ -491,19 +491,24 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
         return false;
     if (opened == CJournalStore::OpenResult::Opened)
         QFile::remove(m_store->BasePath() + kConvertedMarker); // left by a stop after the header was written
-    // A journal whose entries cannot be read at all is not opened as if it were empty.
+    // A journal whose entries cannot be read at all is not opened as if it were empty. The file named is the one
+    // that is damaged: the index, which a repair builds again, or the table.
+    const auto damagedText = [&] {
+        const QString index = DamagedIndexPath(m_store->LastTableStatus(), m_store->BasePath());
+        return !index.isEmpty() ? DamagedIndexText(index)
+                                : QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
+                                      .arg(m_store->JournalFilePath(CJournalStore::kTableExtension));
+    };
     if (!m_store->OpenEntriesTable()) {
         const bool locked = m_store->LastTableStatus().code() == xbase::StatusCode::Locked;
         prompts.ShowMessage(locked
                                 ? QStringLiteral("The journal is being changed by quillora-cli; try again in a moment.")
-                                : QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
-                                      .arg(m_store->JournalFilePath(CJournalStore::kTableExtension)));
+                                : damagedText());
         m_store->ReleaseJournal();
         return false;
     }
     if (!m_store->CloseEntriesTable()) {
-        prompts.ShowMessage(QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
-                                .arg(m_store->JournalFilePath(CJournalStore::kTableExtension)));
+        prompts.ShowMessage(damagedText());
         m_store->ReleaseJournal();
         return false;
     }

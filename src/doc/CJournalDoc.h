@@ -89,6 +89,8 @@ public:
     // (and stays modified); anything else is appended or rewritten. progress, when given, shows "Saving current
     // entry...". Returns false only when the engine failed; the modified flag is then left set.
     bool SaveEntry(TableUse use, CUserPrompts* progress);
+    // Why the last SaveEntry failed, in the user's words.
+    QString SaveFailureText() const;
     // Fills the editor from the current day's record (empty with the journal font when there is none). Loading is
     // no edit: the undo history is empty afterwards and the modified flag is clear. A memo that is not RTF shows as
     // plain text. An entry that cannot be read is told to the user and is never saved over: it stays read-only
@@ -160,7 +162,6 @@ signals:
 private:
     bool WriteEntry(EntriesTable& table, QTextDocument& text, const QString& key, CUserPrompts* progress);
     bool Note(const xbase::Status& status);
-    QString SaveFailureText() const;
     xbase::Status ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key);
     bool Checkpoint(int step);
     bool SwitchEncryption(bool encrypt, const QString& password, CUserPrompts& prompts);

@@ -4,6 +4,7 @@
 #include "dates/TextHelpers.h"
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
+#include "doc/CRecoveryCopier.h"
 #include "doc/RecoveryCopy.h"
 #include "doc/RecoveryOffer.h"
 #include "store/JournalFiles.h"
@@ -108,5 +109,21 @@ bool CJournalDocManager::CloseAll()
     bool all = true;
     for (CJournalDoc* doc : docs)
         all = doc->OnCloseDocument(m_prompts) && all;
+    return all;
+}
+
+bool CJournalDocManager::SaveEveryEntry(const std::function<void(CJournalDoc& doc, const QString& reason)>& unsaved)
+{
+    bool all = true;
+    for (CJournalDoc* doc : std::vector<CJournalDoc*>(m_docs)) {
+        if (doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr))
+            continue;
+        all = false;
+        // The text goes to its recovery copy now, so that the next start offers it back.
+        if (CRecoveryCopier* copier = doc->RecoveryCopier())
+            copier->Flush();
+        if (unsaved)
+            unsaved(*doc, doc->SaveFailureText());
+    }
     return all;
 }

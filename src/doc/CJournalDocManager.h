@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class CDocDialogs;
@@ -44,6 +45,11 @@ public:
     // Closes every document (each saves its entry), as Close All and Exit do; false when one stays open because
     // its entry could not be saved.
     bool CloseAll();
+    // The way out when the session ends (a signal, the desktop's request to save): the entry in view of every open
+    // journal is saved as moving to another day saves it, asking nothing. An entry that cannot be saved has its
+    // recovery copy written at once and is handed to unsaved with the reason; it stays modified. False when one
+    // could not be saved.
+    bool SaveEveryEntry(const std::function<void(CJournalDoc& doc, const QString& reason)>& unsaved);
 
 signals:
     // A document was made or opened: give it a window, then arrange the windows.

@@ -1,5 +1,4 @@
 #include "locate/LocateSearch.h"
-
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
@@ -9,6 +8,7 @@
 #include "store/EntriesTable.h"
 #include "store/MemoCipher.h"
 #include "store/MemoScramble.h"
+#include "store/StoreErrors.h"
 
 #include <QFileInfo>
 #include <QThread>
@@ -264,7 +264,9 @@ bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompt
     CJournalStore& store = doc.Store();
     if (!store.OpenEntriesTable()) {
         (void)results.Close();
-        prompts.ShowMessage(QStringLiteral("The journal's entries could not be read."));
+        const QString index = DamagedIndexPath(store.LastTableStatus(), store.BasePath());
+        prompts.ShowMessage(index.isEmpty() ? QStringLiteral("The journal's entries could not be read.")
+                                            : DamagedIndexText(index));
         return false;
     }
 
@@ -288,6 +290,8 @@ bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompt
     }
     if (!written)
         prompts.ShowMessage(QStringLiteral("The search results could not be written; the list may be incomplete."));
+    else if (const QString index = DamagedIndexPath(counts.status, store.BasePath()); !index.isEmpty())
+        prompts.ShowMessage(DamagedIndexText(index));
     else if (!counts.status.ok())
         prompts.ShowMessage(QStringLiteral("The journal's entries could not all be read; the search stopped there."));
     if (counts.unreadable > 0)

@@ -335,10 +335,11 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
         (void)ownTable->Close();
     else
         (void)source.store.CloseEntriesTable();
+    // Emptied first: each of these lays the whole text out again.
+    source.resetText(text);
     text.documentLayout()->setPaintDevice(nullptr);
     text.setTextWidth(-1);
     text.setDocumentMargin(margin);
-    source.resetText(text);
     if (options.what == PrintOptions::DateRange && any && !anyRecord && !readFailed) {
         prompts.ShowMessage(NoEntriesBetweenText(from, to));
         result = PrintResult::NoEntries;

@@ -7,6 +7,7 @@
 #include "store/JournalKey.h"
 #include "store/JournalLock.h"
 
+#include <QMap>
 #include <QString>
 
 #include <functional>
@@ -58,6 +59,9 @@ public:
     static constexpr const char* kConvertingSuffix = "-converting";
     static constexpr const char* kSwitchingSuffix = "-switching";
     static constexpr const char* kConvertedExtension = ".CNV";
+    // A repair that finds the index damaged keeps it beside the new one under its name and this suffix, until the
+    // next repair that goes well.
+    static constexpr const char* kDamagedIndexSuffix = ".damaged";
 
     // The derivation cost of the key records the store writes (tests lower it to run quickly).
     static inline KeyCost newKeyCost{};
@@ -114,7 +118,8 @@ public:
     // The one repair, for a damaged journal and for Rebuild index: the index rebuilt from the records, deleted
     // records removed, a day whose memo lies outside the memo file kept with an empty entry (and named in the
     // message), every memo copied afresh so that days sharing one keep the text they read now. Tells the user
-    // what it did; false, with the reason told, when it failed.
+    // what it did; false, with the reason told, when it failed. A record whose DATE is no day gets the day the old
+    // index held for it, or its text goes to RecoveredEntryPath, and the user is asked for a day to put it on.
     [[nodiscard]] bool RepairJournal(CProgressWindow* progress = nullptr);
     // Compacts the memo file as TakeJournal does, then lets the journal go. Nothing when it is not held.
     void ReleaseJournal();
@@ -181,11 +186,19 @@ private:
     bool VerifyTypedPassword(const QString& typed);
     bool TakeLock();
     bool FinishSwitch(SwitchPending pending, CProgressWindow* progress);
+    bool UndoSwitch(const JournalHeader* unmarked = nullptr);
     bool SwitchCheckpoint(int step) const { return !switchCheckpoint || switchCheckpoint(step); }
     void SetKeys(std::unique_ptr<JournalKeys> keys);
     bool IsCurrentFormat() const;
     void CompactIfWasteful();
     bool CheckJournal();
+    struct OldIndex
+    {
+        bool damaged = false;
+        QMap<std::uint32_t, QString> keys;
+    };
+    OldIndex ReadOldIndex() const;
+    void OfferRecoveredEntry(std::uint32_t record);
     void ReportRepairs(const xbase::OpenRepairs& repairs);
 
     CUserPrompts& m_prompts;

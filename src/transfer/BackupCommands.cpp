@@ -6,6 +6,7 @@
 #include "store/JournalFiles.h"
 #include "store/JournalLock.h"
 #include "store/RestorePlan.h"
+#include "store/StoreErrors.h"
 #include "transfer/BackupArchive.h"
 #include "transfer/RestoreArchive.h"
 
@@ -131,9 +132,14 @@ bool BackUpJournal(const QString& basePath, CUserPrompts& prompts, CBackupDialog
             outcome = WriteBackup(request);
         }
         switch (outcome.code) {
-        case BackupOutcome::Code::Completed:
-            Tell(prompts, QStringLiteral("Backup completed"));
+        case BackupOutcome::Code::Completed: {
+            const QString index = DamagedIndexOf(basePath);
+            Tell(prompts, index.isEmpty() ? QStringLiteral("Backup completed")
+                                          : QStringLiteral("Backup completed\n\nThe backup holds the journal with its "
+                                                           "damaged index. ") +
+                                                DamagedIndexText(index));
             return true;
+        }
         case BackupOutcome::Code::DiskFull:
             Tell(prompts, QStringLiteral("Disk full.  Try using the disk spanning option."));
             break;

@@ -104,6 +104,7 @@ ExportSummary ExportTableToFolder(EntriesTable& table, const QString& fromKey, c
     text.clear();
     if (!walked.ok() && !summary.stopped) {
         summary.readError = QString::fromStdString(walked.message());
+        summary.damagedIndex = DamagedIndexPath(walked, {});
     }
     return summary;
 }
@@ -123,7 +124,9 @@ QStringList ExportFailureMessages(const ExportSummary& summary, const QString& f
                                        .arg(day);
         messages << what + QLatin1Char('\n') + summary.unreadableSentence;
     }
-    if (!summary.readError.isEmpty())
+    if (!summary.damagedIndex.isEmpty())
+        messages << DamagedIndexText(summary.damagedIndex);
+    else if (!summary.readError.isEmpty())
         messages << QStringLiteral("The entries of the journal could not all be read (%1).").arg(summary.readError);
     if (summary.stopped)
         messages << QStringLiteral("The export stopped: %1 could not be written (%2).")

@@ -63,6 +63,7 @@ struct ExportSummary
     QString firstReason;
     bool stopped = false;       // the folder failed: nothing after firstFailed was tried
     QString readError;          // the walk over the table failed
+    QString damagedIndex;       // because this index is damaged
     DamagedEntries damaged;     // entries that do not open: passed over
     int unreadable = 0;         // entries whose memo could not be read: passed over
     QString firstUnreadable;    // the key of the first of them

@@ -73,7 +73,8 @@ public:
                 continue;
             }
             if (line.startsWith(QLatin1Char('|'))) {
-                EndBlock();
+                if (!m_inTable)
+                    EndBlock();
                 Row(line);
                 continue;
             }
@@ -137,21 +138,28 @@ private:
         if (!m_list.isEmpty())
             m_html += QStringLiteral("</%1>").arg(m_list);
         m_list.clear();
+        if (m_inTable)
+            m_html += QStringLiteral("</table>");
+        m_inTable = false;
         m_pendingSpace = false;
     }
 
-    // A table row as a line of cells parted by tabs (a header row's cells in bold).
+    // A table row: rows in a run make one table; a header row's cells are bold.
     void Row(const QString& line)
     {
         const bool header = line.startsWith(QLatin1String("||"));
         QString inner = line.mid(header ? 2 : 1).trimmed();
         if (inner.endsWith(QLatin1Char('|')))
             inner.chop(1);
-        QStringList cells;
+        if (!m_inTable) {
+            m_html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"4\">");
+            m_inTable = true;
+        }
+        m_html += QStringLiteral("<tr>");
         for (const QString& cell : inner.split(QLatin1Char('|')))
-            cells << (header ? QStringLiteral("<b>%1</b>").arg(Inline(cell.trimmed())) : Inline(cell.trimmed()));
-        m_html +=
-            QStringLiteral("<p style=\"margin:0; white-space:pre-wrap\">%1</p>").arg(cells.join(QLatin1Char('\t')));
+            m_html += header ? QStringLiteral("<td><b>%1</b></td>").arg(Inline(cell.trimmed()))
+                             : QStringLiteral("<td>%1</td>").arg(Inline(cell.trimmed()));
+        m_html += QStringLiteral("</tr>");
     }
 
     QString Inline(const QString& text)
@@ -206,6 +214,7 @@ private:
     QString m_list; // "ul" or "ol" while a list is open
     bool m_inItem = false;
     bool m_inParagraph = false;
+    bool m_inTable = false;
     bool m_pendingSpace = false;
 };
 

@@ -15,6 +15,8 @@
 #include "print/CPrintJournalDlg.h"
 #include "print/PageSetup.h"
 #include "print/PrintOptions.h"
+#include "review/CJournalOverviewDlg.h"
+#include "review/COnThisDayDlg.h"
 #include "spell/CSpellCheckDlg.h"
 #include "spell/SpellCheckSession.h"
 #include "spell/SpellChecker.h"
@@ -30,6 +32,7 @@
 #include "transfer/BackupCommands.h"
 #include "transfer/CBackupDlg.h"
 #include "transfer/CExportDlg.h"
+#include "transfer/CForeignImportDlg.h"
 #include "transfer/CImportDlg.h"
 
 #include <QAbstractButton>
@@ -115,6 +118,7 @@ TEST(DialogMnemonics, EveryDialogGivesEachControlALetterOfItsOwn)
     editor.setPlainText(QStringLiteral("Teh cat"));
     SpellCheckSession session(*editor.document(), checker, dir.filePath(QStringLiteral("user.tlx")));
 
+    const std::vector<ReviewDay> noDays;
     const std::vector<std::pair<const char*, std::function<std::unique_ptr<QWidget>()>>> dialogs = {
         {"About", [] { return std::make_unique<CAboutBoxDlg>(); }},
         {"Options", [] { return std::make_unique<COptionsDlg>(); }},
@@ -143,6 +147,11 @@ TEST(DialogMnemonics, EveryDialogGivesEachControlALetterOfItsOwn)
         {"Backup", [] { return std::make_unique<CBackupDlg>(BackupChoice{}); }},
         {"Export", [&] { return std::make_unique<CExportDlg>(prompts, true, MarkTopicsFn{}); }},
         {"Import", [] { return std::make_unique<CImportDlg>(); }},
+        {"Import from another program", [&] { return std::make_unique<CForeignImportDlg>(prompts); }},
+        {"Journal overview",
+         [&] { return std::make_unique<CJournalOverviewDlg>(noDays, JournalFigures{}, JournalDate(2024, 5, 3)); }},
+        {"On this day",
+         [] { return std::make_unique<COnThisDayDlg>(JournalDate(2024, 5, 3), std::vector<OnThisDayEntry>{}); }},
     };
     for (const auto& [name, make] : dialogs) {
         const std::unique_ptr<QWidget> dialog = make();

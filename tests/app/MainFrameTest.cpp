@@ -129,12 +129,12 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
           "Select A&ll", "-", "&Find text in current entry...", "F&ind Next", "R&eplace text in current entry...", "-",
           "Lin&ks...", "Object P&roperties", "&Object"}},
         {"&View",
-         {"T&oolbar", "&Status Bar", "-", "&Calendar...", "&Topic list...", "&Bookmarks...", "-",
-          "Thought of the &Day..."}},
+         {"T&oolbar", "&Status Bar", "-", "&Calendar...", "&Topic list...", "&Bookmarks...", "-", "Journal &overview",
+          "On this &day", "-", "Thought of the &Day..."}},
         {"&Go",
          {"Locate &entries in journal...", "&Repeat last locate...", "-", "&Previous entry", "&Next entry",
           "&First entry", "&Last entry", "-", "Ne&xt day", "Pre&vious day", "-", "&Jump to a date..."}},
-        {"&Insert", {"&Time", "&Object..."}},
+        {"&Insert", {"&Time", "&Object...", "T&able..."}},
         {"F&ormat",
          {"&Font...", "&Characters", "&Paragraph", "-", "&Default journal font...", "Default &topic font..."}},
         {"&Tools",
@@ -163,9 +163,12 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
     EXPECT_EQ(ItemTexts(Submenu(menus[5], QStringLiteral("&Paragraph"))),
               (QStringList{"&Left justify text", "&Right justify text", "&Center text", "&Bullet list"}));
 
-    // Opening any menu strips Thought of the Day and its separator from View, once.
+    // Opening any menu strips Thought of the Day and its separator from View, once: the items before them stay
+    // however often a menu opens.
     OpenMenu(menus[0]);
-    const QStringList view = {"T&oolbar", "&Status Bar", "-", "&Calendar...", "&Topic list...", "&Bookmarks..."};
+    const QStringList view = {"T&oolbar",       "&Status Bar",   "-", "&Calendar...",
+                              "&Topic list...", "&Bookmarks...", "-", "Journal &overview",
+                              "On this &day"};
     EXPECT_EQ(ItemTexts(menus[2]), view);
     OpenMenu(menus[2]);
     OpenMenu(menus[2]);

@@ -69,6 +69,17 @@ const QByteArray kRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 
 
 } // namespace
 
+TEST_F(CliTest, ReadTextOfATableGivesItsCellsApartByTabs)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Family"}).code, 0);
+    const QByteArray table = "{\\rtf1 Costs\\par\\trowd\\cellx2000\\cellx4000\\intbl Day\\cell What\\cell\\row"
+                             "\\trowd\\cellx2000\\cellx4000\\intbl Monday\\cell Bread\\par and tea\\cell\\row"
+                             "\\pard That was all.\\par}";
+    ASSERT_EQ(Cli({"write", Journal(), "20240106", "--rtf", File("table.rtf", table)}).code, 0);
+    EXPECT_EQ(Cli({"read", Journal(), "20240106", "--text"}).out,
+              "Costs\nDay\tWhat\nMonday\tBread and tea\nThat was all.\n");
+}
+
 TEST_F(CliTest, CreateWriteListReadDeleteAndRebuild)
 {
     ASSERT_EQ(Cli({"create", Journal(), "--name", "Family"}).code, 0);

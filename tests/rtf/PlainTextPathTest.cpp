@@ -58,8 +58,9 @@ TEST(PlainTextPathTest, FixturesAndOurRewritesOfThemReadAsTheEditorShowsThem)
         (void)ReadRtf(doc, rtf);
         const QByteArray ours = WriteRtf(doc);
         ExpectSameText(ours, file.toStdString() + " rewritten");
-        // Kept groups and hidden text (which our writer keeps) are left to the reader.
-        const bool handedOver = file.endsWith(QLatin1String("kept-groups.rtf")) || ours.contains("\\v ");
+        // Kept groups, hidden text (which our writer keeps) and tables are left to the reader.
+        const bool handedOver =
+            file.endsWith(QLatin1String("kept-groups.rtf")) || ours.contains("\\v ") || ours.contains("\\trowd");
         EXPECT_EQ(Quick(ours), !handedOver) << file.toStdString() << " rewritten";
     }
 }

@@ -299,7 +299,9 @@ TEST_F(ExportTest, ARecordWhoseDateIsNoDayIsNeverAPath)
     EXPECT_EQ(Written(), QStringList{"19980503.rtf"});
     EXPECT_FALSE(QFile::exists(m_dir.path() + "/x.rtf"));
     EXPECT_FALSE(QFile::exists(m_dir.path() + "/../x.rtf"));
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{"1 entry was not exported because its date is not valid."});
+    // A date that is no day has no key: the record is out of the index, so no walk meets it (the check of the
+    // next writer names it, and a repair gives its text back).
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
 }
 
 TEST_F(ExportTest, FileFailuresAreListedOnceAndAFolderFailureStops)

@@ -6,7 +6,7 @@
 #include "store/EntriesTable.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 #include "topics/TopicFilter.h"
 #include "transfer/DayOneReader.h"
 #include "transfer/JrnlReader.h"
@@ -23,6 +23,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextList>
+
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -170,7 +172,13 @@ TEST_F(ForeignImportTest, RedNotebookFolderKeepsItsMarkupPicturesAndCategories)
     EXPECT_EQ(BlockOf(d, "step one").textList()->format().style(), QTextListFormat::ListDecimal);
     EXPECT_FALSE(d.find("See the site (https://example.org/page) and 2021-06-01.").isNull()); // no link is kept
     EXPECT_FALSE(d.find("2021-06-01").isNull());
-    EXPECT_EQ(BlockOf(d, "apples").text(), "apples\t3");
+    const QTextTable* table = QTextCursor(BlockOf(d, "apples")).currentTable();
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(table->rows(), 2);
+    ASSERT_EQ(table->columns(), 2);
+    EXPECT_EQ(QTextCursor(BlockOf(d, "Count")).currentTable(), table);
+    EXPECT_EQ(table->cellAt(1, 0).firstCursorPosition().block().text(), "apples");
+    EXPECT_EQ(table->cellAt(1, 1).firstCursorPosition().block().text(), "3");
     EXPECT_TRUE(FormatOf(d, "Name").font().bold());
     EXPECT_EQ(Pictures(d), std::vector<EntryObjectKind>{EntryObjectKind::Png});
     EXPECT_FALSE(d.find("[picture missing: file:///nowhere/lost.jpg]").isNull());
