@@ -57,7 +57,8 @@ std::map<QString, std::pair<QByteArray, QDateTime>> Snapshot(const QString& fold
 {
     std::map<QString, std::pair<QByteArray, QDateTime>> files;
     for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files))
-        files[fi.fileName()] = {testfiles::ReadAll(fi.filePath()), fi.lastModified()};
+        if (!fi.fileName().contains(QLatin1String(".open-"))) // says where the journal is open; goes at close
+            files[fi.fileName()] = {testfiles::ReadAll(fi.filePath()), fi.lastModified()};
     return files;
 }
 
