@@ -3,6 +3,7 @@
 
 #include "doc/CRecoveryCopier.h"
 #include "doc/RecoveryCopy.h"
+#include "doc/RecoveryOffer.h"
 
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
@@ -228,12 +229,11 @@ bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QSt
     if (IsTextEmpty(text)) {
         const bool deleted = Note(table.DeleteEntry(key).status());
         if (deleted && inView)
-            m_storedHash = ::StoredEntryHash({});
+            m_storedHash.clear();
         return deleted;
     }
     if (!Note(table.BeginEntry(key)))
         return false;
-    QCryptographicHash stored(QCryptographicHash::Sha256);
     RtfWriter writer(text);
     std::unique_ptr<CProgressWindow> window;
     if (progress) {
@@ -245,7 +245,6 @@ bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QSt
     while (writer.NextPiece(piece, EntriesTable::kPieceSize)) {
         if (!Note(table.AppendEntryPiece(piece)))
             return false;
-        stored.addData(piece);
         written += piece.size();
         if (window)
             window->SetProgressPos(written);
@@ -253,7 +252,7 @@ bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QSt
     if (!Note(table.FinishEntry()))
         return false;
     if (inView)
-        m_storedHash = stored.result();
+        m_storedHash.clear();
     return true;
 }
 
@@ -299,10 +298,7 @@ xbase::Status CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, c
 {
     std::optional<RtfReader> reader;
     std::optional<QByteArray> plain; // a memo that is not RTF, gathered whole
-    QCryptographicHash stored(QCryptographicHash::Sha256);
     const xbase::Result<bool> found = table.ReadEntry(key, [&](QByteArrayView piece) {
-        if (&text == m_editor)
-            stored.addData(piece);
         if (!reader && !plain) {
             if (!LooksLikeRtf(piece))
                 plain.emplace();
@@ -317,8 +313,6 @@ xbase::Status CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, c
     });
     if (!found.ok())
         return found.status();
-    if (&text == m_editor)
-        m_storedHash = stored.result();
     if (reader)
         (void)reader->Finish(); // what was sound is shown; a damaged entry shows as far as it reads
     if (plain) {
@@ -334,7 +328,7 @@ bool CJournalDoc::LoadEntry(TableUse use)
     bool ok = !reopen || m_store->OpenEntriesTable();
     bool damaged = false;
     ResetText(*m_editor);
-    m_storedHash = ::StoredEntryHash({});
+    m_storedHash.clear();
     if (ok) {
         EntriesTable* table = m_store->Entries();
         const xbase::Status read =
@@ -386,6 +380,18 @@ bool CJournalDoc::GoToDay(const JournalDate& day, CUserPrompts& prompts)
     (void)LoadEntry(TableUse::OpenHere);
     UpdateTitle();
     return true;
+}
+
+QByteArray CJournalDoc::StoredEntryHash()
+{
+    // Taken when a recovery copy first needs it, not at every load: hashing a photo day at each move would cost
+    // more than showing it.
+    if (m_storedHash.isEmpty()) {
+        QByteArray stored;
+        if (ReadStoredEntry(*this, FormatDateKey(m_currentDay), &stored))
+            m_storedHash = ::StoredEntryHash(stored);
+    }
+    return m_storedHash;
 }
 
 void CJournalDoc::SetRecoveryCopies(const QString& folder)

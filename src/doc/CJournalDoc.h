@@ -97,9 +97,10 @@ public:
     // (EntryReadable false) until it is read again, at the next move to its day or at Undo all changes.
     bool LoadEntry(TableUse use);
     bool EntryReadable() const { return !m_unreadable; }
-    // SHA-256 of the stored entry of the day in view, as last read or written (StoredEntryHash of nothing when
-    // the day has none): what a recovery copy names as the text it started from.
-    QByteArray StoredEntryHash() const { return m_storedHash; }
+    // SHA-256 of the stored entry of the day in view (StoredEntryHash of nothing when the day has none), read from
+    // the table at its first use after a load or a save: what a recovery copy names as the text it started from.
+    // Empty when the entry cannot be read.
+    QByteArray StoredEntryHash();
     // Recovery copies of the entry in view while it is modified, kept in folder; an empty folder turns them off.
     void SetRecoveryCopies(const QString& folder);
     CRecoveryCopier* RecoveryCopier() const { return m_copier.get(); }
@@ -181,7 +182,7 @@ private:
     QString m_saveError; // why the last save failed
     QString m_resultTableName;
     bool m_resultTableNamed = false;
-    bool m_resultTablePrivate = false; // named in a private folder: an encrypted journal's, or the fallback
-    QByteArray m_storedHash;
+    bool m_resultTablePrivate = false;         // named in a private folder: an encrypted journal's, or the fallback
+    QByteArray m_storedHash;                   // empty until StoredEntryHash reads it
     std::unique_ptr<CRecoveryCopier> m_copier; // destroyed before the texts it watches
 };

@@ -81,6 +81,8 @@ public:
     void SetJournalKey(const SecretKey* key) { m_key = key; }
     const SecretKey* JournalKey() const { return m_key; }
     void SetSyncEachSave(bool sync) { m_syncEachSave = sync; }
+    // The files' pending writes to the disk, each file once (the end of a run of saves made without syncs).
+    xbase::Status Sync() { return m_table->Sync(); }
 
     // The entry of a memo as read from the file for day key: opened with journalKey, or unscrambled when it is
     // nullptr. Damaged when the memo is not of the journal's form or does not open. Safe on any thread.

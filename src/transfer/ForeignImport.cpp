@@ -483,6 +483,9 @@ ForeignImportSummary ImportForeignEntries(EntriesTable& table, const ForeignSour
         topics << ComposeForeignDay(cursor, entries, font, topicFont, [&](const QString& name) {
             summary.notes << QStringLiteral("%1: %2: picture missing: %3").arg(source.path, shown, name);
         });
+        // New days are synced together at the end; a replaced or added-to day at once (its old text must outlive a
+        // power cut).
+        table.SetSyncEachSave(*exists);
         const xbase::Status written = table.WriteEntry(key, WriteRtf(text));
         if (!written.ok()) {
             summary.error = NoteFailure(written);
@@ -490,6 +493,9 @@ ForeignImportSummary ImportForeignEntries(EntriesTable& table, const ForeignSour
         }
         ++summary.written;
     }
+    table.SetSyncEachSave(true);
+    if (!request.dryRun)
+        (void)table.Sync();
     text.clear();
     if (request.dryRun)
         return summary;

@@ -158,6 +158,9 @@ bool ImportFilesIntoTable(EntriesTable& table, const QStringList& paths, bool ov
             // Its text may yet be had back (with the journal's right header, say); it is not replaced unseen.
             result.reason = QStringLiteral("the entry of that day is damaged and is kept as it is");
         } else if (ReadInto(path, ImportsAsRtf(path), text, format, &result.reason)) {
+            // A new day is synced with the rest at the end of the import; a day's old text that is replaced must
+            // outlive a power cut, so its replacement is synced at once.
+            table.SetSyncEachSave(*exists);
             const xbase::Status written = table.WriteEntry(key, WriteRtf(text));
             if (written.ok())
                 result.outcome = Outcome::Imported;
@@ -166,6 +169,8 @@ bool ImportFilesIntoTable(EntriesTable& table, const QStringList& paths, bool ov
         }
         report(result);
     }
+    table.SetSyncEachSave(true);
+    (void)table.Sync();
     text.clear();
     return complete;
 }
