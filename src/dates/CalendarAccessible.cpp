@@ -63,7 +63,7 @@ QString CalendarDayName(const JournalDate& day, bool hasEntry, bool today)
 {
     QString name;
     FormatDisplayDate(name, day, 0);
-    name += hasEntry ? QStringLiteral(", has an entry") : QStringLiteral(", no entry");
+    name += hasEntry ? QStringLiteral(": has an entry") : QStringLiteral(": no entry");
     if (today)
         name += QStringLiteral(", today");
     return name;

@@ -311,9 +311,9 @@ TEST(CalendarAccessibility, OneChildADayNamedWithItsDateAndWhetherItHoldsAnEntry
         const char* name;
         bool selected;
     } cases[] = {
-        {0, "Sunday February 22, 1998, no entry", false},
-        {10, "Wednesday March 4, 1998, has an entry", true},
-        {41, "Saturday April 4, 1998, no entry", false},
+        {0, "Sunday February 22, 1998: no entry", false},
+        {10, "Wednesday March 4, 1998: has an entry", true},
+        {41, "Saturday April 4, 1998: no entry", false},
     };
     for (const Case& c : cases) {
         QAccessibleInterface* day = calendar->child(ours->DayIndex(c.cell));
@@ -330,11 +330,11 @@ TEST(CalendarAccessibility, OneChildADayNamedWithItsDateAndWhetherItHoldsAnEntry
     // The displayed month moves on: the same children carry the new days.
     QTest::keyClick(&wnd, Qt::Key_PageDown);
     EXPECT_EQ(calendar->child(ours->DayIndex(0))->text(QAccessible::Name),
-              QStringLiteral("Sunday March 29, 1998, no entry"));
+              QStringLiteral("Sunday March 29, 1998: no entry"));
 }
 
 TEST(CalendarAccessibility, TodayIsSaidAfterTheEntry)
 {
     EXPECT_EQ(CalendarDayName(JournalDate(2024, 2, 29), true, true),
-              QStringLiteral("Thursday February 29, 2024, has an entry, today"));
+              QStringLiteral("Thursday February 29, 2024: has an entry, today"));
 }

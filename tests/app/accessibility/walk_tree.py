@@ -22,6 +22,8 @@ DIALOGS = [
     ("Find", ["ctrl+f"]),
     ("Replace", ["ctrl+h"]),
     ("Topic list", ["alt+v", "t"]),
+    ("Journal overview", ["alt+v", "j"]),
+    ("On this day", ["alt+v", "n"]),
     ("Font", ["alt+o", "f"]),
     ("Default journal font", ["alt+o", "d"]),
     ("Information", ["alt+f", "i"]),
