@@ -78,7 +78,13 @@ wait_for() { # wait_for FILE
     return 1
 }
 
-xdotool search --sync --onlyvisible --name "^Quillora" windowactivate --sync >/dev/null 2>&1
+# The window manager may start after the program: give the main window the keyboard before typing.
+for _ in 1 2 3; do
+    timeout 20 xdotool search --sync --onlyvisible --name "^Quillora" windowactivate --sync windowfocus --sync \
+        >/dev/null 2>&1
+    xdotool getactivewindow getwindowname 2>/dev/null | grep -q "^Quillora" && break
+    sleep 1
+done
 sleep 0.5
 journal=$work/home/Walk
 # New journal: title, then the file name.

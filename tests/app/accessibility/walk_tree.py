@@ -48,8 +48,18 @@ def keys(*names):
 
 def activate_main_window():
     # The window manager may start after the program: give the main window the keyboard before typing.
-    subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quillora", "windowactivate", "--sync"],
-                   check=False, timeout=30, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(3):
+        try:
+            subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Quillora", "windowactivate",
+                            "--sync", "windowfocus", "--sync"],
+                           check=False, timeout=20, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        except subprocess.TimeoutExpired:
+            pass
+        active = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], check=False, capture_output=True,
+                                text=True).stdout
+        if active.startswith("Quillora"):
+            break
+        time.sleep(1)
     time.sleep(0.3)
 
 
@@ -161,7 +171,7 @@ def main():
         print(f"== {label}")
         activate_main_window()
         keys(*sequence)
-        opened = wait_for(lambda: [w for w in top_windows(app) if w.name not in before], timeout=8)
+        opened = wait_for(lambda: [w for w in top_windows(app) if w.name not in before], timeout=20)
         if not opened:
             walk.faults.append(f"{label}: did not open by keyboard")
             keys("Escape")
@@ -173,7 +183,7 @@ def main():
             walk.faults.append("Search Results: no row names the entry found")
         for _ in range(3):
             keys("Escape")
-            if wait_for(lambda: not [w for w in top_windows(app) if w.name not in before], timeout=3):
+            if wait_for(lambda: not [w for w in top_windows(app) if w.name not in before], timeout=6):
                 break
         else:
             walk.faults.append(f"{label}: Escape did not close it")
