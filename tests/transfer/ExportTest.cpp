@@ -147,6 +147,13 @@ TEST_F(ExportTest, RangesChooseTheDays)
         ASSERT_EQ(CheckExportDates(c.start, c.end, options, prompts), ExportDateField::None);
         Export(options);
         EXPECT_EQ(Written(), c.files) << c.start.toStdString() << " " << c.end.toStdString();
+        // A range goes through the wait window, which names each day as it is written.
+        if (c.range == ExportOptions::Range::DateRange) {
+            ASSERT_EQ(prompts.Waits().size(), 1u);
+            EXPECT_EQ(prompts.Waits()[0]->line1, "Exporting...");
+            EXPECT_EQ(prompts.Waits()[0]->texts, c.files);
+            EXPECT_TRUE(prompts.Waits()[0]->closed);
+        }
         // A range of days without an entry says so; a day in view without one is simply not exported.
         if (c.files.isEmpty() && c.range == ExportOptions::Range::DateRange)
             EXPECT_EQ(prompts.MessageTexts(),
