@@ -1332,6 +1332,30 @@ Result<std::string> Table::MemoRead(Field field)
     return out;
 }
 
+Result<Table::MemoStart> Table::MemoReadPrefix(Field field, std::size_t maxBytes)
+{
+    Impl& t = *m_impl;
+    const Result<std::size_t> at = t.RecordField(field.m_index, true);
+    if (!at)
+        return at.status();
+    const std::size_t i = *at;
+    const dbf::Field& f = t.hdr.fields[i];
+    MemoStart start;
+    if (t.memos[i]) {
+        start.length = static_cast<std::uint32_t>(t.memos[i]->size());
+        start.bytes = t.memos[i]->substr(0, maxBytes);
+        return start;
+    }
+    const std::uint32_t block = t.MemoBlock(f, t.rec);
+    if (block == 0)
+        return start;
+    if (!t.fpt)
+        return Status::Corrupt(t.dbfPath + ": memo field without a memo file");
+    if (Status s = t.fpt->ReadPrefix(block, maxBytes, start.bytes, start.length); !s)
+        return s;
+    return start;
+}
+
 Result<std::uint32_t> Table::MemoLength(Field field)
 {
     Impl& t = *m_impl;

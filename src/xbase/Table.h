@@ -307,6 +307,14 @@ public:
     // The whole memo (bytes, may contain zeros). Corrupt when the FPT block pointer or length is out of range.
     Result<std::string> MemoRead(Field field);
     Result<std::uint32_t> MemoLength(Field field);
+    // The first bytes of the memo, at most maxBytes, and its whole length: for a look at its start that does not
+    // read it all. A memo assigned but not yet written back is taken from memory.
+    struct MemoStart
+    {
+        std::string bytes;
+        std::uint32_t length = 0;
+    };
+    Result<MemoStart> MemoReadPrefix(Field field, std::size_t maxBytes);
     // Replaces the memo with bytes. The new content is held in memory and written once, to fresh blocks, when the
     // record is written back; the old blocks become dead space until MemoCompress.
     Status MemoAssign(Field field, std::string_view bytes);
