@@ -178,7 +178,7 @@ Status Table::Impl::PlaceCursor(bool& exact, bool& found)
 
 // --- writing a record back -------------------------------------------------------------------------------------
 
-Status Table::Impl::WriteMemos(bool& wrote)
+Status Table::Impl::WriteMemos(bool& wrote, const std::string* stored, Table::MemoTally& tally)
 {
     wrote = false;
     for (std::size_t i = 0; i < hdr.fields.size(); ++i) {
@@ -187,9 +187,18 @@ Status Table::Impl::WriteMemos(bool& wrote)
         const dbf::Field& f = hdr.fields[i];
         if (!fpt)
             return Status::Corrupt(dbfPath + ": memo field without a memo file");
+        const std::uint64_t blockSize = fpt->blockSize();
+        if (const std::uint32_t old = stored ? MemoBlock(f, *stored) : 0; old != 0) {
+            if (Result<std::uint32_t> length = fpt->Length(old))
+                tally.released += static_cast<std::uint64_t>(fpt->BlocksFor(*length)) * blockSize;
+            else
+                memoTally.exact = false; // what the old memo held is not known
+        }
         Result<std::uint32_t> block = fpt->Write(*memos[i]);
         if (!block)
             return block.status();
+        if (*block != 0)
+            tally.written += static_cast<std::uint64_t>(fpt->BlocksFor(memos[i]->size())) * blockSize;
         SetMemoBlock(f, *block);
         wrote = wrote || *block != 0;
     }
@@ -215,7 +224,8 @@ Status Table::Impl::WriteBack()
     if (Status s = NeedWritable(); !s)
         return s;
     bool wroteMemo = false;
-    if (Status s = WriteMemos(wroteMemo); !s)
+    PendingTally tally{memoTally, {}};
+    if (Status s = WriteMemos(wroteMemo, &diskRec, tally.pending); !s)
         return s;
     // The record points to the new memo only once it is durable: the old one stays whole until then.
     if (wroteMemo)
@@ -271,6 +281,7 @@ Status Table::Impl::WriteBack()
     changed = false;
     for (auto& m : memos)
         m.reset();
+    tally.landed = true;
     return Status::Ok();
 }
 
@@ -1119,7 +1130,8 @@ Status Table::Append()
 
     // 1. memo blocks
     bool wroteMemo = false;
-    if (Status s = t.WriteMemos(wroteMemo); !s)
+    Impl::PendingTally tally{t.memoTally, {}};
+    if (Status s = t.WriteMemos(wroteMemo, nullptr, tally.pending); !s)
         return s;
     // 2. the record, with the end-of-file mark after it
     std::string bytes = t.rec;
@@ -1172,6 +1184,7 @@ Status Table::Append()
     for (auto& m : t.memos)
         m.reset();
     t.cursorValid = false;
+    tally.landed = true;
     return Status::Ok();
 }
 
@@ -1354,6 +1367,11 @@ Result<Table::MemoStart> Table::MemoReadPrefix(Field field, std::size_t maxBytes
     if (Status s = t.fpt->ReadPrefix(block, maxBytes, start.bytes, start.length); !s)
         return s;
     return start;
+}
+
+Table::MemoTally Table::MemoWrites() const
+{
+    return m_impl->memoTally;
 }
 
 Result<std::uint32_t> Table::MemoLength(Field field)

@@ -272,6 +272,17 @@ public:
         std::uint64_t liveBytes = 0;
     };
     Result<MemoSpace> MeasureMemoSpace();
+    // What the writes through this table did to the memo file's space since it was opened: the bytes of whole
+    // blocks taken by new memos and given up by the memos they replaced, so that a measure taken before can be
+    // kept up to date without walking the table. Not exact once a write stopped part-way or the memo file was
+    // rewritten (Pack, MemoCompress).
+    struct MemoTally
+    {
+        std::uint64_t written = 0;
+        std::uint64_t released = 0;
+        bool exact = true;
+    };
+    MemoTally MemoWrites() const;
 
     // One pass over the table for damage that the moves would follow silently: the selected tag's key count
     // against the records it should hold (those not deleted, when it hides deleted ones), and the memos of the

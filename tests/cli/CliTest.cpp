@@ -35,11 +35,14 @@ Outcome CliProcess(const QStringList& args, const QByteArray& input = {})
     return clitest::RunProgram(args, input);
 }
 
+// Every file of the folder but the lock file, where each writer leaves its mark.
 QMap<QString, QByteArray> Snapshot(const QString& dir)
 {
     QMap<QString, QByteArray> files;
-    for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-        files[f] = testfiles::ReadAll(QDir(dir).filePath(f));
+    for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+        if (!f.endsWith(QLatin1String(".LCK"), Qt::CaseInsensitive))
+            files[f] = testfiles::ReadAll(QDir(dir).filePath(f));
+    }
     return files;
 }
 
