@@ -69,7 +69,7 @@ protected:
 };
 
 // The bytes of a plain memo list reads first: the RTF header and the first paragraph of most entries.
-constexpr std::size_t kFirstLineBytes = 2048;
+constexpr std::size_t kFirstLineBytes = 1024;
 // Closes every group the scan can hold open.
 constexpr int kMostGroups = 256;
 
