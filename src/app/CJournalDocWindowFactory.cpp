@@ -23,14 +23,43 @@
 #include "transfer/ImportFiles.h"
 #include "transfer/QtTransferDialogs.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTimer>
+
+#include <functional>
 
 namespace {
+
+// Calls then once, from the event loop, after the first paint of the widget it watches.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget* widget, std::function<void()> then) : QObject(widget), m_then(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), m_then);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+    bool m_done = false;
+};
 
 class CJournalDocWindow : public CJournalWindowContent
 {
@@ -246,8 +275,20 @@ private:
 
     void ApplySpellingSetting()
     {
-        SpellChecker* checker =
-            m_spellingAsYouType && m_spellingAsYouType() ? SpellChecker::Shared(ProgramDirectory()) : nullptr;
+        const bool wanted = m_spellingAsYouType && m_spellingAsYouType();
+        // The dictionary is loaded once the entry has been shown: the first window does not wait for it, nor
+        // carry it before it is seen.
+        if (wanted && m_doc && m_view && !m_shown) {
+            if (!m_waitingForPaint) {
+                m_waitingForPaint = true;
+                new AfterFirstPaint(m_view->viewport(), [this] {
+                    m_shown = true;
+                    ApplySpellingSetting();
+                });
+            }
+            return;
+        }
+        SpellChecker* checker = wanted ? SpellChecker::Shared(ProgramDirectory()) : nullptr;
         if (!checker || !m_doc) {
             delete m_highlighter;
             return;
@@ -325,6 +366,8 @@ private:
     QPointer<CJournalView> m_view;
     std::function<bool()> m_spellingAsYouType;
     QPointer<SpellHighlighter> m_highlighter;
+    bool m_shown = false;           // the entry has been painted once
+    bool m_waitingForPaint = false; // for that first paint, to load the dictionary after it
     QtLocateDialogs m_locateDialogs;
     QtTransferDialogs m_transferDialogs;
     bool m_closing = false;
