@@ -7,6 +7,7 @@
 // Wall-clock time (the baselines run as child processes). Target: each ratio within 1.5.
 
 #include "store/CJournalStore.h"
+#include "store/JournalLock.h"
 #include "support/ScriptedPrompts.h"
 #include "transfer/BackupArchive.h"
 #include "transfer/RestoreArchive.h"
@@ -132,8 +133,9 @@ void BM_Restore(benchmark::State& state)
         QDir().mkpath(folder);
         state.ResumeTiming();
         const BackupSource source = InspectBackup(j.archive, {});
+        JournalLock lock;
         if (source.status != BackupSource::Status::Ok ||
-            RestoreMembers(source, folder).code != RestoreOutcome::Code::Restored)
+            RestoreMembers(source, folder, lock).code != RestoreOutcome::Code::Restored)
             state.SkipWithError("restore failed");
     }
 }

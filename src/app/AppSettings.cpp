@@ -57,6 +57,8 @@ StartupSettings ReadStartupSettings(QSettings& settings)
     s.fileOpenTiling = ReadInt(settings, QStringLiteral("Startup/FileOpenTiling"), 0);
     s.openLastJournals = ReadInt(settings, QStringLiteral("Startup/OpenLastJournals"), 1);
     s.checkSpellingAsYouType = ReadInt(settings, QStringLiteral("Spelling/CheckAsYouType"), 1);
+    s.onThisDayAtStart = ReadInt(settings, QStringLiteral("Review/OnThisDayAtStart"), 0);
+    s.recoveryCopies = ReadInt(settings, QStringLiteral("Editor/RecoveryCopies"), 1);
     return s;
 }
 
@@ -66,6 +68,8 @@ void WriteStartupSettings(QSettings& settings, const StartupSettings& values)
     settings.setValue(QStringLiteral("Startup/FileOpenTiling"), values.fileOpenTiling);
     settings.setValue(QStringLiteral("Startup/OpenLastJournals"), values.openLastJournals);
     settings.setValue(QStringLiteral("Spelling/CheckAsYouType"), values.checkSpellingAsYouType);
+    settings.setValue(QStringLiteral("Review/OnThisDayAtStart"), values.onThisDayAtStart);
+    settings.setValue(QStringLiteral("Editor/RecoveryCopies"), values.recoveryCopies);
 }
 
 bool ShouldStartMaximized(const StartupSettings& values)

@@ -13,6 +13,8 @@ struct StartupSettings
     int fileOpenTiling = 0;         // "FileOpenTiling": 0 tile vertically, 1 tile horizontally, 2 cascade, else none
     int openLastJournals = 1;       // "OpenLastJournals": nonzero reopens "File1" to "File9"
     int checkSpellingAsYouType = 1; // "Spelling"\"CheckAsYouType": nonzero marks misspelled words as you type
+    int onThisDayAtStart = 0;       // "Review"\"OnThisDayAtStart": nonzero shows On this day at start
+    int recoveryCopies = 1;         // "Editor"\"RecoveryCopies": nonzero keeps recovery copies of unsaved typing
 };
 
 constexpr int kRecordedJournalCount = 9;

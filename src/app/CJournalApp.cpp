@@ -9,13 +9,15 @@
 #include "app/CSplashScreenWnd.h"
 #include "app/CStartupTipDlg.h"
 #include "app/PrintSetup.h"
-#include "app/ProgramDirectory.h"
 #include "app/ProgramPictures.h"
 #include "app/TipOfTheDay.h"
 #include "base/CUserPrompts.h"
+#include "base/ProgramDirectory.h"
 #include "print/QtPrintDialogs.h"
 #include "transfer/BackupCommands.h"
 
+#include <QApplication>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QPrinter>
@@ -23,6 +25,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimer>
+
+#include <cstdio>
 
 namespace {
 
@@ -39,8 +43,15 @@ QString SameFileKey(const QString& path)
 
 CJournalApp::CJournalApp(std::unique_ptr<CJournalWindowFactory> factory, CUserPrompts& prompts, QObject* parent)
     : QObject(parent), m_factory(std::move(factory)), m_prompts(prompts), m_helpOpener([this](const QUrl& url) {
+          // A modal dialog (Page Setup, whose Help asks) blocks every window but its own: help then opens as a
+          // window of that dialog, above it, else as one of the main window.
+          QWidget* owner = QApplication::activeModalWidget();
+          if (!owner)
+              owner = m_frame.get();
           if (!m_helpWindow)
-              m_helpWindow = new CHelpWnd(m_frame.get());
+              m_helpWindow = new CHelpWnd(owner);
+          else if (m_helpWindow->parentWidget() != owner)
+              m_helpWindow->setParent(owner, Qt::Window);
           return m_helpWindow->ShowTopic(url);
       }),
       m_printerNames([] { return QPrinterInfo::availablePrinterNames(); })
@@ -147,6 +158,9 @@ CJournalApp::StartResult CJournalApp::Start(const StartOptions& options)
     }
     for (const QString& path : options.openFiles)
         OpenJournal(path);
+    if (startup.onThisDayAtStart != 0 && !options.quitAfterStart)
+        if (CChildFrame* active = m_frame->ActiveJournalWindow())
+            active->Content()->ShowOnThisDayIfAny();
 
     if (CSplashScreenWnd::IsEnabled() && !options.quitAfterStart)
         ShowStartupTip();
@@ -298,6 +312,33 @@ void CJournalApp::ShowAbout()
 {
     CAboutBoxDlg dialog(m_frame.get());
     dialog.exec();
+}
+
+namespace {
+
+void TellOnStandardError(const QString& failure)
+{
+    std::fprintf(stderr, "quillora: %s\n", failure.toLocal8Bit().constData());
+}
+
+} // namespace
+
+void CJournalApp::SaveForSession()
+{
+    (void)m_factory->SaveEveryEntry(TellOnStandardError);
+}
+
+void CJournalApp::EndSession()
+{
+    if (m_ending)
+        return;
+    m_ending = true;
+    // With every entry saved, closing asks nothing and removes each journal's Locate results. An entry that could
+    // not be saved would have closing ask: the journals then go without it, with the program, its text in its
+    // recovery copy.
+    if (m_factory->SaveEveryEntry(TellOnStandardError) && m_frame)
+        m_frame->close();
+    QCoreApplication::quit();
 }
 
 void CJournalApp::CloseAll()

@@ -72,6 +72,12 @@ public:
     void ShowTipOfTheDay();
     void ShowAbout();
     void CloseAll();
+    // The session ends under the program (a signal, see SessionEndSignals): every open entry is saved, the journals
+    // are closed and the program quits, asking nothing; what could not be saved is told on standard error.
+    void EndSession();
+    // The desktop session's request to save (commitDataRequest): every open entry is saved, asking nothing; the
+    // session ends the program afterwards as it sees fit.
+    void SaveForSession();
     // Opens the help file at topic (an anchor of the contents page; empty for its top).
     void ShowHelp(const QString& topic);
     // Replaces how the help file is opened (the program's help window by default); returns false when it could
@@ -101,6 +107,7 @@ private:
 
     std::unique_ptr<CJournalWindowFactory> m_factory;
     CUserPrompts& m_prompts;
+    bool m_ending = false;
     std::unique_ptr<QSettings> m_settings;
     std::unique_ptr<CMainFrame> m_frame;
     CInstanceGuard* m_guard = nullptr;

@@ -1,14 +1,17 @@
 #include "app/CJournalDocWindowFactory.h"
 
-#include "app/ProgramDirectory.h"
 #include "base/CUserPrompts.h"
+#include "base/ProgramDirectory.h"
 
 #include "base/CommandIds.h"
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
+#include "doc/RecoveryCopy.h"
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
 #include "print/PageSetup.h"
+#include "review/QtReviewDialogs.h"
+#include "review/ReviewCommands.h"
 #include "spell/CSpellCheckDlg.h"
 #include "spell/SpellCheckSession.h"
 #include "spell/SpellChecker.h"
@@ -21,6 +24,7 @@
 #include "transfer/BackupCommands.h"
 #include "transfer/ExportFiles.h"
 #include "transfer/ImportFiles.h"
+#include "transfer/QtForeignTransferDialogs.h"
 #include "transfer/QtTransferDialogs.h"
 
 #include <QEvent>
@@ -30,6 +34,7 @@
 #include <QPointer>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
 #include <QTimer>
 
 #include <functional>
@@ -69,7 +74,8 @@ public:
         : m_doc(&doc), m_prompts(prompts), m_dialogs(dialogs), m_printDialogs(printDialogs), m_printTopics(printTopics),
           m_backupDialogs(backupDialogs), m_path(QFileInfo(doc.PathName()).absoluteFilePath()),
           m_view(new CJournalView(doc, prompts)), m_locateDialogs(m_view),
-          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
+          m_transferDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics()),
+          m_foreignDialogs(m_view, static_cast<bool>(ProgramTopicFilter()), ProgramMarkTopics())
     {
         m_view->setFrameShape(QFrame::NoFrame);
         QObject::connect(&doc, &CJournalDoc::titleChanged, &m_context, [this] { NotifyTitleChanged(); });
@@ -94,7 +100,20 @@ public:
         m_spellingAsYouType = std::move(enabled);
         ApplySpellingSetting();
     }
-    void OnSettingsChanged() override { ApplySpellingSetting(); }
+    void OnSettingsChanged() override
+    {
+        ApplySpellingSetting();
+        if (m_doc && m_recoveryCopies)
+            m_doc->SetRecoveryCopies(m_recoveryCopies() ? RecoveryFolder() : QString());
+    }
+    void SetRecoveryCopies(std::function<bool()> enabled) { m_recoveryCopies = std::move(enabled); }
+    void ShowOnThisDayIfAny() override
+    {
+        if (!m_doc || !m_view)
+            return;
+        QtReviewDialogs dialogs(m_view);
+        ShowOnThisDay(*m_doc, dialogs, m_prompts, true);
+    }
     ~CJournalDocWindow() override
     {
         // Until placed in a window, the content owns its view.
@@ -129,6 +148,9 @@ public:
             return false;
         if (id == cmd::UndoAllChanges)
             return m_doc->CanUndoAllChanges();
+        // The commands that put text into the entry take none on a read-only one, as typing does not.
+        if (TakesText(id) && m_view->isReadOnly())
+            return false;
         if (IsDocumentCommand(id) || (m_printDialogs && IsPrintCommand(id)) || IsBackupCommand(id))
             return true;
         return m_view->IsCommandEnabled(id);
@@ -150,7 +172,7 @@ public:
     }
     void ExecuteCommand(int id) override
     {
-        if (!m_doc || !m_view)
+        if (!m_doc || !m_view || (TakesText(id) && m_view->isReadOnly()))
             return;
         switch (id) {
         case cmd::FileSave:
@@ -205,6 +227,16 @@ public:
         case cmd::ThoughtOfTheDay:
             ShowThought();
             break;
+        case cmd::JournalOverview: {
+            QtReviewDialogs dialogs(m_view);
+            ShowJournalOverview(*m_doc, dialogs, m_prompts, JournalDate::Today());
+            break;
+        }
+        case cmd::OnThisDay: {
+            QtReviewDialogs dialogs(m_view);
+            ShowOnThisDay(*m_doc, dialogs, m_prompts);
+            break;
+        }
         case cmd::SpellCheck:
             RunSpellCheck(*m_view, SpellChecker::Shared(ProgramDirectory()), UserDictionaryPath(), m_prompts);
             if (m_highlighter)
@@ -232,6 +264,12 @@ public:
         case cmd::ExportEntry:
             ExportCurrentEntry(*m_doc, m_prompts);
             break;
+        case cmd::ImportForeign:
+            ImportFromAnotherProgram(*m_doc, m_prompts, m_foreignDialogs);
+            break;
+        case cmd::ExportBook:
+            ExportAsMarkdownOrHtml(*m_doc, m_prompts, m_foreignDialogs);
+            break;
         default:
             m_view->ExecuteCommand(id);
             break;
@@ -239,6 +277,9 @@ public:
     }
 
 private:
+    // Document commands that put text into the entry (the spelling check changes its words).
+    static bool TakesText(int id) { return id == cmd::TopicList || id == cmd::ImportEntry || id == cmd::SpellCheck; }
+
     static bool IsDocumentCommand(int id)
     {
         switch (id) {
@@ -250,6 +291,8 @@ private:
         case cmd::TopicList:
         case cmd::Bookmarks:
         case cmd::ThoughtOfTheDay:
+        case cmd::JournalOverview:
+        case cmd::OnThisDay:
         case cmd::SpellCheck:
         case cmd::Locate:
         case cmd::RepeatLocate:
@@ -257,6 +300,8 @@ private:
         case cmd::ImportEntry:
         case cmd::ExportMultiple:
         case cmd::ExportEntry:
+        case cmd::ImportForeign:
+        case cmd::ExportBook:
             return true;
         default:
             return false;
@@ -333,13 +378,22 @@ private:
     void ShowThought()
     {
         const QString programDirectory = ProgramDirectory();
+        QTextDocumentFragment thought;
         auto runDialog = [&](const QList<ThemeEntry>& themes, CJournalStore& store, int month, int day) {
             CThoughtDlg dialog(themes, store, programDirectory, month, day, m_view->window());
-            return dialog.exec() == QDialog::Accepted;
+            dialog.SetPasteAllowed(!m_view->isReadOnly());
+            if (dialog.exec() != QDialog::Accepted)
+                return false;
+            thought = dialog.Pasted();
+            return true;
         };
-        // Paste has filled the clipboard: it replaces the selection or goes in at the caret.
-        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view)
-            m_view->ExecuteCommand(cmd::EditPaste);
+        // Paste has filled the clipboard too; the thought replaces the selection or goes in at the caret.
+        if (ShowThoughtOfTheDay(*m_doc, m_prompts, programDirectory, runDialog) && m_view && m_doc &&
+            !m_view->isReadOnly()) {
+            QTextCursor caret = m_view->textCursor();
+            InsertThought(caret, thought, m_doc->JournalCharFormat());
+            m_view->setTextCursor(caret);
+        }
     }
 
     // The document closed on its own (the journal was deleted): its window goes without saving anything.
@@ -365,11 +419,13 @@ private:
     QString m_path;
     QPointer<CJournalView> m_view;
     std::function<bool()> m_spellingAsYouType;
+    std::function<bool()> m_recoveryCopies;
     QPointer<SpellHighlighter> m_highlighter;
     bool m_shown = false;           // the entry has been painted once
     bool m_waitingForPaint = false; // for that first paint, to load the dictionary after it
     QtLocateDialogs m_locateDialogs;
     QtTransferDialogs m_transferDialogs;
+    QtForeignTransferDialogs m_foreignDialogs;
     bool m_closing = false;
     // The context of the connections above: they end with the content, not with the view it leaves behind.
     QObject m_context;
@@ -385,11 +441,19 @@ CJournalDocWindowFactory::~CJournalDocWindowFactory() = default;
 
 std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::OpenJournal(const QString& path, CUserPrompts& prompts)
 {
-    return WindowFor(m_manager.OpenJournal(path), prompts);
+    m_manager.SetRecoveryCopies(m_recoveryCopies && m_recoveryCopies() ? RecoveryFolder() : QString());
+    CJournalDoc* doc = m_manager.OpenJournal(path);
+    auto window = WindowFor(doc, prompts);
+    if (window) {
+        // Asked once the window shows, so the user sees which journal the question is about.
+        QTimer::singleShot(0, doc, [this, doc] { m_manager.OfferRecoveryCopies(*doc); });
+    }
+    return window;
 }
 
 std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::NewJournal(CUserPrompts& prompts)
 {
+    m_manager.SetRecoveryCopies(m_recoveryCopies && m_recoveryCopies() ? RecoveryFolder() : QString());
     return WindowFor(m_manager.NewJournal(m_dialogs), prompts);
 }
 
@@ -400,6 +464,7 @@ std::unique_ptr<CJournalWindowContent> CJournalDocWindowFactory::WindowFor(CJour
     auto window =
         std::make_unique<CJournalDocWindow>(*doc, prompts, m_dialogs, m_printDialogs, m_printTopics, m_backupDialogs);
     window->SetSpellingAsYouType(m_spellingAsYouType);
+    window->SetRecoveryCopies(m_recoveryCopies);
     return window;
 }
 
@@ -407,4 +472,12 @@ CJournalView* JournalViewOf(CJournalWindowContent* content)
 {
     auto* window = dynamic_cast<CJournalDocWindow*>(content);
     return window ? window->View() : nullptr;
+}
+
+bool CJournalDocWindowFactory::SaveEveryEntry(const std::function<void(const QString& failure)>& unsaved)
+{
+    return m_manager.SaveEveryEntry([&](CJournalDoc& doc, const QString& reason) {
+        if (unsaved)
+            unsaved(QStringLiteral("The entry in %1 could not be saved: %2").arg(doc.Title(), reason));
+    });
 }

@@ -26,12 +26,16 @@ public:
     std::unique_ptr<CJournalWindowContent> OpenJournal(const QString& path, CUserPrompts& prompts) override;
     bool CanCreateJournals() const override { return true; }
     std::unique_ptr<CJournalWindowContent> NewJournal(CUserPrompts& prompts) override;
+    bool SaveEveryEntry(const std::function<void(const QString& failure)>& unsaved) override;
 
     CJournalDocManager& Manager() { return m_manager; }
     // Page setup, Print and Print Preview work in the windows made after this; dialogs must outlive them.
     // Whether the windows made after this mark misspelled words as the user types (asked again when the
     // settings change); without it they do not.
     void SetSpellingAsYouType(std::function<bool()> enabled) { m_spellingAsYouType = std::move(enabled); }
+    // Whether the journals opened after this keep recovery copies of the text being typed (asked again when the
+    // settings change); without it they do not.
+    void SetRecoveryCopies(std::function<bool()> enabled) { m_recoveryCopies = std::move(enabled); }
     void SetPrinting(CPrintDialogs* dialogs, PrintTopics topics)
     {
         m_printDialogs = dialogs;
@@ -50,6 +54,7 @@ private:
     CPrintDialogs* m_printDialogs = nullptr;
     PrintTopics m_printTopics;
     std::function<bool()> m_spellingAsYouType;
+    std::function<bool()> m_recoveryCopies;
 };
 
 // The view of a journal window's content, for tests and pictures; null for another kind of content.

@@ -40,6 +40,8 @@ public:
     virtual void ExecuteCommand(int id) = 0;
     // The program's settings changed (the Options dialog was accepted).
     virtual void OnSettingsChanged() {}
+    // At start, when Options asks for it: On this day for the day in view, only when it has entries.
+    virtual void ShowOnThisDayIfAny() {}
     // Brings a menu item or button of a command it handles up to date itself, for a state the check mark cannot
     // show (Mixed); false leaves it to IsCommandEnabled and IsCommandChecked.
     virtual bool UpdateAction(QAction& action, int id) const
@@ -93,6 +95,14 @@ public:
     {
         (void)prompts;
         return nullptr;
+    }
+    // The way out of an ending session: saves the entry in view of every open journal, asking nothing; each that
+    // cannot be saved has its recovery copy written and goes to unsaved in one sentence. False when one could not
+    // be saved.
+    virtual bool SaveEveryEntry(const std::function<void(const QString& failure)>& unsaved)
+    {
+        (void)unsaved;
+        return true;
     }
 };
 

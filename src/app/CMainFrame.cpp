@@ -388,15 +388,20 @@ QList<QMenu*> CMainFrame::CurrentMenus() const
 void CMainFrame::OnMenuInit()
 {
     UpdateCommandStates();
-    // Thought of the Day lives on only in the entry's context menu: the third menu loses its items 7 and 6.
+    // Thought of the Day lives on only in the entry's context menu: the third menu loses that item and the
+    // separator before it, found by the command's id so that the items around them stay.
     const QList<QMenu*> menus = CurrentMenus();
     if (menus.size() < 3)
         return;
     QMenu* third = menus[2];
-    for (int pos : {7, 6}) {
-        const QList<QAction*> actions = third->actions();
-        if (pos < actions.size())
-            third->removeAction(actions[pos]);
+    const QList<QAction*> actions = third->actions();
+    for (qsizetype i = 0; i < actions.size(); ++i) {
+        if (actions[i]->isSeparator() || actions[i]->data().toInt() != cmd::ThoughtOfTheDay)
+            continue;
+        if (i > 0 && actions[i - 1]->isSeparator())
+            third->removeAction(actions[i - 1]);
+        third->removeAction(actions[i]);
+        break;
     }
 }
 
@@ -609,6 +614,22 @@ bool CMainFrame::eventFilter(QObject* watched, QEvent* event)
         if (!topic.isEmpty())
             emit helpRequested(topic);
         return true;
+    }
+    // Escape that closes the last open menu gives the keyboard back to the entry: the menu bar would otherwise
+    // keep it, and the next letters typed would open menus.
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        CurrentMenus().contains(qobject_cast<QMenu*>(watched))) {
+        QTimer::singleShot(0, this, [this] {
+            if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+                return;
+            QWidget* entry = centralWidget();
+            if (CChildFrame* active = ActiveJournalWindow(); active && active->Content() && active->Content()->Widget())
+                entry = active->Content()->Widget();
+            menuBar()->setActiveAction(nullptr);
+            if (entry)
+                entry->setFocus(Qt::PopupFocusReason);
+        });
+        return false;
     }
     // F1 inside an open menu asks for help on the highlighted command.
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F1 &&

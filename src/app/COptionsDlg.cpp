@@ -9,10 +9,13 @@
 #include <QVBoxLayout>
 
 COptionsDlg::COptionsDlg(QWidget* parent)
-    : QDialog(parent), m_openLast(new QCheckBox(QStringLiteral("Start up with last journal(s) used"), this)),
-      m_maximize(new QCheckBox(QStringLiteral("Maximize Quillora on program start"), this)),
-      m_tiling(new QButtonGroup(this)), m_spelling(new QCheckBox(QStringLiteral("Check spelling as you type"), this))
+    : QDialog(parent), m_openLast(new QCheckBox(QStringLiteral("Start up with &last journal(s) used"), this)),
+      m_maximize(new QCheckBox(QStringLiteral("&Maximize Quillora on program start"), this)),
+      m_tiling(new QButtonGroup(this)), m_spelling(new QCheckBox(QStringLiteral("Check &spelling as you type"), this)),
+      m_onThisDay(new QCheckBox(QStringLiteral("Show On this &day at start when there are entries"), this)),
+      m_recovery(new QCheckBox(QStringLiteral("Save a &recovery copy while typing"), this))
 {
+    m_recovery->setObjectName(QStringLiteral("recoveryCopies"));
     setObjectName(QStringLiteral("Options"));
     setWindowTitle(QStringLiteral("Options"));
     m_openLast->setObjectName(QStringLiteral("1018"));
@@ -24,10 +27,10 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     {
         const char* id;
         const char* text;
-    } radios[] = {{"1021", "Tile (vertically) all open journal windows"},
-                  {"1006", "Tile (horizontally) all open journal windows"},
-                  {"1023", "Cascade all open journal windows"},
-                  {"1039", "None"}};
+    } radios[] = {{"1021", "Tile (&vertically) all open journal windows"},
+                  {"1006", "Tile (&horizontally) all open journal windows"},
+                  {"1023", "&Cascade all open journal windows"},
+                  {"1039", "&None"}};
     for (int i = 0; i < 4; ++i) {
         auto* radio = new QRadioButton(QString::fromUtf8(radios[i].text), group);
         radio->setObjectName(QString::fromLatin1(radios[i].id));
@@ -47,6 +50,8 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     layout->addWidget(group);
     layout->addSpacing(6);
     layout->addWidget(m_spelling);
+    layout->addWidget(m_onThisDay);
+    layout->addWidget(m_recovery);
     layout->addStretch(1);
     layout->addWidget(buttons);
     setFixedSize(sizeHint());
@@ -57,6 +62,8 @@ void COptionsDlg::SetValues(const StartupSettings& values)
     m_openLast->setChecked(values.openLastJournals != 0);
     m_maximize->setChecked(values.maximized == 1);
     m_spelling->setChecked(values.checkSpellingAsYouType != 0);
+    m_onThisDay->setChecked(values.onThisDayAtStart != 0);
+    m_recovery->setChecked(values.recoveryCopies != 0);
     // An exclusive group cannot show no button at all; it is made exclusive again once one is chosen.
     m_tiling->setExclusive(false);
     for (QAbstractButton* b : m_tiling->buttons())
@@ -73,5 +80,7 @@ StartupSettings COptionsDlg::Values() const
     s.maximized = m_maximize->isChecked() ? 1 : 0;
     s.fileOpenTiling = m_tiling->checkedId(); // -1 with none chosen
     s.checkSpellingAsYouType = m_spelling->isChecked() ? 1 : 0;
+    s.onThisDayAtStart = m_onThisDay->isChecked() ? 1 : 0;
+    s.recoveryCopies = m_recovery->isChecked() ? 1 : 0;
     return s;
 }

@@ -25,10 +25,13 @@ public:
     QCheckBox* MaximizeBox() const { return m_maximize; }
     QButtonGroup* TilingGroup() const { return m_tiling; }
     QCheckBox* SpellingBox() const { return m_spelling; }
+    QCheckBox* OnThisDayBox() const { return m_onThisDay; }
 
 private:
     QCheckBox* m_openLast;
     QCheckBox* m_maximize;
     QButtonGroup* m_tiling;
     QCheckBox* m_spelling;
+    QCheckBox* m_onThisDay;
+    QCheckBox* m_recovery;
 };

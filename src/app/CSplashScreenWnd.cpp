@@ -1,6 +1,6 @@
 #include "app/CSplashScreenWnd.h"
 
-#include "app/ProgramDirectory.h"
+#include "base/ProgramDirectory.h"
 
 #include <QApplication>
 #include <QDialog>

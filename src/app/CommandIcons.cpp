@@ -102,255 +102,362 @@ constexpr int kTitleMaximize = -4;
 constexpr int kTitleRestore = -5;
 constexpr int kTitleClose = -6;
 
+// The paragraph of the alignment pictures: its lines' lengths.
+constexpr qreal kParagraph[] = {12, 10, 12, 8};
+
+// Two chevrons pointing where the toolbar's hidden buttons are.
+void Chevrons(QPainter& p, const Palette& c, bool down)
+{
+    p.setPen(QPen(c.ink, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::NoBrush);
+    for (const qreal at : {6.0, 12.0}) {
+        QPolygonF chevron;
+        chevron << QPointF(at, 6) << QPointF(at + 5, 12) << QPointF(at, 18);
+        if (down)
+            for (QPointF& point : chevron)
+                point = QPointF(point.y(), point.x());
+        p.drawPolyline(chevron);
+    }
+}
+
+void DrawExtensionRight(QPainter& p, const Palette& c)
+{
+    Chevrons(p, c, false);
+}
+
+void DrawExtensionDown(QPainter& p, const Palette& c)
+{
+    Chevrons(p, c, true);
+}
+
+void DrawTitleMinimize(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 2.0));
+    p.drawLine(QPointF(6, 17), QPointF(18, 17));
+}
+
+void DrawTitleMaximize(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(6, 6, 12, 12));
+    p.drawLine(QPointF(6, 7.5), QPointF(18, 7.5));
+}
+
+void DrawTitleRestore(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 1.6));
+    p.setBrush(Qt::NoBrush);
+    p.drawPolyline(QPolygonF() << QPointF(9, 8) << QPointF(9, 5) << QPointF(19, 5) << QPointF(19, 15)
+                               << QPointF(16, 15));
+    p.drawRect(QRectF(5, 9, 11, 10));
+}
+
+void DrawTitleClose(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 2.0, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(7, 7), QPointF(17, 17));
+    p.drawLine(QPointF(17, 7), QPointF(7, 17));
+}
+
+void DrawFileNew(QPainter& p, const Palette& c)
+{
+    Page(p, c, QRectF(5, 2, 14, 19));
+    p.setPen(QPen(c.accent, 1.6));
+    p.drawLine(QPointF(16, 14), QPointF(22, 20));
+    p.drawLine(QPointF(22, 14), QPointF(16, 20));
+    p.drawLine(QPointF(19, 13), QPointF(19, 21));
+}
+
+void DrawFileOpen(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 1.2));
+    p.setBrush(QColor(230, 190, 90));
+    p.drawRect(QRectF(2, 6, 18, 14));
+    p.setBrush(QColor(245, 210, 120));
+    QPolygonF flap;
+    flap << QPointF(5, 10) << QPointF(23, 10) << QPointF(20, 20) << QPointF(2, 20);
+    p.drawPolygon(flap);
+}
+
+void DrawFileSave(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 1.2));
+    p.setBrush(c.accent);
+    p.drawRoundedRect(QRectF(3, 3, 18, 18), 2, 2);
+    p.setBrush(c.paper);
+    p.drawRect(QRectF(7, 3, 10, 6));
+    p.drawRect(QRectF(6, 13, 12, 8));
+}
+
+void DrawFilePrint(QPainter& p, const Palette& c)
+{
+    Page(p, c, QRectF(7, 2, 10, 9));
+    p.setPen(QPen(c.ink, 1.2));
+    p.setBrush(QColor(170, 170, 170));
+    p.drawRoundedRect(QRectF(2, 10, 20, 8), 2, 2);
+    p.setBrush(c.paper);
+    p.drawRect(QRectF(6, 15, 12, 7));
+}
+
+void DrawEditCut(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 1.6));
+    p.drawLine(QPointF(7, 3), QPointF(15, 15));
+    p.drawLine(QPointF(17, 3), QPointF(9, 15));
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(c.accent, 1.8));
+    p.drawEllipse(QPointF(7, 18), 3.2, 3.2);
+    p.drawEllipse(QPointF(17, 18), 3.2, 3.2);
+}
+
+void DrawEditCopy(QPainter& p, const Palette& c)
+{
+    Page(p, c, QRectF(3, 2, 12, 15));
+    Page(p, c, QRectF(9, 7, 12, 15));
+}
+
+void DrawEditPaste(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 1.2));
+    p.setBrush(QColor(190, 140, 80));
+    p.drawRoundedRect(QRectF(3, 4, 15, 18), 2, 2);
+    p.setBrush(QColor(150, 150, 150));
+    p.drawRect(QRectF(7, 2, 7, 4));
+    Page(p, c, QRectF(10, 9, 11, 13));
+}
+
+void DrawInsertTime(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 1.4));
+    p.setBrush(c.paper);
+    p.drawEllipse(QPointF(12, 12), 9, 9);
+    p.setPen(QPen(c.accent, 1.8, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(12, 12), QPointF(12, 6));
+    p.drawLine(QPointF(12, 12), QPointF(16, 14));
+}
+
+void DrawEditFind(QPainter& p, const Palette& c)
+{
+    Page(p, c, QRectF(3, 2, 13, 17));
+    Magnifier(p, c, QPointF(14, 13), 4.5);
+}
+
+void DrawLocate(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 1.2));
+    p.setBrush(c.accent);
+    p.drawRect(QRectF(2, 4, 12, 16));
+    p.setBrush(c.paper);
+    p.drawRect(QRectF(4, 4, 10, 16));
+    Magnifier(p, c, QPointF(15, 12), 4.5);
+}
+
+void DrawRepeatLocate(QPainter& p, const Palette& c)
+{
+    Magnifier(p, c, QPointF(10, 10), 5);
+    p.setPen(QPen(c.accent, 1.8));
+    p.setBrush(Qt::NoBrush);
+    p.drawArc(QRectF(12, 12, 10, 10), 90 * 16, 270 * 16);
+    p.setBrush(c.accent);
+    QPolygonF head;
+    head << QPointF(17, 10) << QPointF(20, 12.5) << QPointF(17, 15);
+    p.drawPolygon(head);
+}
+
+void DrawSpellCheck(QPainter& p, const Palette& c)
+{
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(9);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(c.ink);
+    p.drawText(QRectF(0, 1, 24, 11), Qt::AlignCenter, QStringLiteral("ABC"));
+    p.setPen(QPen(QColor(40, 150, 60), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    QPolygonF tick;
+    tick << QPointF(6, 16) << QPointF(10, 20) << QPointF(19, 12);
+    p.drawPolyline(tick);
+}
+
+void DrawFormatFont(QPainter& p, const Palette& c)
+{
+    QFont f(QStringLiteral("DejaVu Serif"));
+    f.setPixelSize(17);
+    p.setFont(f);
+    p.setPen(c.ink);
+    p.drawText(QRectF(0, 0, 16, 22), Qt::AlignCenter, QStringLiteral("A"));
+    f.setPixelSize(11);
+    p.setFont(f);
+    p.setPen(c.accent);
+    p.drawText(QRectF(12, 8, 12, 14), Qt::AlignCenter, QStringLiteral("a"));
+}
+
+void DrawBold(QPainter& p, const Palette& c)
+{
+    Letter(p, c, QStringLiteral("B"), true, false, false);
+}
+
+void DrawItalic(QPainter& p, const Palette& c)
+{
+    Letter(p, c, QStringLiteral("I"), false, true, false);
+}
+
+void DrawUnderline(QPainter& p, const Palette& c)
+{
+    Letter(p, c, QStringLiteral("U"), false, false, true);
+}
+
+void DrawAlignLeft(QPainter& p, const Palette& c)
+{
+    Lines(p, c, 4, 6, kParagraph, 4);
+}
+
+void DrawAlignCenter(QPainter& p, const Palette& c)
+{
+    static const qreal w[] = {16, 10, 16, 8};
+    p.setPen(QPen(c.ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 4; ++i)
+        p.drawLine(QPointF(12 - w[i] / 2, 6 + i * 3.5), QPointF(12 + w[i] / 2, 6 + i * 3.5));
+}
+
+void DrawAlignRight(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 1.6, Qt::SolidLine, Qt::RoundCap));
+    for (int i = 0; i < 4; ++i)
+        p.drawLine(QPointF(20 - kParagraph[i] - (i % 2) * 4, 6 + i * 3.5), QPointF(20, 6 + i * 3.5));
+}
+
+void DrawBullets(QPainter& p, const Palette& c)
+{
+    static const qreal w[] = {11, 11, 11};
+    p.setPen(Qt::NoPen);
+    p.setBrush(c.accent);
+    for (int i = 0; i < 3; ++i)
+        p.drawEllipse(QPointF(5, 6 + i * 6), 2, 2);
+    Lines(p, c, 9, 6, w, 3, 6);
+}
+
+void DrawAppExit(QPainter& p, const Palette& c)
+{
+    p.setPen(QPen(c.ink, 1.2));
+    p.setBrush(QColor(160, 110, 70));
+    p.drawRect(QRectF(3, 2, 11, 20));
+    p.setPen(QPen(c.accent, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(10, 12), QPointF(21, 12));
+    p.drawLine(QPointF(17, 8), QPointF(21, 12));
+    p.drawLine(QPointF(17, 16), QPointF(21, 12));
+}
+
+void DrawCalendar(QPainter& p, const Palette& c)
+{
+    CalendarGrid(p, c, QRectF(3, 3, 18, 17));
+}
+
+void DrawJumpToDate(QPainter& p, const Palette& c)
+{
+    CalendarGrid(p, c, QRectF(2, 2, 14, 14));
+    p.setPen(QPen(c.accent, 2.2, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(11, 19), QPointF(21, 19));
+    p.drawLine(QPointF(18, 16), QPointF(21, 19));
+    p.drawLine(QPointF(18, 22), QPointF(21, 19));
+}
+
+void DrawPreviousEntry(QPainter& p, const Palette& c)
+{
+    Arrow(p, c, 5, true);
+    Arrow(p, c, 12, true);
+}
+
+void DrawPreviousDay(QPainter& p, const Palette& c)
+{
+    Arrow(p, c, 9, true);
+}
+
+void DrawNextDay(QPainter& p, const Palette& c)
+{
+    Arrow(p, c, 9, false);
+}
+
+void DrawNextEntry(QPainter& p, const Palette& c)
+{
+    Arrow(p, c, 6, false);
+    Arrow(p, c, 13, false);
+}
+
+void DrawTopicList(QPainter& p, const Palette& c)
+{
+    static const qreal w[] = {8, 8, 8};
+    Page(p, c, QRectF(3, 2, 18, 20));
+    p.setPen(QPen(c.accent, 2));
+    p.drawLine(QPointF(6, 6), QPointF(16, 6));
+    Lines(p, c, 8, 10.5, w, 3);
+}
+
+void DrawBookmarks(QPainter& p, const Palette& c)
+{
+    Page(p, c, QRectF(3, 2, 16, 20));
+    QPolygonF ribbon;
+    ribbon << QPointF(12, 2) << QPointF(18, 2) << QPointF(18, 14) << QPointF(15, 11) << QPointF(12, 14);
+    p.setPen(QPen(c.ink, 0.8));
+    p.setBrush(c.accent2);
+    p.drawPolygon(ribbon);
+}
+
+void DrawBlankPage(QPainter& p, const Palette& c)
+{
+    Page(p, c, QRectF(5, 2, 14, 19));
+}
+
+struct Picture
+{
+    int id;
+    void (*draw)(QPainter&, const Palette&);
+};
+
+constexpr Picture kPictures[] = {
+    {kExtensionRight, DrawExtensionRight},
+    {kExtensionDown, DrawExtensionDown},
+    {kTitleMinimize, DrawTitleMinimize},
+    {kTitleMaximize, DrawTitleMaximize},
+    {kTitleRestore, DrawTitleRestore},
+    {kTitleClose, DrawTitleClose},
+    {cmd::FileNew, DrawFileNew},
+    {cmd::FileOpen, DrawFileOpen},
+    {cmd::FileSave, DrawFileSave},
+    {cmd::FilePrint, DrawFilePrint},
+    {cmd::EditCut, DrawEditCut},
+    {cmd::EditCopy, DrawEditCopy},
+    {cmd::EditPaste, DrawEditPaste},
+    {cmd::InsertTime, DrawInsertTime},
+    {cmd::EditFind, DrawEditFind},
+    {cmd::Locate, DrawLocate},
+    {cmd::RepeatLocate, DrawRepeatLocate},
+    {cmd::SpellCheck, DrawSpellCheck},
+    {cmd::FormatFont, DrawFormatFont},
+    {cmd::Bold, DrawBold},
+    {cmd::Italic, DrawItalic},
+    {cmd::Underline, DrawUnderline},
+    {cmd::AlignLeft, DrawAlignLeft},
+    {cmd::AlignCenter, DrawAlignCenter},
+    {cmd::AlignRight, DrawAlignRight},
+    {cmd::Bullets, DrawBullets},
+    {cmd::AppExit, DrawAppExit},
+    {cmd::Calendar, DrawCalendar},
+    {cmd::JumpToDate, DrawJumpToDate},
+    {cmd::PreviousEntry, DrawPreviousEntry},
+    {cmd::PreviousDay, DrawPreviousDay},
+    {cmd::NextDay, DrawNextDay},
+    {cmd::NextEntry, DrawNextEntry},
+    {cmd::TopicList, DrawTopicList},
+    {cmd::Bookmarks, DrawBookmarks},
+};
+
 void Draw(QPainter& p, int id, const Palette& c)
 {
-    static const qreal para[] = {12, 10, 12, 8};
-    switch (id) {
-    case kExtensionRight:
-    case kExtensionDown: {
-        // Two chevrons pointing where the hidden buttons are.
-        p.setPen(QPen(c.ink, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        p.setBrush(Qt::NoBrush);
-        for (const qreal at : {6.0, 12.0}) {
-            QPolygonF chevron;
-            chevron << QPointF(at, 6) << QPointF(at + 5, 12) << QPointF(at, 18);
-            if (id == kExtensionDown)
-                for (QPointF& point : chevron)
-                    point = QPointF(point.y(), point.x());
-            p.drawPolyline(chevron);
-        }
-        break;
-    }
-    case kTitleMinimize:
-        p.setPen(QPen(c.ink, 2.0));
-        p.drawLine(QPointF(6, 17), QPointF(18, 17));
-        break;
-    case kTitleMaximize:
-        p.setPen(QPen(c.ink, 1.6));
-        p.setBrush(Qt::NoBrush);
-        p.drawRect(QRectF(6, 6, 12, 12));
-        p.drawLine(QPointF(6, 7.5), QPointF(18, 7.5));
-        break;
-    case kTitleRestore:
-        p.setPen(QPen(c.ink, 1.6));
-        p.setBrush(Qt::NoBrush);
-        p.drawPolyline(QPolygonF() << QPointF(9, 8) << QPointF(9, 5) << QPointF(19, 5) << QPointF(19, 15)
-                                   << QPointF(16, 15));
-        p.drawRect(QRectF(5, 9, 11, 10));
-        break;
-    case kTitleClose:
-        p.setPen(QPen(c.ink, 2.0, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(7, 7), QPointF(17, 17));
-        p.drawLine(QPointF(17, 7), QPointF(7, 17));
-        break;
-    case cmd::FileNew: {
-        Page(p, c, QRectF(5, 2, 14, 19));
-        p.setPen(QPen(c.accent, 1.6));
-        p.drawLine(QPointF(16, 14), QPointF(22, 20));
-        p.drawLine(QPointF(22, 14), QPointF(16, 20));
-        p.drawLine(QPointF(19, 13), QPointF(19, 21));
-        break;
-    }
-    case cmd::FileOpen: {
-        p.setPen(QPen(c.ink, 1.2));
-        p.setBrush(QColor(230, 190, 90));
-        p.drawRect(QRectF(2, 6, 18, 14));
-        p.setBrush(QColor(245, 210, 120));
-        QPolygonF flap;
-        flap << QPointF(5, 10) << QPointF(23, 10) << QPointF(20, 20) << QPointF(2, 20);
-        p.drawPolygon(flap);
-        break;
-    }
-    case cmd::FileSave: {
-        p.setPen(QPen(c.ink, 1.2));
-        p.setBrush(c.accent);
-        p.drawRoundedRect(QRectF(3, 3, 18, 18), 2, 2);
-        p.setBrush(c.paper);
-        p.drawRect(QRectF(7, 3, 10, 6));
-        p.drawRect(QRectF(6, 13, 12, 8));
-        break;
-    }
-    case cmd::FilePrint: {
-        Page(p, c, QRectF(7, 2, 10, 9));
-        p.setPen(QPen(c.ink, 1.2));
-        p.setBrush(QColor(170, 170, 170));
-        p.drawRoundedRect(QRectF(2, 10, 20, 8), 2, 2);
-        p.setBrush(c.paper);
-        p.drawRect(QRectF(6, 15, 12, 7));
-        break;
-    }
-    case cmd::EditCut: {
-        p.setPen(QPen(c.ink, 1.6));
-        p.drawLine(QPointF(7, 3), QPointF(15, 15));
-        p.drawLine(QPointF(17, 3), QPointF(9, 15));
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(c.accent, 1.8));
-        p.drawEllipse(QPointF(7, 18), 3.2, 3.2);
-        p.drawEllipse(QPointF(17, 18), 3.2, 3.2);
-        break;
-    }
-    case cmd::EditCopy:
-        Page(p, c, QRectF(3, 2, 12, 15));
-        Page(p, c, QRectF(9, 7, 12, 15));
-        break;
-    case cmd::EditPaste: {
-        p.setPen(QPen(c.ink, 1.2));
-        p.setBrush(QColor(190, 140, 80));
-        p.drawRoundedRect(QRectF(3, 4, 15, 18), 2, 2);
-        p.setBrush(QColor(150, 150, 150));
-        p.drawRect(QRectF(7, 2, 7, 4));
-        Page(p, c, QRectF(10, 9, 11, 13));
-        break;
-    }
-    case cmd::InsertTime: {
-        p.setPen(QPen(c.ink, 1.4));
-        p.setBrush(c.paper);
-        p.drawEllipse(QPointF(12, 12), 9, 9);
-        p.setPen(QPen(c.accent, 1.8, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(12, 12), QPointF(12, 6));
-        p.drawLine(QPointF(12, 12), QPointF(16, 14));
-        break;
-    }
-    case cmd::EditFind:
-        Page(p, c, QRectF(3, 2, 13, 17));
-        Magnifier(p, c, QPointF(14, 13), 4.5);
-        break;
-    case cmd::Locate: {
-        p.setPen(QPen(c.ink, 1.2));
-        p.setBrush(c.accent);
-        p.drawRect(QRectF(2, 4, 12, 16));
-        p.setBrush(c.paper);
-        p.drawRect(QRectF(4, 4, 10, 16));
-        Magnifier(p, c, QPointF(15, 12), 4.5);
-        break;
-    }
-    case cmd::RepeatLocate: {
-        Magnifier(p, c, QPointF(10, 10), 5);
-        p.setPen(QPen(c.accent, 1.8));
-        p.setBrush(Qt::NoBrush);
-        p.drawArc(QRectF(12, 12, 10, 10), 90 * 16, 270 * 16);
-        p.setBrush(c.accent);
-        QPolygonF head;
-        head << QPointF(17, 10) << QPointF(20, 12.5) << QPointF(17, 15);
-        p.drawPolygon(head);
-        break;
-    }
-    case cmd::SpellCheck: {
-        QFont f(QStringLiteral("DejaVu Sans"));
-        f.setPixelSize(9);
-        f.setBold(true);
-        p.setFont(f);
-        p.setPen(c.ink);
-        p.drawText(QRectF(0, 1, 24, 11), Qt::AlignCenter, QStringLiteral("ABC"));
-        p.setPen(QPen(QColor(40, 150, 60), 2.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        QPolygonF tick;
-        tick << QPointF(6, 16) << QPointF(10, 20) << QPointF(19, 12);
-        p.drawPolyline(tick);
-        break;
-    }
-    case cmd::FormatFont: {
-        QFont f(QStringLiteral("DejaVu Serif"));
-        f.setPixelSize(17);
-        p.setFont(f);
-        p.setPen(c.ink);
-        p.drawText(QRectF(0, 0, 16, 22), Qt::AlignCenter, QStringLiteral("A"));
-        f.setPixelSize(11);
-        p.setFont(f);
-        p.setPen(c.accent);
-        p.drawText(QRectF(12, 8, 12, 14), Qt::AlignCenter, QStringLiteral("a"));
-        break;
-    }
-    case cmd::Bold:
-        Letter(p, c, QStringLiteral("B"), true, false, false);
-        break;
-    case cmd::Italic:
-        Letter(p, c, QStringLiteral("I"), false, true, false);
-        break;
-    case cmd::Underline:
-        Letter(p, c, QStringLiteral("U"), false, false, true);
-        break;
-    case cmd::AlignLeft:
-        Lines(p, c, 4, 6, para, 4);
-        break;
-    case cmd::AlignCenter: {
-        static const qreal w[] = {16, 10, 16, 8};
-        p.setPen(QPen(c.ink, 1.6, Qt::SolidLine, Qt::RoundCap));
-        for (int i = 0; i < 4; ++i)
-            p.drawLine(QPointF(12 - w[i] / 2, 6 + i * 3.5), QPointF(12 + w[i] / 2, 6 + i * 3.5));
-        break;
-    }
-    case cmd::AlignRight: {
-        p.setPen(QPen(c.ink, 1.6, Qt::SolidLine, Qt::RoundCap));
-        for (int i = 0; i < 4; ++i)
-            p.drawLine(QPointF(20 - para[i] - (i % 2) * 4, 6 + i * 3.5), QPointF(20, 6 + i * 3.5));
-        break;
-    }
-    case cmd::Bullets: {
-        static const qreal w[] = {11, 11, 11};
-        p.setPen(Qt::NoPen);
-        p.setBrush(c.accent);
-        for (int i = 0; i < 3; ++i)
-            p.drawEllipse(QPointF(5, 6 + i * 6), 2, 2);
-        Lines(p, c, 9, 6, w, 3, 6);
-        break;
-    }
-    case cmd::AppExit: {
-        p.setPen(QPen(c.ink, 1.2));
-        p.setBrush(QColor(160, 110, 70));
-        p.drawRect(QRectF(3, 2, 11, 20));
-        p.setPen(QPen(c.accent, 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(10, 12), QPointF(21, 12));
-        p.drawLine(QPointF(17, 8), QPointF(21, 12));
-        p.drawLine(QPointF(17, 16), QPointF(21, 12));
-        break;
-    }
-    case cmd::Calendar:
-        CalendarGrid(p, c, QRectF(3, 3, 18, 17));
-        break;
-    case cmd::JumpToDate: {
-        CalendarGrid(p, c, QRectF(2, 2, 14, 14));
-        p.setPen(QPen(c.accent, 2.2, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(11, 19), QPointF(21, 19));
-        p.drawLine(QPointF(18, 16), QPointF(21, 19));
-        p.drawLine(QPointF(18, 22), QPointF(21, 19));
-        break;
-    }
-    case cmd::PreviousEntry:
-        Arrow(p, c, 5, true);
-        Arrow(p, c, 12, true);
-        break;
-    case cmd::PreviousDay:
-        Arrow(p, c, 9, true);
-        break;
-    case cmd::NextDay:
-        Arrow(p, c, 9, false);
-        break;
-    case cmd::NextEntry:
-        Arrow(p, c, 6, false);
-        Arrow(p, c, 13, false);
-        break;
-    case cmd::TopicList: {
-        static const qreal w[] = {8, 8, 8};
-        Page(p, c, QRectF(3, 2, 18, 20));
-        p.setPen(QPen(c.accent, 2));
-        p.drawLine(QPointF(6, 6), QPointF(16, 6));
-        Lines(p, c, 8, 10.5, w, 3);
-        break;
-    }
-    case cmd::Bookmarks: {
-        Page(p, c, QRectF(3, 2, 16, 20));
-        QPolygonF ribbon;
-        ribbon << QPointF(12, 2) << QPointF(18, 2) << QPointF(18, 14) << QPointF(15, 11) << QPointF(12, 14);
-        p.setPen(QPen(c.ink, 0.8));
-        p.setBrush(c.accent2);
-        p.drawPolygon(ribbon);
-        break;
-    }
-    default: {
-        Page(p, c, QRectF(5, 2, 14, 19));
-        break;
-    }
-    }
+    for (const Picture& picture : kPictures)
+        if (picture.id == id)
+            return picture.draw(p, c);
+    DrawBlankPage(p, c);
 }
 
 class DrawnIconEngine : public QIconEngine

@@ -1,6 +1,6 @@
 #include "app/ProgramPictures.h"
 
-#include "app/ProgramDirectory.h"
+#include "base/ProgramDirectory.h"
 
 #include <QFileInfo>
 #include <QIconEngine>

@@ -2,13 +2,14 @@
 
 #include "base/CaptionWidth.h"
 #include "dates/CEnterTextDlg.h"
-#include "print/StatusWindows.h"
+#include "status/StatusWindows.h"
 #include "store/CPasswordDlg.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -31,20 +32,9 @@ QMessageBox::StandardButton ToButton(CUserPrompts::Answer a)
     return QMessageBox::NoButton;
 }
 
-} // namespace
-
-QWidget* QtUserPrompts::Owner() const
+void SetIcon(QMessageBox& box, CUserPrompts::Icon icon)
 {
-    if (m_owner)
-        return m_owner;
-    return QApplication::activeWindow();
-}
-
-CUserPrompts::Answer QtUserPrompts::Message(const QString& text, Icon icon, Buttons buttons, Answer defaultAnswer)
-{
-    QMessageBox box(Owner());
-    box.setWindowTitle(kCaption);
-    box.setText(text);
+    using Icon = CUserPrompts::Icon;
     switch (icon) {
     case Icon::None:
         box.setIcon(QMessageBox::NoIcon);
@@ -62,6 +52,31 @@ CUserPrompts::Answer QtUserPrompts::Message(const QString& text, Icon icon, Butt
         box.setIcon(QMessageBox::Question);
         break;
     }
+}
+
+// A message box sizes itself by its text alone: a short text would leave too little room for the caption.
+void LeaveRoomForTheCaption(QMessageBox& box)
+{
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(WidthForCaption(kCaption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+}
+
+} // namespace
+
+QWidget* QtUserPrompts::Owner() const
+{
+    if (m_owner)
+        return m_owner;
+    return QApplication::activeWindow();
+}
+
+CUserPrompts::Answer QtUserPrompts::Message(const QString& text, Icon icon, Buttons buttons, Answer defaultAnswer)
+{
+    QMessageBox box(Owner());
+    box.setWindowTitle(kCaption);
+    box.setText(text);
+    SetIcon(box, icon);
     switch (buttons) {
     case Buttons::Ok:
         box.setStandardButtons(QMessageBox::Ok);
@@ -78,10 +93,7 @@ CUserPrompts::Answer QtUserPrompts::Message(const QString& text, Icon icon, Butt
     }
     if (box.button(ToButton(defaultAnswer)))
         box.setDefaultButton(ToButton(defaultAnswer));
-    // A message box sizes itself by its text alone: a short text would leave too little room for the caption.
-    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
-        grid->addItem(new QSpacerItem(WidthForCaption(kCaption), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
-                      grid->rowCount(), 0, 1, grid->columnCount());
+    LeaveRoomForTheCaption(box);
     switch (box.exec()) {
     case QMessageBox::Yes:
         return Answer::Yes;
@@ -92,6 +104,30 @@ CUserPrompts::Answer QtUserPrompts::Message(const QString& text, Icon icon, Butt
     default:
         return buttons == Buttons::YesNo ? Answer::No : Answer::Cancel;
     }
+}
+
+CUserPrompts::Answer QtUserPrompts::AskThreeWay(const QString& text, Icon icon, const QStringList& answers,
+                                                Answer defaultAnswer)
+{
+    QMessageBox box(Owner());
+    box.setWindowTitle(kCaption);
+    box.setText(text);
+    SetIcon(box, icon);
+    // One role for all three keeps them in the order given; Escape is set apart below.
+    const Answer given[] = {Answer::Yes, Answer::No, Answer::Cancel};
+    QPushButton* buttons[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        buttons[i] = box.addButton(answers.value(i), QMessageBox::ActionRole);
+        if (given[i] == defaultAnswer)
+            box.setDefaultButton(buttons[i]);
+    }
+    box.setEscapeButton(buttons[1]);
+    LeaveRoomForTheCaption(box);
+    box.exec();
+    for (int i = 0; i < 3; ++i)
+        if (box.clickedButton() == buttons[i])
+            return given[i];
+    return Answer::No;
 }
 
 std::optional<QString> QtUserPrompts::PromptText(const QString& caption, int maxLength, const QString& initialText)

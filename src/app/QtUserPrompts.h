@@ -14,6 +14,7 @@ public:
     QWidget* Owner() const;
 
     Answer Message(const QString& text, Icon icon, Buttons buttons, Answer defaultAnswer) override;
+    Answer AskThreeWay(const QString& text, Icon icon, const QStringList& answers, Answer defaultAnswer) override;
     std::optional<QString> PromptText(const QString& caption, int maxLength, const QString& initialText) override;
     std::optional<QString> PromptTextWithHint(const QString& caption, int maxLength, const QString& initialText,
                                               const QString& hint) override;

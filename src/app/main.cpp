@@ -5,12 +5,14 @@
 #include "app/CMainFrame.h"
 #include "app/PrintFontChooser.h"
 #include "app/QtUserPrompts.h"
+#include "app/SessionEndSignals.h"
 #include "doc/QtDocDialogs.h"
 #include "print/QtPrintDialogs.h"
 #include "topics/CMarkTopicsDlg.h"
 #include "transfer/CBackupDlg.h"
 
 #include <QApplication>
+#include <QSessionManager>
 
 #include <cstdio>
 #include <cstring>
@@ -59,6 +61,8 @@ int main(int argc, char** argv)
     CJournalApp* running = nullptr;
     factory->SetSpellingAsYouType(
         [&running] { return running && ReadStartupSettings(running->Settings()).checkSpellingAsYouType != 0; });
+    factory->SetRecoveryCopies(
+        [&running] { return running && ReadStartupSettings(running->Settings()).recoveryCopies != 0; });
     CJournalApp journalApp(std::move(factory), prompts);
     running = &journalApp;
     printDialogs.SetHelp([&journalApp](const QString& topic) { journalApp.ShowHelp(topic); });
@@ -70,6 +74,12 @@ int main(int argc, char** argv)
         printFonts.SetParent(frame);
         backupDialogs.SetOwner(frame);
     });
+    // A logout, a shutdown or a closed terminal saves what is being typed on the way out.
+    SessionEndSignals sessionEnd;
+    QObject::connect(&sessionEnd, &SessionEndSignals::received, &journalApp,
+                     [&journalApp] { journalApp.EndSession(); });
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &journalApp,
+                     [&journalApp](QSessionManager&) { journalApp.SaveForSession(); });
     switch (journalApp.Start(CJournalApp::ParseCommandLine(app.arguments()))) {
     case CJournalApp::StartResult::SecondCopy:
         return 0;

@@ -108,6 +108,15 @@ public:
     virtual std::unique_ptr<CWaitWindow> OpenWait(const QString& line1) = 0;
     virtual std::unique_ptr<CPrintingWindow> OpenPrinting() = 0;
 
+    // A question with three answers of the caller's (texts with their & mnemonics) in the places of Yes, No and
+    // Cancel: Yes, No or Cancel is returned for the first, second and third. The second is the cautious one: it
+    // is what Escape (and a channel that cannot ask, answering No) gives.
+    virtual Answer AskThreeWay(const QString& text, Icon icon, const QStringList& answers, Answer defaultAnswer)
+    {
+        (void)answers;
+        return Message(text, icon, Buttons::YesNoCancel, defaultAnswer);
+    }
+
     // Conveniences over Message().
     void ShowMessage(const QString& text, Icon icon = Icon::Exclamation);
     // Yes/No question; true for Yes.

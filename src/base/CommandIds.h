@@ -45,6 +45,11 @@ enum : int
     Bookmarks = 32842,
     ThoughtOfTheDay = 32850,
     UndoAllChanges = 32851,
+    InsertTable = 32860,
+    ImportForeign = 32861,
+    ExportBook = 32862,
+    JournalOverview = 32880, // the figures, the year view and the month chart
+    OnThisDay = 32881,       // the entries of the day in view in earlier years
     FileNew = 57600,
     FileOpen = 57601,
     FileClose = 57602,

@@ -1,7 +1,10 @@
 // Backing a journal up into a zip archive and restoring it: backup, restore.
 #include "cli/CliCommand.h"
 #include "store/CJournalStore.h"
+#include "store/JournalFiles.h"
 #include "store/JournalLock.h"
+#include "store/RestorePlan.h"
+#include "store/StoreErrors.h"
 #include "transfer/BackupArchive.h"
 #include "transfer/RestoreArchive.h"
 
@@ -51,7 +54,7 @@ public:
                           .minArguments = 2,
                           .maxArguments = 2,
                           .options = {kSplitSize}},
-                         CliJournal::Access::Write, QStringLiteral("The backup could not be made"))
+                         CliJournal::Access::Read, QStringLiteral("The backup could not be made"))
     {}
 
 protected:
@@ -71,7 +74,27 @@ protected:
     int Body(CliJournal& journal, const QCommandLineParser& parser, CliIo& io) override
     {
         const quint64 partSize = m_partSize;
+        // Writers are held off while the files are copied one after another; other backups are not.
+        JournalLock lock;
+        bool alone = false;
+        QString why;
+        const QString basePath = journal.Store().BasePath();
+        switch (lock.TakeForBackup(ExistingOrAsGiven(basePath, JournalLock::kExtension), &alone, &why)) {
+        case JournalLock::Outcome::Taken:
+        case JournalLock::Outcome::BeingBackedUp:
+            break;
+        case JournalLock::Outcome::HeldByProgram:
+            io.PrintError(QStringLiteral("The journal is open in Quillora; close it there first."));
+            return kExitFailure;
+        case JournalLock::Outcome::HeldByCommandLine:
+            io.PrintError(QStringLiteral("The journal is being changed by quillora-cli; try again in a moment."));
+            return kExitFailure;
+        case JournalLock::Outcome::Failed:
+            io.PrintError(QStringLiteral("The backup could not be made (%1).").arg(why));
+            return kExitFailure;
+        }
         BackupRequest request;
+        request.removeLeftovers = alone;
         request.basePath = journal.Store().BasePath();
         request.archivePath = QFileInfo(parser.positionalArguments().at(1)).absoluteFilePath();
         request.partSize = partSize;
@@ -80,6 +103,10 @@ protected:
         case BackupOutcome::Code::Completed:
             for (const QString& file : outcome.files)
                 io.Print(QDir::toNativeSeparators(file));
+            // A copy before a repair is what a damaged journal wants; the user learns what it holds.
+            if (const QString index = DamagedIndexOf(request.basePath); !index.isEmpty())
+                io.PrintError(QStringLiteral("The backup holds the journal with its damaged index. ") +
+                              DamagedIndexText(index));
             return kExitOk;
         case BackupOutcome::Code::DiskFull:
         case BackupOutcome::Code::Cancelled:
@@ -120,10 +147,6 @@ int RestoreCommand::Execute(const QCommandLineParser& parser, CliIo& io)
 {
     const QStringList args = parser.positionalArguments();
     const QString folder = args.at(1);
-    if (!QFileInfo(folder).isDir()) {
-        io.PrintError(QStringLiteral("%1 is not a folder.").arg(folder));
-        return kExitFailure;
-    }
     const BackupSource source = InspectBackup(args.at(0), {});
     switch (source.status) {
     case BackupSource::Status::Ok:
@@ -140,32 +163,67 @@ int RestoreCommand::Execute(const QCommandLineParser& parser, CliIo& io)
                                      "restored.")
                           .arg(source.offender));
         return kExitFailure;
+    case BackupSource::Status::Encrypted:
+        io.PrintError(QStringLiteral("The backup is encrypted with a zip password; Quillora cannot restore it."));
+        return kExitFailure;
+    }
+    // A folder that is not there is made, as unzip -d does.
+    if (QFileInfo(folder).exists() && !QFileInfo(folder).isDir()) {
+        io.PrintError(QStringLiteral("%1 is not a folder.").arg(folder));
+        return kExitFailure;
+    }
+    if (!QFileInfo(folder).exists() && !QDir().mkpath(folder)) {
+        io.PrintError(QStringLiteral("The folder %1 cannot be made.").arg(folder));
+        return kExitFailure;
     }
     const QString basePath = QDir(folder).filePath(source.Base());
-    JournalLock lock;
-    if (!ExistingJournalFiles(folder, source.Base()).isEmpty()) {
+    const QString openText = QStringLiteral("The journal %1 is open; close it before restoring over it.").arg(basePath);
+    if (!ExistingJournalFiles(folder, source).isEmpty()) {
         if (!parser.isSet(kOverwrite)) {
             io.PrintError(
                 QStringLiteral("%1 already holds the journal %2; --overwrite replaces it.").arg(folder, source.Base()));
             return kExitFailure;
         }
-        // Held while the journal is replaced, so that nothing opens it meanwhile.
-        const QString lockFile = basePath + QLatin1String(JournalLock::kExtension);
-        const bool held = IsJournalLocked(basePath) ||
-                          (QFileInfo::exists(lockFile) && lock.Take(lockFile) != JournalLock::Outcome::Taken);
-        if (held) {
-            io.PrintError(QStringLiteral("The journal %1 is open; close it before restoring over it.").arg(basePath));
-            return kExitFailure;
-        }
     }
-    const RestoreOutcome outcome = RestoreMembers(source, folder);
+    // Held while the journal is replaced, so that nothing opens it meanwhile.
+    JournalLock lock;
+    QString why;
+    std::optional<QString> lockFile = FindJournalFile(basePath, JournalLock::kExtension);
+    if (!lockFile && QFileInfo::exists(RestoreMarkerPath(folder, source.Base())))
+        lockFile = basePath + QLatin1String(JournalLock::kExtension); // a stopped restore is finished under it
+    switch (lockFile ? lock.Take(*lockFile, &why) : JournalLock::Outcome::Taken) {
+    case JournalLock::Outcome::Taken:
+        break;
+    case JournalLock::Outcome::BeingBackedUp:
+        io.PrintError(QStringLiteral("The journal is being backed up; try again in a moment."));
+        return kExitFailure;
+    case JournalLock::Outcome::HeldByProgram:
+    case JournalLock::Outcome::HeldByCommandLine:
+        io.PrintError(openText);
+        return kExitFailure;
+    case JournalLock::Outcome::Failed:
+        io.PrintError(QStringLiteral("The backup was not fully restored (%1).").arg(why));
+        return kExitFailure;
+    }
+    if (lock.IsHeld())
+        if (const QString told = TidyAfterRestoresAndBackups(basePath); !told.isEmpty())
+            io.PrintError(told);
+    // A stopped restore that could be neither finished nor undone keeps its marker: nothing is put over it.
+    if (QFileInfo::exists(RestoreMarkerPath(folder, source.Base())))
+        return kExitFailure;
+    const RestoreOutcome outcome = RestoreMembers(source, folder, lock);
     switch (outcome.code) {
     case RestoreOutcome::Code::Restored:
+        if (!outcome.keptIn.isEmpty() || !source.check.skipped.empty())
+            io.PrintError(RestoredSummary(outcome, source));
         return kExitOk;
     case RestoreOutcome::Code::Refused:
         io.PrintError(QStringLiteral("The backup contains files that Quillora will not restore (%1); nothing was "
                                      "restored.")
                           .arg(outcome.offender));
+        return kExitFailure;
+    case RestoreOutcome::Code::Locked:
+        io.PrintError(openText);
         return kExitFailure;
     case RestoreOutcome::Code::NoRoom:
         io.PrintError(

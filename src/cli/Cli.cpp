@@ -1,5 +1,7 @@
 #include "cli/Cli.h"
 
+#include <algorithm>
+
 #define QUILLORA_CLI_GROUP(add) void add(CliCommandList& commands);
 #include "cli/CommandGroups.inc"
 #undef QUILLORA_CLI_GROUP
@@ -21,8 +23,11 @@ QString Usage(const CliCommandList& commands)
                                   "Works on Quillora journals from the command line.\n"
                                   "\n"
                                   "Commands:\n");
+    qsizetype width = 8; // the summaries line up after the longest name
     for (const auto& command : commands)
-        text += QStringLiteral("  %1  %2\n").arg(command->Spec().name, -8).arg(command->Spec().summary);
+        width = std::max(width, command->Spec().name.size());
+    for (const auto& command : commands)
+        text += QStringLiteral("  %1  %2\n").arg(command->Spec().name, -int(width)).arg(command->Spec().summary);
     text += QStringLiteral("\n"
                            "PATH is a journal's header file (diary.qlb) or its base path (diary). DATE is YYYYMMDD or\n"
                            "YYYY-MM-DD. A journal with a password asks for it on the terminal; --password-stdin\n"

@@ -5,6 +5,7 @@
 #include "store/CJournalStore.h"
 #include "store/DamagedEntries.h"
 #include "store/EntriesTable.h"
+#include "store/StoreErrors.h"
 
 #include <QRegularExpression>
 
@@ -101,6 +102,11 @@ EntriesTable* CliJournal::Table()
     if (m_readTable)
         return m_readTable.get();
     auto table = m_store.OpenEntriesForReading();
+    if (const QString index = DamagedIndexPath(table.status(), m_store.BasePath()); !table && !index.isEmpty()) {
+        m_io.PrintError(DamagedIndexText(index) +
+                        QStringLiteral(" (%1)").arg(QString::fromStdString(table.status().message())));
+        return nullptr;
+    }
     if (!table) {
         m_io.PrintError(QStringLiteral("The entries table of %1 cannot be opened (%2).")
                             .arg(m_store.BasePath(), QString::fromStdString(table.message())));
@@ -128,6 +134,11 @@ CliApplication JournalCommand::Needs(const QStringList& args) const
 
 int JournalCommand::Failed(const xbase::Status& status, CliIo& io) const
 {
+    // A reader that meets a damaged index stops there and says how to repair it.
+    if (const QString index = DamagedIndexPath(status, {}); !index.isEmpty()) {
+        io.PrintError(DamagedIndexText(index) + QStringLiteral(" (%1)").arg(QString::fromStdString(status.message())));
+        return kExitFailure;
+    }
     io.PrintError(QStringLiteral("%1 (%2).").arg(m_failureText, QString::fromStdString(status.message())));
     return kExitFailure;
 }
@@ -139,12 +150,13 @@ int JournalCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     CliPrompts prompts(io, parser.isSet(PasswordStdinOption()));
     ConfigurePrompts(prompts, parser);
     CJournalStore store(prompts);
-    if (!OpenJournalForCommand(store, prompts, parser.positionalArguments().at(0), io, parser.isSet(ConvertOption())))
+    if (!OpenJournalForCommand(store, prompts, JournalPath(parser), io, parser.isSet(ConvertOption())))
         return OpenFailureCode();
     // A writer waits for nobody: a journal another writer holds is refused with the store's message.
-    if (m_access == CliJournal::Access::Write && !store.TakeJournal())
+    const CliJournal::Access access = AccessFor(parser);
+    if (access == CliJournal::Access::Write && !store.TakeJournal())
         return OpenFailureCode();
-    CliJournal journal(store, prompts, io, m_access);
+    CliJournal journal(store, prompts, io, access);
     const int code = Body(journal, parser, io);
     if (store.IsEntriesTableOpen() && !store.CloseEntriesTable() && code == kExitOk)
         return Failed(store.LastTableStatus(), io);

@@ -108,8 +108,13 @@ public:
     CliApplication Needs(const QStringList& args) const override;
 
 protected:
+    // The journal's path among the arguments: the first, unless the command says otherwise.
+    virtual QString JournalPath(const QCommandLineParser& parser) const { return parser.positionalArguments().at(0); }
     // Checks the arguments after PATH before the journal is touched; kExitOk to go on.
     virtual int Prepare(const QCommandLineParser&, CliIo&) { return kExitOk; }
+    // How this command line takes the journal: the access given at construction unless a command decides by its
+    // options.
+    virtual CliJournal::Access AccessFor(const QCommandLineParser&) const { return m_access; }
     // The exit code when the journal cannot be opened or taken.
     virtual int OpenFailureCode() const { return kExitFailure; }
     // Sets up the prompts the journal is opened with, as the command's options say (list's --no-prompt).

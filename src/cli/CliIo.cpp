@@ -2,6 +2,7 @@
 
 #include <QFile>
 
+#include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <termios.h>
@@ -25,13 +26,25 @@ void CliIo::Write(const QByteArray& bytes) const
     out->write(bytes);
 }
 
+namespace {
+
+// The prompt and the line end after the password are shown if they can be; a terminal that takes neither is no
+// reason not to read the password.
+void ShowOnTerminal(int fd, const char* text, std::size_t size)
+{
+    if (::write(fd, text, size) < 0)
+        return;
+}
+
+} // namespace
+
 std::optional<QString> AskPasswordOnTerminal(const QString& prompt)
 {
     const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
     const QByteArray text = (prompt + QStringLiteral(": ")).toUtf8();
-    (void)::write(fd, text.constData(), static_cast<std::size_t>(text.size()));
+    ShowOnTerminal(fd, text.constData(), static_cast<std::size_t>(text.size()));
     termios saved = {};
     const bool isTerminal = ::tcgetattr(fd, &saved) == 0;
     if (isTerminal) {
@@ -41,8 +54,14 @@ std::optional<QString> AskPasswordOnTerminal(const QString& prompt)
     }
     QByteArray line;
     bool ended = false;
+    bool interrupted = false;
     char c = 0;
-    while (::read(fd, &c, 1) == 1) {
+    for (;;) {
+        const ssize_t got = ::read(fd, &c, 1);
+        if (got != 1) {
+            interrupted = got < 0 && errno == EINTR; // a signal that ends the program: no password
+            break;
+        }
         if (c == '\n') {
             ended = true;
             break;
@@ -51,9 +70,9 @@ std::optional<QString> AskPasswordOnTerminal(const QString& prompt)
     }
     if (isTerminal)
         ::tcsetattr(fd, TCSAFLUSH, &saved);
-    (void)::write(fd, "\n", 1);
+    ShowOnTerminal(fd, "\n", 1);
     ::close(fd);
-    if (!ended && line.isEmpty())
+    if (interrupted || (!ended && line.isEmpty()))
         return std::nullopt;
     if (line.endsWith('\r'))
         line.chop(1);

@@ -1,6 +1,7 @@
 // locate: the entries that contain or lack words or a phrase.
 #include "cli/CliCommand.h"
 #include "dates/DateText.h"
+#include "locate/LocateCriteria.h"
 #include "locate/LocateSearch.h"
 #include "store/CJournalStore.h"
 
@@ -50,6 +51,17 @@ protected:
         m_criteria.noneWords = parser.value(kNone);
         m_criteria.phrase = parser.value(kPhrase);
         m_criteria.matchCase = parser.isSet(kMatchCase);
+        // A search takes so many words in each list; one beyond them would be dropped unseen.
+        for (const QCommandLineOption* option : {&kAll, &kAny, &kNone}) {
+            const qsizetype words = parser.value(*option).split(QLatin1Char(' '), Qt::SkipEmptyParts).size();
+            if (words > kMaxSearchWords) {
+                io.PrintError(QStringLiteral("--%1 takes at most %2 words; %3 were given.")
+                                  .arg(option->names().first())
+                                  .arg(kMaxSearchWords)
+                                  .arg(words));
+                return kExitUsage;
+            }
+        }
         if (parser.isSet(kFrom) || parser.isSet(kTo)) {
             m_criteria.range = 1;
             m_criteria.startDate = JournalDate::FirstJournalDay();

@@ -159,6 +159,7 @@ int PrintCommand::Execute(const QCommandLineParser& parser, CliIo& io)
         io.PrintError(
             QStringLiteral("nothing to print: no entry in the range has text to print; %1 was not written").arg(out));
         return damaged.Any() ? kExitFailure : kExitOk;
+    case PrintResult::NoEntries:
     case PrintResult::Cancelled:
     case PrintResult::Failed:
         break;

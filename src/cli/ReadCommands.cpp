@@ -211,17 +211,21 @@ private:
     QString m_to;
 };
 
-// read PATH DATE [--rtf|--text]
+const QCommandLineOption kRecovered(QStringLiteral("recovered"),
+                                    QStringLiteral("The entry a repair took out of record N, whose date was no day."),
+                                    QStringLiteral("N"));
+
+// read PATH DATE [--rtf|--text], read PATH --recovered N
 class ReadCommand : public JournalCommand
 {
 public:
     ReadCommand()
         : JournalCommand({.name = QStringLiteral("read"),
                           .summary = QStringLiteral("Write the entry of a day to standard output."),
-                          .syntax = QStringLiteral("PATH DATE"),
-                          .minArguments = 2,
+                          .syntax = QStringLiteral("PATH DATE | PATH --recovered N"),
+                          .minArguments = 1,
                           .maxArguments = 2,
-                          .options = {kRtf, kText}},
+                          .options = {kRtf, kText, kRecovered}},
                          CliJournal::Access::Read, kReadFailed)
     {}
 
@@ -230,6 +234,21 @@ protected:
     {
         if (parser.isSet(kRtf) && parser.isSet(kText)) {
             io.PrintError(QStringLiteral("Choose one of --rtf and --text."));
+            return kExitUsage;
+        }
+        const qsizetype arguments = parser.positionalArguments().size();
+        if (parser.isSet(kRecovered)) {
+            bool number = false;
+            m_recovered = parser.value(kRecovered).toUInt(&number);
+            if (!number || m_recovered == 0 || arguments != 1) {
+                io.PrintError(QStringLiteral("usage: quillora-cli read [options] PATH --recovered N (N a record "
+                                             "number)"));
+                return kExitUsage;
+            }
+            return kExitOk;
+        }
+        if (arguments != 2) {
+            io.PrintError(QStringLiteral("usage: quillora-cli read [options] PATH DATE"));
             return kExitUsage;
         }
         const auto key = DateArgument(parser.positionalArguments().at(1), io);
@@ -241,6 +260,8 @@ protected:
 
     int Body(CliJournal& journal, const QCommandLineParser& parser, CliIo& io) override
     {
+        if (m_recovered != 0)
+            return ReadRecovered(journal, parser, io);
         EntriesTable* table = journal.Table();
         if (!table)
             return kExitFailure;
@@ -253,11 +274,34 @@ protected:
             io.PrintError(QStringLiteral("There is no entry on %1.").arg(DisplayDate(m_key)));
             return kExitFailure;
         }
+        return Print(**memo, parser, io);
+    }
+
+private:
+    int ReadRecovered(CliJournal& journal, const QCommandLineParser& parser, CliIo& io)
+    {
+        const CJournalStore& store = journal.Store();
+        auto memo = ReadRecoveredEntry(store.BasePath(), m_recovered, store.JournalKey());
+        if (!memo && memo.code() == xbase::StatusCode::NotFound) {
+            io.PrintError(QStringLiteral("There is no recovered entry %1 (%2).")
+                              .arg(m_recovered)
+                              .arg(RecoveredEntryPath(store.BasePath(), m_recovered)));
+            return kExitFailure;
+        }
+        if (!memo) {
+            io.PrintError(QStringLiteral("The recovered entry %1 is damaged and cannot be read.").arg(m_recovered));
+            return kExitFailure;
+        }
+        return Print(*memo, parser, io);
+    }
+
+    static int Print(const QByteArray& memo, const QCommandLineParser& parser, CliIo& io)
+    {
         if (parser.isSet(kRtf)) {
-            io.Write(**memo);
+            io.Write(memo);
             return kExitOk;
         }
-        QString text = EntryTextOf(**memo);
+        QString text = EntryTextOf(memo);
         text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         if (!text.endsWith(QLatin1Char('\n')))
             text += QLatin1Char('\n');
@@ -265,8 +309,8 @@ protected:
         return kExitOk;
     }
 
-private:
     QString m_key;
+    std::uint32_t m_recovered = 0;
 };
 
 } // namespace

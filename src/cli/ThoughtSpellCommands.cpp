@@ -1,5 +1,5 @@
 // Thought of the Day and spelling from the command line: themes, thought, spell.
-#include "app/ProgramDirectory.h"
+#include "base/ProgramDirectory.h"
 #include "cli/CliCommand.h"
 #include "dates/JournalDate.h"
 #include "rtf/RtfReader.h"

@@ -24,8 +24,8 @@ public:
 protected:
     int Body(CliJournal& journal, const QCommandLineParser&, CliIo& io) override
     {
-        for (const QString& entry : ReadEntryFile(TopicFilePath(journal.Store()), kTopicPieceLength))
-            io.Print(TopicDisplayText(entry));
+        for (const QString& line : TopicDisplayTexts(ReadEntryFile(TopicFilePath(journal.Store()), kTopicPieceLength)))
+            io.Print(line);
         return kExitOk;
     }
 };

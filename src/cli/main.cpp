@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QGuiApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 
@@ -17,10 +18,30 @@ void QuietMessages(QtMsgType type, const QMessageLogContext&, const QString& mes
         std::fprintf(stderr, "quillora-cli: %s\n", message.toLocal8Bit().constData());
 }
 
+// SIGTERM, SIGHUP and SIGINT wait until the command is done: a write in progress finishes, then the program exits
+// with 128 + the signal. The handler is installed without SA_RESTART, so a wait for the terminal (a password)
+// ends at once.
+volatile std::sig_atomic_t g_signal = 0;
+
+extern "C" void OnEndSignal(int signalNumber)
+{
+    g_signal = signalNumber;
+}
+
+void DeferEndSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = OnEndSignal;
+    sigemptyset(&action.sa_mask);
+    for (int signalNumber : {SIGTERM, SIGHUP, SIGINT})
+        (void)::sigaction(signalNumber, &action, nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    DeferEndSignals();
     qInstallMessageHandler(QuietMessages);
     JournalLock::SetHolderOfThisProcess(JournalLock::Holder::CommandLine);
     // The command line is ours: taken before Qt removes what it reads as its own options ("--name" is one of
@@ -47,5 +68,7 @@ int main(int argc, char** argv)
     CliIo io{&in, &out, &err, AskPasswordOnTerminal};
     const int code = RunCli(args, io);
     out.flush();
+    if (g_signal != 0)
+        return 128 + g_signal;
     return code;
 }

@@ -174,3 +174,11 @@ QString& FormatTodayForDisplay(QString& output, int index)
 {
     return FormatDisplayDate(output, FormatDateKey(JournalDate::Today()), index);
 }
+
+QString NoEntriesBetweenText(QStringView fromKey, QStringView toKey)
+{
+    QString from;
+    QString to;
+    return QStringLiteral("There are no entries between %1 and %2.")
+        .arg(FormatDisplayDate(from, fromKey, kTitleDisplayFormat), FormatDisplayDate(to, toKey, kTitleDisplayFormat));
+}

@@ -54,6 +54,9 @@ QString& FormatDisplayDate(QString& output, const JournalDate& date, int index);
 // The same for today's date on the local clock.
 QString& FormatTodayForDisplay(QString& output, int index);
 
+// What an export or print of a range of days that holds no entry says, its days in the title's display format.
+QString NoEntriesBetweenText(QStringView fromKey, QStringView toKey);
+
 // Reads a date the user typed, in the given locale: its short and long date forms (four-digit years accepted
 // where the short form has two), month names and their abbreviations (the locale's and English), ISO
 // yyyy-mm-dd, a weekday name (ignored), and an optional time of day (h:mm, h:mm:ss, with AM/PM or 24-hour),

@@ -50,6 +50,7 @@ struct FormatFacts
 {
     std::vector<Field> shortOrder;
     std::vector<Field> longOrder;
+    std::vector<Field> numericOrder; // of a date typed in numbers only
     QSet<QChar> separators;
     QSet<QString> literalWords;
 };
@@ -108,6 +109,9 @@ FormatFacts ReadFormats(const QLocale& locale)
         facts.shortOrder = usual;
     if (facts.longOrder.size() != 3)
         facts.longOrder = facts.shortOrder;
+    // The C locale names the month in its short form; its numeric dates are month first, as `date +%x` prints
+    // them there.
+    facts.numericOrder = locale.language() == QLocale::C ? usual : facts.shortOrder;
     return facts;
 }
 
@@ -318,7 +322,7 @@ std::optional<JournalDate> ParseUserDate(const QString& text, const QLocale& loc
             return std::nullopt;
         }
     } else if (numbers.size() == 3) {
-        std::vector<Field> order = facts.shortOrder;
+        std::vector<Field> order = facts.numericOrder;
         if (numbers[0].digits > 2)
             order = {Field::Year, Field::Month, Field::Day};
         const Token& d = numbers[Position(order, Field::Day)];
@@ -332,7 +336,7 @@ std::optional<JournalDate> ParseUserDate(const QString& text, const QLocale& loc
         // Day and month alone: the current year.
         if (numbers[0].digits > 2 || numbers[1].digits > 2)
             return std::nullopt;
-        const bool dayFirst = Position(facts.shortOrder, Field::Day) < Position(facts.shortOrder, Field::Month);
+        const bool dayFirst = Position(facts.numericOrder, Field::Day) < Position(facts.numericOrder, Field::Month);
         day = numbers[dayFirst ? 0 : 1].value;
         month = numbers[dayFirst ? 1 : 0].value;
         year = currentYear;
@@ -353,8 +357,17 @@ std::optional<JournalDate> ParseUserDate(const QString& text)
 
 QString UserDateFormsHint(const QDate& day, const QLocale& locale)
 {
-    // The short form with a four-digit year: a two-digit one reads too, but the full year is what it means.
+    // The short form with a four-digit year: a two-digit one reads too, but the full year is what it means. A
+    // short form that names the month (the C locale's) gives way to the numbers in the order they are read.
     QString shortFormat = locale.dateFormat(QLocale::ShortFormat);
+    if (shortFormat.contains(QLatin1String("MMM"))) {
+        QStringList fields;
+        for (const Field field : ReadFormats(locale).numericOrder)
+            fields << (field == Field::Day     ? QStringLiteral("d")
+                       : field == Field::Month ? QStringLiteral("M")
+                                               : QStringLiteral("yyyy"));
+        shortFormat = fields.join(QLatin1Char('/'));
+    }
     if (!shortFormat.contains(QLatin1String("yyyy")))
         shortFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     return QStringLiteral("For example: %1, %2 or %3")

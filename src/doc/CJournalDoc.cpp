@@ -1,5 +1,8 @@
 #include "doc/CJournalDoc.h"
 
+#include "doc/CRecoveryCopier.h"
+#include "doc/RecoveryCopy.h"
+
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
 #include "dates/TextHelpers.h"
@@ -72,6 +75,40 @@ QString PrivateRuntimeFolder()
     return folder;
 }
 
+// A folder only the user may enter: it exists (made when missing), is the user's own and has mode 0700.
+bool IsPrivateFolder(const QString& folder)
+{
+    struct stat st
+    {
+    };
+    return ::lstat(QFile::encodeName(folder).constData(), &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & 0777) == 0700;
+}
+
+// The program's folder of state under ~/.local/state (or $XDG_STATE_HOME), made 0700 when it is missing.
+QString PrivateStateFolder()
+{
+    QString state = qEnvironmentVariable("XDG_STATE_HOME");
+    if (state.isEmpty() || QDir::isRelativePath(state))
+        state = QDir::homePath() + QStringLiteral("/.local/state");
+    const QString folder = state + QStringLiteral("/quillora");
+    if (!QFileInfo(folder).isSymLink() && !QFileInfo::exists(folder) && QDir().mkpath(folder))
+        (void)::chmod(QFile::encodeName(folder).constData(), 0700);
+    return IsPrivateFolder(folder) ? folder : QString();
+}
+
+// "QRS}{n.dbf" in folder for the first n with no such file.
+QString FreeResultTableName(QString folder)
+{
+    AddTrailingSeparator(folder);
+    for (int n = 1;; ++n) {
+        const QString name = folder + QStringLiteral("QRS}{") + QString::number(n) + QStringLiteral(".dbf");
+        const QFileInfo file(name);
+        if (!file.exists() && !file.isSymLink())
+            return name;
+    }
+}
+
 bool IsTextEmpty(const QTextDocument& text)
 {
     return EntryIsEmpty(text);
@@ -86,6 +123,7 @@ CJournalDoc::CJournalDoc(CUserPrompts& prompts, QObject* parent)
 
 CJournalDoc::~CJournalDoc()
 {
+    m_copier.reset();
     if (m_resultTableNamed) {
         QFile::remove(m_resultTableName);
         QFile::remove(ChangeExtension(m_resultTableName, u"cdx"));
@@ -103,20 +141,28 @@ bool CJournalDoc::ChooseResultTableName()
         QFile::remove(ChangeExtension(m_resultTableName, u"cdx"));
         m_resultTableNamed = false;
     }
-    QString folder = encrypted ? PrivateRuntimeFolder() : QFileInfo(m_store->BasePath()).absolutePath();
+    const QString folder = encrypted ? PrivateRuntimeFolder() : QFileInfo(m_store->BasePath()).absolutePath();
     if (folder.isEmpty())
         return false;
-    AddTrailingSeparator(folder);
-    for (int n = 1;; ++n) {
-        const QString name = folder + QStringLiteral("QRS}{") + QString::number(n) + QStringLiteral(".dbf");
-        const QFileInfo file(name);
-        if (!file.exists() && !file.isSymLink()) {
-            m_resultTableName = name;
-            m_resultTableNamed = true;
-            m_resultTablePrivate = encrypted;
-            return true;
-        }
-    }
+    m_resultTableName = FreeResultTableName(folder);
+    m_resultTableNamed = true;
+    m_resultTablePrivate = encrypted;
+    return true;
+}
+
+bool CJournalDoc::ChoosePrivateResultTableName()
+{
+    if (m_resultTableNamed && m_resultTablePrivate)
+        return false;
+    QString folder = PrivateRuntimeFolder();
+    if (folder.isEmpty())
+        folder = PrivateStateFolder();
+    if (folder.isEmpty())
+        return false;
+    m_resultTableName = FreeResultTableName(folder);
+    m_resultTableNamed = true;
+    m_resultTablePrivate = true;
+    return true;
 }
 
 bool CJournalDoc::IsModified() const
@@ -177,10 +223,16 @@ bool CJournalDoc::Note(const xbase::Status& status)
 
 bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QString& key, CUserPrompts* progress)
 {
-    if (IsTextEmpty(text))
-        return Note(table.DeleteEntry(key).status());
+    const bool inView = &text == m_editor;
+    if (IsTextEmpty(text)) {
+        const bool deleted = Note(table.DeleteEntry(key).status());
+        if (deleted && inView)
+            m_storedHash = ::StoredEntryHash({});
+        return deleted;
+    }
     if (!Note(table.BeginEntry(key)))
         return false;
+    QCryptographicHash stored(QCryptographicHash::Sha256);
     RtfWriter writer(text);
     std::unique_ptr<CProgressWindow> window;
     if (progress) {
@@ -192,11 +244,16 @@ bool CJournalDoc::WriteEntry(EntriesTable& table, QTextDocument& text, const QSt
     while (writer.NextPiece(piece, EntriesTable::kPieceSize)) {
         if (!Note(table.AppendEntryPiece(piece)))
             return false;
+        stored.addData(piece);
         written += piece.size();
         if (window)
             window->SetProgressPos(written);
     }
-    return Note(table.FinishEntry());
+    if (!Note(table.FinishEntry()))
+        return false;
+    if (inView)
+        m_storedHash = stored.result();
+    return true;
 }
 
 bool CJournalDoc::EntryEditable() const
@@ -241,7 +298,10 @@ xbase::Status CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, c
 {
     std::optional<RtfReader> reader;
     std::optional<QByteArray> plain; // a memo that is not RTF, gathered whole
+    QCryptographicHash stored(QCryptographicHash::Sha256);
     const xbase::Result<bool> found = table.ReadEntry(key, [&](QByteArrayView piece) {
+        if (&text == m_editor)
+            stored.addData(piece);
         if (!reader && !plain) {
             if (!LooksLikeRtf(piece))
                 plain.emplace();
@@ -256,6 +316,8 @@ xbase::Status CJournalDoc::ReadEntry(EntriesTable& table, QTextDocument& text, c
     });
     if (!found.ok())
         return found.status();
+    if (&text == m_editor)
+        m_storedHash = stored.result();
     if (reader)
         (void)reader->Finish(); // what was sound is shown; a damaged entry shows as far as it reads
     if (plain) {
@@ -271,6 +333,7 @@ bool CJournalDoc::LoadEntry(TableUse use)
     bool ok = !reopen || m_store->OpenEntriesTable();
     bool damaged = false;
     ResetText(*m_editor);
+    m_storedHash = ::StoredEntryHash({});
     if (ok) {
         EntriesTable* table = m_store->Entries();
         const xbase::Status read =
@@ -321,6 +384,33 @@ bool CJournalDoc::GoToDay(const JournalDate& day, CUserPrompts& prompts)
     m_currentDay = day;
     (void)LoadEntry(TableUse::OpenHere);
     UpdateTitle();
+    return true;
+}
+
+void CJournalDoc::SetRecoveryCopies(const QString& folder)
+{
+    if (folder.isEmpty()) {
+        m_copier.reset();
+        return;
+    }
+    if (!m_copier)
+        m_copier = std::make_unique<CRecoveryCopier>(*this, folder);
+}
+
+bool CJournalDoc::ShowRecoveredText(const JournalDate& day, const QByteArray& rtf, CUserPrompts& prompts)
+{
+    if (day != m_currentDay && !GoToDay(day, prompts))
+        return false;
+    if (!EntryEditable())
+        return false;
+    ResetText(*m_editor);
+    if (LooksLikeRtf(rtf))
+        (void)ReadRtf(*m_editor, rtf);
+    else
+        QTextCursor(m_editor).insertText(QString::fromUtf8(rtf), JournalCharFormat());
+    // Shown as an edit: the user saves it, or Undo all changes goes back to the stored entry.
+    m_editor->setModified(true);
+    emit entryLoaded();
     return true;
 }
 
@@ -385,6 +475,7 @@ bool CJournalDoc::OnNewDocument(const NewJournalRequest& request, CUserPrompts& 
 bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
 {
     const QString headerPath = ChangeExtension(path, u"qlb");
+    m_store->FinishInterruptedRestore(headerPath);
     const std::optional<QString> found = FindJournalFile(headerPath);
     if (!found) {
         prompts.ShowMessage(QStringLiteral("File not found\n") + QDir::toNativeSeparators(headerPath));
@@ -400,19 +491,24 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
         return false;
     if (opened == CJournalStore::OpenResult::Opened)
         QFile::remove(m_store->BasePath() + kConvertedMarker); // left by a stop after the header was written
-    // A journal whose entries cannot be read at all is not opened as if it were empty.
+    // A journal whose entries cannot be read at all is not opened as if it were empty. The file named is the one
+    // that is damaged: the index, which a repair builds again, or the table.
+    const auto damagedText = [&] {
+        const QString index = DamagedIndexPath(m_store->LastTableStatus(), m_store->BasePath());
+        return !index.isEmpty() ? DamagedIndexText(index)
+                                : QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
+                                      .arg(m_store->JournalFilePath(CJournalStore::kTableExtension));
+    };
     if (!m_store->OpenEntriesTable()) {
         const bool locked = m_store->LastTableStatus().code() == xbase::StatusCode::Locked;
         prompts.ShowMessage(locked
                                 ? QStringLiteral("The journal is being changed by quillora-cli; try again in a moment.")
-                                : QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
-                                      .arg(m_store->JournalFilePath(CJournalStore::kTableExtension)));
+                                : damagedText());
         m_store->ReleaseJournal();
         return false;
     }
     if (!m_store->CloseEntriesTable()) {
-        prompts.ShowMessage(QStringLiteral("The journal file %1 is incomplete or damaged and cannot be opened.")
-                                .arg(m_store->JournalFilePath(CJournalStore::kTableExtension)));
+        prompts.ShowMessage(damagedText());
         m_store->ReleaseJournal();
         return false;
     }

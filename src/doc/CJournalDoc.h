@@ -14,6 +14,7 @@
 #include <vector>
 
 class CJournalStore;
+class CRecoveryCopier;
 class CUserPrompts;
 class EntriesTable;
 class QTextDocument;
@@ -88,12 +89,23 @@ public:
     // (and stays modified); anything else is appended or rewritten. progress, when given, shows "Saving current
     // entry...". Returns false only when the engine failed; the modified flag is then left set.
     bool SaveEntry(TableUse use, CUserPrompts* progress);
+    // Why the last SaveEntry failed, in the user's words.
+    QString SaveFailureText() const;
     // Fills the editor from the current day's record (empty with the journal font when there is none). Loading is
     // no edit: the undo history is empty afterwards and the modified flag is clear. A memo that is not RTF shows as
     // plain text. An entry that cannot be read is told to the user and is never saved over: it stays read-only
     // (EntryReadable false) until it is read again, at the next move to its day or at Undo all changes.
     bool LoadEntry(TableUse use);
     bool EntryReadable() const { return !m_unreadable; }
+    // SHA-256 of the stored entry of the day in view, as last read or written (StoredEntryHash of nothing when
+    // the day has none): what a recovery copy names as the text it started from.
+    QByteArray StoredEntryHash() const { return m_storedHash; }
+    // Recovery copies of the entry in view while it is modified, kept in folder; an empty folder turns them off.
+    void SetRecoveryCopies(const QString& folder);
+    CRecoveryCopier* RecoveryCopier() const { return m_copier.get(); }
+    // Shows text (a recovered copy's RTF) for day as the modified entry in view, after saving the day shown; the
+    // stored entry stays as it is until the user saves. False when the move to day failed.
+    bool ShowRecoveredText(const JournalDate& day, const QByteArray& rtf, CUserPrompts& prompts);
     // The entry in view may be changed: it was read, and the journal takes writes (no damage left unrepaired).
     bool EntryEditable() const;
     // The journal font as the format typing starts with in an empty entry; leaves the modified flag alone.
@@ -131,6 +143,10 @@ public:
     // named, when there is no such folder. A table named before encryption was turned on or off is deleted and a
     // name chosen afresh. The document deletes the table and its index when it is destroyed.
     [[nodiscard]] bool ChooseResultTableName();
+    // For a journal whose folder cannot take the table (a full or read-only disk): the table named afresh in the
+    // private runtime folder, or where the session has none, in a 0700 folder under ~/.local/state/quillora/.
+    // False, with the name as it was, when neither can be had or the table is there already.
+    [[nodiscard]] bool ChoosePrivateResultTableName();
     bool ResultTableNamed() const { return m_resultTableNamed; }
     const QString& ResultTableName() const { return m_resultTableName; }
 
@@ -146,7 +162,6 @@ signals:
 private:
     bool WriteEntry(EntriesTable& table, QTextDocument& text, const QString& key, CUserPrompts* progress);
     bool Note(const xbase::Status& status);
-    QString SaveFailureText() const;
     xbase::Status ReadEntry(EntriesTable& table, QTextDocument& text, const QString& key);
     bool Checkpoint(int step);
     bool SwitchEncryption(bool encrypt, const QString& password, CUserPrompts& prompts);
@@ -166,5 +181,7 @@ private:
     QString m_saveError; // why the last save failed
     QString m_resultTableName;
     bool m_resultTableNamed = false;
-    bool m_resultTablePrivate = false; // named in the runtime folder, for an encrypted journal
+    bool m_resultTablePrivate = false; // named in a private folder: an encrypted journal's, or the fallback
+    QByteArray m_storedHash;
+    std::unique_ptr<CRecoveryCopier> m_copier; // destroyed before the texts it watches
 };

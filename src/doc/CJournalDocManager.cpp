@@ -4,15 +4,15 @@
 #include "dates/TextHelpers.h"
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
+#include "doc/CRecoveryCopier.h"
+#include "doc/RecoveryCopy.h"
+#include "doc/RecoveryOffer.h"
 #include "store/JournalFiles.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
 
-namespace {
-
-// The canonical path of a journal's existing header file, from any path of it; empty when there is none.
 QString CanonicalHeaderPath(const QString& path)
 {
     const QString qlb = ChangeExtension(path, u"qlb");
@@ -20,9 +20,9 @@ QString CanonicalHeaderPath(const QString& path)
     return found ? QFileInfo(*found).canonicalFilePath() : QString();
 }
 
-} // namespace
-
-CJournalDocManager::CJournalDocManager(CUserPrompts& prompts, QObject* parent) : QObject(parent), m_prompts(prompts) {}
+CJournalDocManager::CJournalDocManager(CUserPrompts& prompts, QObject* parent)
+    : QObject(parent), m_prompts(prompts), m_recoveryFolder(RecoveryFolderPath())
+{}
 
 CJournalDocManager::~CJournalDocManager() = default;
 
@@ -78,8 +78,21 @@ CJournalDoc* CJournalDocManager::OpenJournal(const QString& path)
     return doc;
 }
 
+void CJournalDocManager::OfferRecoveryCopies(CJournalDoc& doc)
+{
+    ::OfferRecoveryCopies(doc, m_prompts, m_recoveryFolder);
+}
+
+void CJournalDocManager::SetRecoveryCopies(const QString& folder)
+{
+    m_copiesFolder = folder;
+    for (CJournalDoc* doc : m_docs)
+        doc->SetRecoveryCopies(folder);
+}
+
 void CJournalDocManager::Adopt(CJournalDoc* doc)
 {
+    doc->SetRecoveryCopies(m_copiesFolder);
     m_docs.push_back(doc);
     connect(doc, &CJournalDoc::closeRequested, this, [this, doc] {
         m_docs.erase(std::remove(m_docs.begin(), m_docs.end(), doc), m_docs.end());
@@ -96,5 +109,21 @@ bool CJournalDocManager::CloseAll()
     bool all = true;
     for (CJournalDoc* doc : docs)
         all = doc->OnCloseDocument(m_prompts) && all;
+    return all;
+}
+
+bool CJournalDocManager::SaveEveryEntry(const std::function<void(CJournalDoc& doc, const QString& reason)>& unsaved)
+{
+    bool all = true;
+    for (CJournalDoc* doc : std::vector<CJournalDoc*>(m_docs)) {
+        if (doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr))
+            continue;
+        all = false;
+        // The text goes to its recovery copy now, so that the next start offers it back.
+        if (CRecoveryCopier* copier = doc->RecoveryCopier())
+            copier->Flush();
+        if (unsaved)
+            unsaved(*doc, doc->SaveFailureText());
+    }
     return all;
 }

@@ -13,9 +13,9 @@
 
 CJournalNameDlg::CJournalNameDlg(CUserPrompts& prompts, QWidget* parent)
     : QDialog(parent), m_prompts(prompts), m_name(new QLineEdit(this)), m_password(new QLineEdit(this)),
-      m_currentLabel(new QLabel(QStringLiteral("Enter the current password"), this)), m_current(new QLineEdit(this)),
-      m_encrypt(new QCheckBox(QStringLiteral("Encrypt entries"), this)),
-      m_remove(new QCheckBox(QStringLiteral("Remove password and encryption"), this))
+      m_currentLabel(new QLabel(QStringLiteral("Enter the &current password"), this)), m_current(new QLineEdit(this)),
+      m_encrypt(new QCheckBox(QStringLiteral("&Encrypt entries"), this)),
+      m_remove(new QCheckBox(QStringLiteral("&Remove password and encryption"), this))
 {
     setWindowTitle(QStringLiteral("Journal Name and Password"));
     m_name->setObjectName(QStringLiteral("name"));
@@ -42,9 +42,9 @@ CJournalNameDlg::CJournalNameDlg(CUserPrompts& prompts, QWidget* parent)
     connect(buttons, &QDialogButtonBox::rejected, this, &CJournalNameDlg::reject);
 
     auto* layout = new QVBoxLayout(this);
-    auto* nameLabel = new QLabel(QStringLiteral("Title of journal:"), this);
+    auto* nameLabel = new QLabel(QStringLiteral("&Title of journal:"), this);
     nameLabel->setBuddy(m_name);
-    auto* passwordLabel = new QLabel(QStringLiteral("Password for this journal (optional):"), this);
+    auto* passwordLabel = new QLabel(QStringLiteral("&Password for this journal (optional):"), this);
     passwordLabel->setBuddy(m_password);
     layout->addWidget(nameLabel);
     layout->addWidget(m_name);

@@ -10,6 +10,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/EntryFonts.h"
 #include "editor/EntryNavigation.h"
+#include "editor/EntryTables.h"
 #include "editor/TriStateAction.h"
 #include "rtf/EntryPictures.h"
 #include "rtf/RtfReader.h"
@@ -20,14 +21,21 @@
 #include <QBuffer>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QFormLayout>
 #include <QImage>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTextBlock>
 #include <QTextDocumentFragment>
 #include <QTextDocumentWriter>
+#include <QTextTable>
 #include <QTime>
 #include <QUrl>
 
@@ -65,9 +73,52 @@ public:
         return kinds.value(names.indexOf(chosen));
     }
 
+    std::optional<QSize> ChooseTableSize() override
+    {
+        QDialog dialog(m_parent);
+        dialog.setWindowTitle(QStringLiteral("Insert Table"));
+        auto* layout = new QFormLayout(&dialog);
+        auto* rows = new QSpinBox(&dialog);
+        auto* columns = new QSpinBox(&dialog);
+        rows->setRange(1, kMaxTableRows);
+        columns->setRange(1, kMaxTableColumns);
+        rows->setValue(2);
+        columns->setValue(2);
+        layout->addRow(QStringLiteral("&Rows:"), rows);
+        layout->addRow(QStringLiteral("&Columns:"), columns);
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        layout->addRow(buttons);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return QSize(columns->value(), rows->value());
+    }
+
 private:
     QWidget* m_parent;
 };
+
+// The table commands of the context menu, in its order.
+struct TableMenuItem
+{
+    const char* text;
+    TableEdit edit;
+};
+constexpr TableMenuItem kTableMenu[] = {
+    {"Insert row &above", TableEdit::InsertRowAbove},
+    {"Insert row &below", TableEdit::InsertRowBelow},
+    {"Insert column &left", TableEdit::InsertColumnLeft},
+    {"Insert column &right", TableEdit::InsertColumnRight},
+    {"Delete r&ow", TableEdit::DeleteRow},
+    {"Delete colu&mn", TableEdit::DeleteColumn},
+    {"Delete &table", TableEdit::DeleteTable},
+    {"Mer&ge cells", TableEdit::MergeCells},
+    {"&Split cell", TableEdit::SplitCell},
+};
+
+// A table's columns share the width of a letter page's text.
+constexpr qreal kTableWidthPixels = 624;
 
 const QStringList kRtfMimeTypes = {QStringLiteral("text/rtf"), QStringLiteral("application/rtf"),
                                    QStringLiteral("text/richtext")};
@@ -114,7 +165,7 @@ const std::set<int>& ViewCommands()
                                       Bullets,       DefaultTopicFont, EditCopy,         EditCut,
                                       EditFind,      EditPaste,        EditPasteSpecial, EditFindNext,
                                       EditReplace,   EditSelectAll,    EditUndo,         FormatFont,
-                                      InsertObject,  EditLinks,        ObjectProperties};
+                                      InsertObject,  EditLinks,        ObjectProperties, InsertTable};
     return ids;
 }
 
@@ -123,8 +174,10 @@ const std::set<int>& ViewCommands()
 CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* parent)
     : QTextEdit(parent), m_doc(&doc), m_prompts(prompts)
 {
-    setDocument(doc.Editor());
+    // The wrap modes first: the document is laid out as it is set, and a layout that may break lines anywhere
+    // costs time in the square of a long word's length.
     Init();
+    setDocument(doc.Editor());
     // The document owns the text: when it goes first, the view must not keep showing a text that is gone.
     connect(&doc, &QObject::destroyed, this, [this] { setDocument(new QTextDocument(this)); });
     // An entry that could not be read, or a damaged journal not yet repaired, is never written over: the first
@@ -140,9 +193,9 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
 CJournalView::CJournalView(QTextDocument* text, CUserPrompts& prompts, QWidget* parent)
     : QTextEdit(parent), m_prompts(prompts)
 {
+    Init();
     if (text)
         setDocument(text);
-    Init();
 }
 
 CJournalView::~CJournalView()
@@ -181,7 +234,7 @@ bool CJournalView::IsCommandEnabled(int id) const
     using namespace cmd;
     switch (id) {
     case EditUndo:
-        return document()->isUndoAvailable();
+        return document()->isUndoAvailable() && !isReadOnly();
     case EditCut:
         return textCursor().hasSelection() && !isReadOnly();
     case EditCopy:
@@ -192,9 +245,25 @@ bool CJournalView::IsCommandEnabled(int id) const
         return !isReadOnly() && !Offer().kinds.isEmpty();
     case ObjectProperties:
         return CJournalCntrItem::AtCursor(textCursor()).IsValid();
+    case InsertTable:
+        return !isReadOnly();
     case EditLinks:
         // There are no linked objects on this platform.
         return false;
+    case Bold:
+    case Italic:
+    case Underline:
+    case InsertTime:
+    case AlignLeft:
+    case AlignRight:
+    case AlignCenter:
+    case Bullets:
+    case EditReplace:
+    case FormatFont:
+    case InsertObject:
+    case DefaultJournalFont:
+    case DefaultTopicFont:
+        return !isReadOnly(); // they change the entry (or the journal's fonts), as typing does
     default:
         return HandlesCommand(id);
     }
@@ -330,6 +399,9 @@ void CJournalView::ExecuteCommand(int id)
         break;
     case InsertObject:
         DoInsertObject();
+        break;
+    case InsertTable:
+        DoInsertTable();
         break;
     case ObjectProperties:
         DoObjectProperties();
@@ -653,13 +725,101 @@ QMenu* CJournalView::CreateContextMenu(QWidget* parent)
     return menu;
 }
 
+void CJournalView::DoInsertTable()
+{
+    if (isReadOnly() || !m_dialogs)
+        return;
+    const std::optional<QSize> size = m_dialogs->ChooseTableSize();
+    if (!size)
+        return;
+    QTextCursor cursor = textCursor();
+    if (InsertEntryTable(cursor, size->height(), size->width(), kTableWidthPixels))
+        setTextCursor(cursor);
+}
+
+void CJournalView::AddTableMenu(QMenu& menu)
+{
+    if (isReadOnly() || !textCursor().currentTable())
+        return;
+    QMenu* table = new QMenu(QStringLiteral("T&able"), &menu);
+    for (const TableMenuItem& item : kTableMenu) {
+        QAction* action = table->addAction(QString::fromLatin1(item.text));
+        action->setEnabled(CanEditTable(textCursor(), item.edit));
+        const TableEdit edit = item.edit;
+        connect(action, &QAction::triggered, this, [this, edit] {
+            QTextCursor cursor = textCursor();
+            if (EditTable(cursor, edit))
+                setTextCursor(cursor);
+            emit commandStatesChanged();
+        });
+    }
+    QAction* first = menu.actions().value(0);
+    menu.insertMenu(first, table);
+    menu.insertSeparator(first);
+}
+
 void CJournalView::contextMenuEvent(QContextMenuEvent* event)
 {
     QMenu* menu = CreateContextMenu(this);
+    AddTableMenu(*menu);
     if (m_contextMenuExtension)
         m_contextMenuExtension(*menu, viewport()->mapFromGlobal(event->globalPos()));
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
+}
+
+int CJournalView::ColumnBoundaryAt(const QPoint& viewportPos, QTextTable** table) const
+{
+    const QTextCursor at = cursorForPosition(viewportPos);
+    QTextTable* t = at.currentTable();
+    if (!t)
+        return -1;
+    const QPointF point(viewportPos.x() + horizontalScrollBar()->value(),
+                        viewportPos.y() + verticalScrollBar()->value());
+    *table = t;
+    return TableColumnBoundaryAt(*t, *document()->documentLayout(), at.position(), point, 3);
+}
+
+void CJournalView::mousePressEvent(QMouseEvent* event)
+{
+    QTextTable* table = nullptr;
+    const int column =
+        event->button() == Qt::LeftButton && !isReadOnly() ? ColumnBoundaryAt(event->position().toPoint(), &table) : -1;
+    if (column < 0) {
+        QTextEdit::mousePressEvent(event);
+        return;
+    }
+    m_columnDrag = {table, column, event->position().x(),
+                    TableColumnWidth(*table, *document()->documentLayout(), column)};
+}
+
+void CJournalView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_columnDrag.table) {
+        viewport()->setCursor(Qt::SplitHCursor);
+        return;
+    }
+    if (event->buttons() == Qt::NoButton && !isReadOnly()) {
+        QTextTable* table = nullptr;
+        if (ColumnBoundaryAt(event->position().toPoint(), &table) >= 0)
+            viewport()->setCursor(Qt::SplitHCursor);
+        else
+            viewport()->setCursor(Qt::IBeamCursor);
+    }
+    QTextEdit::mouseMoveEvent(event);
+}
+
+void CJournalView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_columnDrag.table) {
+        m_columnDrag = {};
+        QTextEdit::mouseReleaseEvent(event);
+        return;
+    }
+    const qreal width = m_columnDrag.startWidth + event->position().x() - m_columnDrag.startX;
+    SetTableColumnWidth(*m_columnDrag.table, *document()->documentLayout(), m_columnDrag.column, width);
+    m_columnDrag = {};
+    viewport()->setCursor(Qt::IBeamCursor);
 }
 
 void CJournalView::keyPressEvent(QKeyEvent* event)
@@ -681,6 +841,18 @@ void CJournalView::keyPressEvent(QKeyEvent* event)
     }
     if (ctrl && keypad && (event->key() == Qt::Key_Minus || event->key() == Qt::Key_Plus)) {
         ExecuteCommand(event->key() == Qt::Key_Plus ? cmd::NextDay : cmd::PreviousDay);
+        return;
+    }
+    // In a table Tab and Shift+Tab go from cell to cell (Tab in the last one adds a row), Ctrl+Tab types a tab.
+    if ((event->key() == Qt::Key_Tab || event->key() == Qt::Key_Backtab) && !isReadOnly() &&
+        textCursor().currentTable()) {
+        QTextCursor cursor = textCursor();
+        if (ctrl) {
+            cursor.insertText(QStringLiteral("\t"));
+            setTextCursor(cursor);
+        } else if (MoveToCell(cursor, event->key() == Qt::Key_Tab && !event->modifiers().testFlag(Qt::ShiftModifier))) {
+            setTextCursor(cursor);
+        }
         return;
     }
     QTextEdit::keyPressEvent(event);

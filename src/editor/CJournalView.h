@@ -17,6 +17,7 @@ class CFontChooser;
 class CUserPrompts;
 class QAction;
 class QMenu;
+class QTextTable;
 
 inline constexpr char kFinishedSearching[] = "Quillora has finished searching this entry.";
 
@@ -89,6 +90,9 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     bool canInsertFromMimeData(const QMimeData* source) const override;
     void insertFromMimeData(const QMimeData* source) override;
     QMimeData* createMimeDataFromSelection() const override;
@@ -99,6 +103,8 @@ private:
     void FormatSelectionFont();
     void DoInsertTime();
     void DoInsertObject();
+    void DoInsertTable();
+    void AddTableMenu(QMenu& menu);
     void DoObjectProperties();
     void OpenFindDialog(CFindReplaceDlg::Kind kind);
     void PasteSpecial();
@@ -121,6 +127,17 @@ private:
         int matchStart = -1, matchEnd = -1;
     } m_search;
     QPointer<CFindReplaceDlg> m_findDialog;
+
+    // A table column's boundary being dragged.
+    struct ColumnDrag
+    {
+        QPointer<QTextTable> table;
+        int column = -1;
+        qreal startX = 0;
+        qreal startWidth = 0;
+    } m_columnDrag;
+    // The column boundary under the pointer (document coordinates), or -1.
+    int ColumnBoundaryAt(const QPoint& viewportPos, QTextTable** table) const;
 
     // What the clipboard offers, asked once per change of the clipboard: every menu and toolbar update asks for
     // it, and on X11 each question is a round trip to the program that owns the clipboard.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSize>
 #include <QSizeF>
 
 #include <optional>
@@ -23,4 +24,6 @@ public:
     virtual std::optional<QSizeF> ChoosePictureSize(const QSizeF& natural, const QSizeF& shown) = 0;
     // Paste Special: one of the kinds the clipboard offers; nullopt on Cancel.
     virtual std::optional<PasteKind> ChoosePasteKind(const QList<PasteKind>& kinds) = 0;
+    // Insert > Table...: columns (width) and rows (height), 1 to 50 each; nullopt on Cancel.
+    virtual std::optional<QSize> ChooseTableSize() { return std::nullopt; }
 };

@@ -46,12 +46,13 @@ void CDataList::SetTable(xbase::Table* table)
     m_empty = false;
 }
 
-void CDataList::AddColumn(const QString& title, int width)
+void CDataList::AddColumn(const QString& title, int width, const QStringList& samples)
 {
     if (ColumnCount() >= kMaxColumns)
         return;
     m_titles.append(title);
     m_widths.push_back(width);
+    m_samples.push_back(samples);
     m_texts.resize(m_titles.size());
 }
 
@@ -310,7 +311,10 @@ void CDataList::Metrics()
             stretch = k;
             m_edges.push_back(m_edges.back());
         } else {
-            m_edges.push_back(m_edges.back() + width * average);
+            int pixels = width * average;
+            for (const QString& sample : m_samples[std::size_t(k - 1)])
+                pixels = std::max(pixels, metrics.horizontalAdvance(sample) + 8); // the cell's margins and rules
+            m_edges.push_back(m_edges.back() + pixels);
         }
     }
     if (stretch > 0) {

@@ -36,8 +36,9 @@ public:
     virtual void AttachTable() {}
 
     // Appends a column: width in average character widths of the font, or -1 for the column that takes the
-    // remaining width.
-    void AddColumn(const QString& title, int width);
+    // remaining width; a fixed column is at least as wide as the widest of samples in the list's font, so that no
+    // text of that form is cut.
+    void AddColumn(const QString& title, int width, const QStringList& samples = {});
     // Reloads every row in view: from the record GoToRecord(start) reaches, moved by skip records.
     void FillRows(long start, long skip);
 
@@ -124,6 +125,7 @@ private:
     std::vector<std::uint32_t> m_rows; // index 1 to m_visibleRows
     QStringList m_titles;
     std::vector<int> m_widths;
+    std::vector<QStringList> m_samples; // of each column
     std::vector<int> m_edges;
     int m_headerHeight = 0;
     int m_rowsBottom = 0;

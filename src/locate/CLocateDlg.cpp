@@ -28,7 +28,7 @@ CLocateDlg::CLocateDlg(CUserPrompts& prompts, QWidget* parent)
       m_entire(new QRadioButton(QStringLiteral("Search &entire journal"), this)),
       m_rangeRadio(new QRadioButton(QStringLiteral("Search &range of dates"), this)),
       m_startLabel(new QLabel(QStringLiteral("&Start date"), this)), m_start(NamedEdit("startDate", this)),
-      m_endLabel(new QLabel(QStringLiteral("E&nd date"), this)), m_end(NamedEdit("endDate", this)),
+      m_endLabel(new QLabel(QStringLiteral("En&d date"), this)), m_end(NamedEdit("endDate", this)),
       m_matchCase(new QCheckBox(QStringLiteral("&Match case?"), this))
 {
     setWindowTitle(QStringLiteral("Locate text in journal"));

@@ -13,7 +13,15 @@ CSearchResultList::~CSearchResultList()
 void CSearchResultList::AttachTable()
 {
     SetTable(m_results.Open(m_path).ok() ? m_results.Table() : nullptr);
-    AddColumn(QStringLiteral("DATE"), 20);
+    // The longest date of the column's format: every month name with every weekday name, a two-digit day.
+    QStringList dates;
+    for (int month = 1; month <= 12; ++month) {
+        for (int day = 22; day <= 28; ++day) {
+            QString text;
+            dates << FormatDisplayDate(text, JournalDate(2000, month, day), kSearchResultDisplayFormat);
+        }
+    }
+    AddColumn(QStringLiteral("DATE"), 20, dates);
     AddColumn(QStringLiteral("ENTRY"), -1);
 }
 

@@ -1,22 +1,12 @@
 #include "locate/CSearchResultsDlg.h"
 
+#include "base/DialogUnits.h"
 #include "dates/DateText.h"
 #include "locate/CSearchResultList.h"
 
 #include <QDialogButtonBox>
 #include <QFrame>
 #include <QVBoxLayout>
-
-namespace {
-
-// Dialog units: a quarter of the average character width across, an eighth of the font height down.
-QSize DialogUnits(const QWidget& w, int x, int y)
-{
-    const QFontMetrics metrics(w.font());
-    return QSize((x * metrics.averageCharWidth() + 2) / 4, (y * metrics.height() + 4) / 8);
-}
-
-} // namespace
 
 CSearchResultsDlg::CSearchResultsDlg(const QString& tablePath, QWidget* parent)
     : QDialog(parent), m_list(new CSearchResultList(this)), m_frame(new QFrame(this))
@@ -25,7 +15,7 @@ CSearchResultsDlg::CSearchResultsDlg(const QString& tablePath, QWidget* parent)
     // The frame marks where the list goes; the list lies exactly over it.
     m_frame->setObjectName(QStringLiteral("listFrame"));
     m_frame->setFrameShape(QFrame::Box);
-    m_frame->setMinimumSize(DialogUnits(*this, 296, 187));
+    m_frame->setMinimumSize(DialogUnitsSize(*this, 296, 187));
     m_list->setObjectName(QStringLiteral("searchResults"));
     m_list->setProperty("controlId", kListId);
     m_list->SetPath(tablePath);
@@ -38,7 +28,7 @@ CSearchResultsDlg::CSearchResultsDlg(const QString& tablePath, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_frame, 1);
     layout->addWidget(buttons);
-    resize(DialogUnits(*this, 310, 220));
+    resize(DialogUnitsSize(*this, 310, 220));
     m_list->raise();
     m_list->setFocus();
 }

@@ -1,5 +1,4 @@
 #include "locate/LocateSearch.h"
-
 #include "base/CUserPrompts.h"
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
@@ -9,7 +8,9 @@
 #include "store/EntriesTable.h"
 #include "store/MemoCipher.h"
 #include "store/MemoScramble.h"
+#include "store/StoreErrors.h"
 
+#include <QFileInfo>
 #include <QThread>
 #include <QThreadPool>
 
@@ -254,14 +255,18 @@ bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompt
     const LocateMatcher matcher(criteria);
 
     SearchResultTable results;
-    if (!results.Create(doc.ResultTableName())) {
+    // A journal's folder that cannot take the table (a full or read-only disk) leaves the search to a private one.
+    if (!results.Create(doc.ResultTableName()) &&
+        (!doc.ChoosePrivateResultTableName() || !results.Create(doc.ResultTableName()))) {
         prompts.ShowMessage(QStringLiteral("The search result table could not be created."));
         return false;
     }
     CJournalStore& store = doc.Store();
     if (!store.OpenEntriesTable()) {
         (void)results.Close();
-        prompts.ShowMessage(QStringLiteral("The journal's entries could not be read."));
+        const QString index = DamagedIndexPath(store.LastTableStatus(), store.BasePath());
+        prompts.ShowMessage(index.isEmpty() ? QStringLiteral("The journal's entries could not be read.")
+                                            : DamagedIndexText(index));
         return false;
     }
 
@@ -285,6 +290,8 @@ bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompt
     }
     if (!written)
         prompts.ShowMessage(QStringLiteral("The search results could not be written; the list may be incomplete."));
+    else if (const QString index = DamagedIndexPath(counts.status, store.BasePath()); !index.isEmpty())
+        prompts.ShowMessage(DamagedIndexText(index));
     else if (!counts.status.ok())
         prompts.ShowMessage(QStringLiteral("The journal's entries could not all be read; the search stopped there."));
     if (counts.unreadable > 0)
@@ -316,7 +323,8 @@ void LocateEntries(CJournalDoc& doc, CLocateDialogs& dialogs, CUserPrompts& prom
 
 void RepeatLastLocate(CJournalDoc& doc, CLocateDialogs& dialogs, CUserPrompts& prompts)
 {
-    if (!doc.ResultTableNamed()) {
+    // A name chosen for a search that never ran names no table: no search was made.
+    if (!doc.ResultTableNamed() || !QFileInfo::exists(doc.ResultTableName())) {
         Inform(prompts, QStringLiteral("You must do a locate first."));
         return;
     }

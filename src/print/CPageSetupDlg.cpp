@@ -122,7 +122,7 @@ CPageSetupDlg::CPageSetupDlg(const PageSetupValues& values, CUserPrompts& prompt
     dateGrid->addWidget(m_datePosition, 2, 1);
 
     auto* headerGroup = new QGroupBox(QStringLiteral("Header"), this);
-    m_printHeader = Check("printHeader", QStringLiteral("Print &header"), values.printHeader, headerGroup);
+    m_printHeader = Check("printHeader", QStringLiteral("Print h&eader"), values.printHeader, headerGroup);
     m_headerText = TextField("headerText", values.headerText, headerGroup);
     m_headerFontButton = FontButton("headerFont", headerGroup);
     auto* headerLayout = new QGridLayout(headerGroup);

@@ -32,7 +32,7 @@ CPrintJournalDlg::CPrintJournalDlg(const PrintOptions& options, const PrintDialo
     setWindowTitle(QStringLiteral("Print your journal"));
 
     auto* what = new QGroupBox(this);
-    const char* whatTexts[] = {"Print current entry", "Print entire journal", "Print range of dates"};
+    const char* whatTexts[] = {"Print &current entry", "Print entire &journal", "Print &range of dates"};
     const char* whatNames[] = {"currentEntry", "entireJournal", "dateRange"};
     auto* whatGroup = new QButtonGroup(this);
     auto* whatLayout = new QGridLayout(what);
@@ -43,8 +43,8 @@ CPrintJournalDlg::CPrintJournalDlg(const PrintOptions& options, const PrintDialo
     }
     m_start = Named(new QLineEdit(options.startText, what), "startDate");
     m_end = Named(new QLineEdit(options.endText, what), "endDate");
-    m_startLabel = new QLabel(QStringLiteral("Start date:"), what);
-    m_endLabel = new QLabel(QStringLiteral("End date:"), what);
+    m_startLabel = new QLabel(QStringLiteral("Start &date:"), what);
+    m_endLabel = new QLabel(QStringLiteral("&End date:"), what);
     m_startLabel->setBuddy(m_start);
     m_endLabel->setBuddy(m_end);
     whatLayout->addWidget(m_startLabel, 3, 0);
@@ -53,8 +53,8 @@ CPrintJournalDlg::CPrintJournalDlg(const PrintOptions& options, const PrintDialo
     whatLayout->addWidget(m_end, 4, 1);
 
     auto* topics = new QGroupBox(this);
-    const char* topicTexts[] = {"Print all text from each day", "Only print the following topics...",
-                                "Print all text except these topics..."};
+    const char* topicTexts[] = {"Print &all text from each day", "&Only print the following topics...",
+                                "Print all text e&xcept these topics..."};
     const char* topicNames[] = {"allText", "onlyTopics", "exceptTopics"};
     auto* topicGroup = new QButtonGroup(this);
     auto* topicLayout = new QGridLayout(topics);
@@ -64,15 +64,15 @@ CPrintJournalDlg::CPrintJournalDlg(const PrintOptions& options, const PrintDialo
         topicLayout->addWidget(m_topicMode[i], i, 0, 1, 2);
     }
     m_topicFilter = Named(new QLineEdit(options.topicFilter, topics), "topicFilter");
-    m_topicList = Named(new QPushButton(QStringLiteral("Topic List"), topics), "topicList");
+    m_topicList = Named(new QPushButton(QStringLiteral("Topic &List"), topics), "topicList");
     m_topicList->setAutoDefault(false);
     topicLayout->addWidget(m_topicFilter, 3, 0);
     topicLayout->addWidget(m_topicList, 3, 1);
 
     auto* optionsBox = new QGroupBox(QStringLiteral("Options"), this);
-    m_newPage = Named(new QCheckBox(QStringLiteral("Start each day on a new page"), optionsBox), "newPage");
+    m_newPage = Named(new QCheckBox(QStringLiteral("Start each day on a &new page"), optionsBox), "newPage");
     m_newPage->setChecked(options.newPagePerDay);
-    m_topicNames = Named(new QCheckBox(QStringLiteral("Print topic names"), optionsBox), "topicNames");
+    m_topicNames = Named(new QCheckBox(QStringLiteral("Print topic na&mes"), optionsBox), "topicNames");
     m_topicNames->setChecked(options.printTopicNames);
     m_startingPage = Named(new QLineEdit(QString::number(options.startingPage), optionsBox), "startingPage");
     auto* up = Named(new QToolButton(optionsBox), "pageUp");
@@ -85,7 +85,7 @@ CPrintJournalDlg::CPrintJournalDlg(const PrintOptions& options, const PrintDialo
     arrows->setSpacing(0);
     arrows->addWidget(up);
     arrows->addWidget(down);
-    auto* pageLabel = new QLabel(QStringLiteral("Starting page number"), optionsBox);
+    auto* pageLabel = new QLabel(QStringLiteral("Starting page n&umber"), optionsBox);
     pageLabel->setBuddy(m_startingPage);
     auto* pageRow = new QHBoxLayout;
     pageRow->addWidget(pageLabel);
@@ -102,7 +102,7 @@ CPrintJournalDlg::CPrintJournalDlg(const PrintOptions& options, const PrintDialo
                          QStringLiteral("Text File (form feed separating entries)"), QStringLiteral("PDF File")});
     m_printTo->setCurrentIndex(context.printerOnly ? PrintOptions::Printer : options.printTo);
     m_printTo->setEnabled(!context.printerOnly);
-    auto* printToLabel = new QLabel(QStringLiteral("Print to"), this);
+    auto* printToLabel = new QLabel(QStringLiteral("Print &to"), this);
     printToLabel->setBuddy(m_printTo);
 
     auto* pageSetup = Named(new QPushButton(QStringLiteral("Page &Setup"), this), "pageSetup");

@@ -54,5 +54,6 @@ public:
     virtual bool EditPrintOptions(PrintOptions& options, const PrintDialogContext& context) = 0;
     virtual CPrinterAccess& Printers() = 0;
     // Print Preview: shows the pages that paint draws on the device it is given (once per layout of the preview).
-    virtual void ShowPreview(const std::function<void(QPagedPaintDevice&)>& paint) = 0;
+    // True when the user asked to print from it: the caller then runs the Print command.
+    virtual bool ShowPreview(const std::function<void(QPagedPaintDevice&)>& paint) = 0;
 };

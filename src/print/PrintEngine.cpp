@@ -129,6 +129,25 @@ bool CutsSpan(const BreakPoints& points, double y)
 
 // Where the text goes on at the top of a new page: the next line at or below from, so that the space between two
 // paragraphs is not carried over to the top of a page.
+// The paragraph of the text's outermost level that begins above Y and goes on below it: a page that begins at Y
+// holds the rest of it.
+QTextBlock RunOnParagraph(QTextDocument& text, double y)
+{
+    QAbstractTextDocumentLayout& layout = *text.documentLayout();
+    for (QTextFrame::iterator it = text.rootFrame()->begin(); !it.atEnd(); ++it) {
+        if (it.currentFrame())
+            continue;
+        const QTextBlock block = it.currentBlock();
+        const QRectF rect = layout.blockBoundingRect(block);
+        if (rect.top() > y)
+            break;
+        if (rect.top() < y - kEpsilon && rect.bottom() > y + kEpsilon && block.layout() &&
+            block.layout()->lineCount() > 1)
+            return block;
+    }
+    return {};
+}
+
 double NextContentTop(const BreakPoints& points, double from)
 {
     const auto next = std::lower_bound(points.spans.begin(), points.spans.end(), from - kEpsilon,
@@ -257,6 +276,8 @@ bool CJournalPagePrinter::BeginDevice()
         m_painter.reset();
         return false;
     }
+    // A PDF stores the pictures without loss (Qt's PDF writer would otherwise make JPEGs of them).
+    m_painter->setRenderHint(QPainter::LosslessImageRendering);
     m_started = true;
     return true;
 }
@@ -383,9 +404,26 @@ void CJournalPagePrinter::PrintText(QTextDocument& text)
         p.translate(body.left(), areaTop - from);
         const QRectF clip(-body.left(), from, m_layout.sheetWidthTwips * m_layout.dpiX / 1440.0, to - from);
         p.setClipRect(clip);
-        // Only lines inside the slice are drawn at all: a line clipped away would still be text in a PDF.
-        context.clip = clip.adjusted(0, 1, 0, -1);
-        text.documentLayout()->draw(&p, context);
+        // Only lines inside the slice are drawn at all: a line clipped away would still be text in a PDF. The
+        // layout's own drawing of a paragraph also draws the line above the clip, so the paragraph that runs on
+        // from the last page has its lines of this page drawn one by one, and the layout draws from below it.
+        QRectF drawn = clip.adjusted(0, 1, 0, -1);
+        if (const QTextBlock runOn = RunOnParagraph(text, from); runOn.isValid()) {
+            const QRectF rect = text.documentLayout()->blockBoundingRect(runOn);
+            p.setPen(Qt::black);
+            const QTextLayout* lines = runOn.layout();
+            for (int i = 0; i < lines->lineCount(); ++i) {
+                const QTextLine line = lines->lineAt(i);
+                const double top = rect.top() + line.y();
+                if (top >= from - kEpsilon && top + line.height() <= to + kEpsilon)
+                    line.draw(&p, rect.topLeft());
+            }
+            drawn.setTop(std::max(drawn.top(), rect.bottom() + 1));
+        }
+        if (drawn.height() > 0) {
+            context.clip = drawn;
+            text.documentLayout()->draw(&p, context);
+        }
         p.restore();
         m_used = areaTop + (to - from);
         if (to >= end - kEpsilon)

@@ -31,6 +31,7 @@ const char kTopBottomMarginsOverlap[] = "The top and bottom margins you have sel
                                         "with the 'File, Page setup' command.";
 const char kNoPrinter[] = "You need to select a printer.";
 const char kCouldNotStart[] = "Could not start print job.";
+const char kNothingToPrint[] = "There is nothing to print.";
 
 QString NameInCapitals(const QString& path)
 {
@@ -125,6 +126,34 @@ PrintSource SourceOf(CJournalDoc& doc)
 {
     return PrintSource{doc.Store(), *doc.Scratch(), [&doc](QTextDocument& text) { doc.ResetText(text); },
                        FormatDateKey(doc.CurrentDay())};
+}
+
+// Bounds of the walk: the day in view only, a range of days, or (empty bounds) the whole journal; any is false
+// when no day can be in them.
+struct WalkBounds
+{
+    QString from;
+    QString to;
+    bool any = true;
+};
+
+WalkBounds BoundsOf(const PrintOptions& options, const QString& currentKey)
+{
+    WalkBounds bounds;
+    switch (options.what) {
+    case PrintOptions::CurrentEntry:
+        bounds.from = bounds.to = currentKey;
+        bounds.any = !currentKey.isEmpty();
+        break;
+    case PrintOptions::DateRange:
+        bounds.from = FormatDateKey(options.startDate);
+        bounds.to = FormatDateKey(options.endDate);
+        bounds.any = !bounds.from.isEmpty() && !bounds.to.isEmpty() && bounds.from <= bounds.to;
+        break;
+    default:
+        break;
+    }
+    return bounds;
 }
 
 void FilterEntry(QTextDocument& text, const PrintOptions& options, const PrintTopics& topics)
@@ -237,23 +266,10 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
         return PrintResult::Failed;
     }
     EntriesTable& table = ownTable ? *ownTable : *source.store.Entries();
-    // Bounds of the walk: the day in view only, a range of days, or (empty bounds) the whole journal.
-    QString from;
-    QString to;
-    bool any = true;
-    switch (options.what) {
-    case PrintOptions::CurrentEntry:
-        from = to = source.currentKey;
-        any = !from.isEmpty();
-        break;
-    case PrintOptions::DateRange:
-        from = FormatDateKey(options.startDate);
-        to = FormatDateKey(options.endDate);
-        any = !from.isEmpty() && !to.isEmpty() && from <= to;
-        break;
-    default:
-        break;
-    }
+    const WalkBounds bounds = BoundsOf(options, source.currentKey);
+    const QString& from = bounds.from;
+    const QString& to = bounds.to;
+    const bool any = bounds.any;
 
     QTextDocument& text = source.scratch;
     const qreal margin = text.documentMargin();
@@ -261,10 +277,12 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
         pages->PrepareText(text);
     PrintResult result = PrintResult::Nothing;
     bool readFailed = false;
+    bool anyRecord = false;
     DamagedEntries damaged;
     if (any) {
         const xbase::Status walked = table.Walk(
             [&](const QString& key) {
+                anyRecord = true;
                 xbase::Result<QByteArray> memo = table.CurrentEntry();
                 if (!memo.ok()) {
                     if (memo.status().code() == xbase::StatusCode::Damaged) {
@@ -315,10 +333,15 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
         (void)ownTable->Close();
     else
         (void)source.store.CloseEntriesTable();
+    // Emptied first: each of these lays the whole text out again.
+    source.resetText(text);
     text.documentLayout()->setPaintDevice(nullptr);
     text.setTextWidth(-1);
     text.setDocumentMargin(margin);
-    source.resetText(text);
+    if (options.what == PrintOptions::DateRange && any && !anyRecord && !readFailed) {
+        prompts.ShowMessage(NoEntriesBetweenText(from, to));
+        result = PrintResult::NoEntries;
+    }
     if (readFailed && result != PrintResult::Failed)
         prompts.ShowMessage(QStringLiteral("Some entries of the journal could not be read and were not printed."));
     if (damaged.Any())
@@ -364,6 +387,48 @@ void PrintJournal(CJournalDoc& doc, CUserPrompts& prompts, CPrintDialogs& dialog
     (void)PrintEntries(SourceOf(doc), options, *target, prompts, topics);
 }
 
+PrintableEntries FindPrintableEntry(const PrintSource& source, const PrintOptions& options, const PrintTopics& topics)
+{
+    const WalkBounds bounds = BoundsOf(options, source.currentKey);
+    if (!bounds.any)
+        return PrintableEntries::None;
+    std::unique_ptr<EntriesTable> ownTable;
+    if (source.readOnly) {
+        auto opened = source.store.OpenEntriesForReading();
+        if (!opened.ok())
+            return PrintableEntries::Found; // the print run tells what went wrong
+        ownTable = std::move(opened).value();
+    } else if (!source.store.OpenEntriesTable()) {
+        return PrintableEntries::Found;
+    }
+    EntriesTable& table = ownTable ? *ownTable : *source.store.Entries();
+    QTextDocument& text = source.scratch;
+    bool anyRecord = false;
+    bool found = false;
+    const xbase::Status walked = table.Walk(
+        [&](const QString&) {
+            anyRecord = true;
+            const xbase::Result<QByteArray> memo = table.CurrentEntry();
+            if (!memo.ok())
+                return true;
+            source.resetText(text);
+            if (!memo->isEmpty())
+                (void)ReadRtf(text, *memo);
+            FilterEntry(text, options, topics);
+            found = !EntryIsEmpty(text);
+            return !found;
+        },
+        bounds.from, bounds.to);
+    source.resetText(text);
+    if (ownTable)
+        (void)ownTable->Close();
+    else
+        (void)source.store.CloseEntriesTable();
+    if (found || !walked.ok())
+        return PrintableEntries::Found;
+    return anyRecord || options.what != PrintOptions::DateRange ? PrintableEntries::None : PrintableEntries::NoEntries;
+}
+
 void PrintPreview(CJournalDoc& doc, CUserPrompts& prompts, CPrintDialogs& dialogs, const PrintTopics& topics)
 {
     PrintOptions options;
@@ -379,10 +444,25 @@ void PrintPreview(CJournalDoc& doc, CUserPrompts& prompts, CPrintDialogs& dialog
     CPrinterAccess& printers = dialogs.Printers();
     if (!doc.OnSaveDocument(prompts))
         return;
+    // A preview of no page is no preview: it says why instead.
+    switch (FindPrintableEntry(SourceOf(doc), options, topics)) {
+    case PrintableEntries::NoEntries: {
+        const WalkBounds bounds = BoundsOf(options, QString());
+        prompts.ShowMessage(NoEntriesBetweenText(bounds.from, bounds.to));
+        return;
+    }
+    case PrintableEntries::None:
+        prompts.ShowMessage(QString::fromLatin1(kNothingToPrint));
+        return;
+    case PrintableEntries::Found:
+        break;
+    }
     const QString name = printers.PrinterName();
     const QString where = printers.PrinterWhere();
-    dialogs.ShowPreview([&](QPagedPaintDevice& device) {
+    const bool printAsked = dialogs.ShowPreview([&](QPagedPaintDevice& device) {
         const std::unique_ptr<CPrintTarget> target = MakeDeviceTarget(device, name, where);
         (void)PrintEntries(SourceOf(doc), options, *target, prompts, topics);
     });
+    if (printAsked)
+        PrintJournal(doc, prompts, dialogs, topics);
 }

@@ -82,7 +82,8 @@ struct PrintSource
 enum class PrintResult
 {
     Printed,   // at least one entry went out
-    Nothing,   // no entry in the range, or all filtered to nothing: no page, no file
+    Nothing,   // every entry of the range filtered to nothing: no page, no file
+    NoEntries, // the range of days holds no entry; the user was told
     Cancelled, // stopped in the printing window; what was printed stays
     Failed,    // refused or failed; the user was told
 };
@@ -93,9 +94,21 @@ enum class PrintResult
 PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options, CPrintTarget& target,
                          CUserPrompts& prompts, const PrintTopics& topics, DamagedEntries* damaged = nullptr);
 
+// Whether a print run of the options would print a page: an entry with text after the topic filter (Found), no
+// record in the range of days (NoEntries), or records that all filter to nothing (None). A table that cannot be
+// read counts as Found: the run itself tells what went wrong.
+enum class PrintableEntries
+{
+    Found,
+    None,
+    NoEntries
+};
+PrintableEntries FindPrintableEntry(const PrintSource& source, const PrintOptions& options, const PrintTopics& topics);
+
 // File > Print: the options, the target (output file name, or the current printer), the day in view saved, then
 // the run. Nothing is printed when that save fails; the failure is shown as moving to another day shows it.
 void PrintJournal(CJournalDoc& doc, CUserPrompts& prompts, CPrintDialogs& dialogs, const PrintTopics& topics);
 // File > Print Preview: the options with "Print to" fixed to the printer, then the preview of those pages (also
-// when the system has no printer).
+// when the system has no printer). With nothing to print it says so instead; the preview's Print button runs
+// File > Print.
 void PrintPreview(CJournalDoc& doc, CUserPrompts& prompts, CPrintDialogs& dialogs, const PrintTopics& topics);

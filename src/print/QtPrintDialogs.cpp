@@ -3,15 +3,23 @@
 #include "print/CPageSetupDlg.h"
 #include "print/CPrintJournalDlg.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 
 #include <memory>
 
 QPrinter* SessionPrinter()
 {
-    static const std::unique_ptr<QPrinter> printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    static const std::unique_ptr<QPrinter> printer = [] {
+        auto made = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        made->setDocName(QStringLiteral("Journal")); // the name of the job in the printer's queue
+        return made;
+    }();
     return printer.get();
 }
 
@@ -41,13 +49,30 @@ bool QtPrintDialogs::EditPrintOptions(PrintOptions& options, const PrintDialogCo
     return true;
 }
 
-void QtPrintDialogs::ShowPreview(const std::function<void(QPagedPaintDevice&)>& paint)
+bool QtPrintDialogs::ShowPreview(const std::function<void(QPagedPaintDevice&)>& paint)
 {
     QPrintPreviewDialog dialog(SessionPrinter(), m_owner);
     dialog.setWindowTitle(QStringLiteral("Print Preview"));
     QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
                      [&paint](QPrinter* printer) { paint(*printer); });
+    // Pages are read at a size that shows them: two thirds of the screen at least.
+    if (const QScreen* screen = m_owner ? m_owner->screen() : QGuiApplication::primaryScreen())
+        dialog.resize(dialog.size().expandedTo(screen->availableGeometry().size() * 2 / 3));
+    // The preview's own Print button would print through Qt's dialog (a PDF into the home folder, readable by
+    // all): it closes the preview and asks for our Print command instead.
+    bool printAsked = false;
+    const QString printText = QCoreApplication::translate("QPrintPreviewDialog", "Print");
+    for (QAction* action : dialog.findChildren<QAction*>()) {
+        if (action->text() != printText)
+            continue;
+        QObject::disconnect(action, &QAction::triggered, &dialog, nullptr);
+        QObject::connect(action, &QAction::triggered, &dialog, [&dialog, &printAsked] {
+            printAsked = true;
+            dialog.accept();
+        });
+    }
     dialog.exec();
+    return printAsked;
 }
 
 QPagedPaintDevice* QtPrintDialogs::Printer()

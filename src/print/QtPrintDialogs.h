@@ -28,7 +28,7 @@ public:
     bool EditPageSetup(PageSetupValues& values) override;
     bool EditPrintOptions(PrintOptions& options, const PrintDialogContext& context) override;
     CPrinterAccess& Printers() override { return *this; }
-    void ShowPreview(const std::function<void(QPagedPaintDevice&)>& paint) override;
+    bool ShowPreview(const std::function<void(QPagedPaintDevice&)>& paint) override;
 
     QPagedPaintDevice* Printer() override;
     QString PrinterName() override;

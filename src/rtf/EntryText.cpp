@@ -2,25 +2,102 @@
 
 #include "rtf/CodePages.h"
 
+#include <QStringDecoder>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
+#include <QTextTable>
+
+namespace {
+
+void AppendBlockText(QString& out, const QTextBlock& block)
+{
+    const QString text = block.text();
+    for (const QChar c : text) {
+        if (c == QChar::LineSeparator)
+            out.append(QLatin1String("\r\n"));
+        else if (c != QChar::ObjectReplacementCharacter && c.unicode() != 0xFDD0 && c.unicode() != 0xFDD1)
+            out.append(c); // (U+FDD0 and U+FDD1 mark where a table or frame begins and ends)
+    }
+}
+
+void AppendFrame(QString& out, const QTextFrame& frame, bool inCell);
+
+// A table: cell by cell, a tab between cells, CR LF after each row; a cell's paragraphs joined by a space; a cell
+// covered by a merge gives only its tab.
+void AppendTable(QString& out, const QTextTable& table, bool inCell)
+{
+    if (inCell) {
+        // A table inside a cell is written as paragraphs of the outer cell, one a paragraph of its cells.
+        const QTextBlock last = table.lastCursorPosition().block();
+        for (QTextBlock b = table.firstCursorPosition().block(); b.isValid(); b = b.next()) {
+            AppendBlockText(out, b);
+            if (b == last)
+                break;
+            out.append(u' ');
+        }
+        return;
+    }
+    for (int r = 0; r < table.rows(); ++r) {
+        for (int c = 0; c < table.columns(); ++c) {
+            if (c > 0)
+                out.append(u'\t');
+            const QTextTableCell cell = table.cellAt(r, c);
+            if (cell.row() != r || cell.column() != c)
+                continue;
+            bool first = true;
+            for (QTextFrame::iterator it = cell.begin(); !it.atEnd(); ++it) {
+                if (!first)
+                    out.append(u' ');
+                first = false;
+                if (const QTextFrame* child = it.currentFrame())
+                    AppendFrame(out, *child, true);
+                else
+                    AppendBlockText(out, it.currentBlock());
+            }
+        }
+        out.append(QLatin1String("\r\n"));
+    }
+}
+
+void AppendFrame(QString& out, const QTextFrame& frame, bool inCell)
+{
+    if (const auto* table = qobject_cast<const QTextTable*>(&frame)) {
+        AppendTable(out, *table, inCell);
+        return;
+    }
+    // Paragraphs apart by CR LF; a table ends its rows itself. An empty first paragraph before a table is only
+    // where the table stands.
+    bool afterBlock = false;
+    bool firstItem = true;
+    bool previousEmpty = false;
+    for (QTextFrame::iterator it = frame.begin(); !it.atEnd(); ++it) {
+        if (const QTextFrame* child = it.currentFrame()) {
+            const bool table = qobject_cast<const QTextTable*>(child) != nullptr;
+            if (afterBlock && !(table && previousEmpty && !firstItem))
+                out.append(inCell ? QLatin1String(" ") : QLatin1String("\r\n"));
+            AppendFrame(out, *child, inCell);
+            afterBlock = !table;
+        } else {
+            if (afterBlock)
+                out.append(inCell ? QLatin1String(" ") : QLatin1String("\r\n"));
+            const QTextBlock block = it.currentBlock();
+            previousEmpty = firstItem && block.length() == 1;
+            AppendBlockText(out, block);
+            afterBlock = true;
+        }
+        firstItem = false;
+    }
+}
+
+} // namespace
 
 QString EntryPlainText(const QTextDocument& document)
 {
     QString out;
     out.reserve(document.characterCount() + document.blockCount());
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        if (block != document.begin())
-            out.append(QLatin1String("\r\n"));
-        const QString text = block.text();
-        for (const QChar c : text) {
-            if (c == QChar::LineSeparator)
-                out.append(QLatin1String("\r\n"));
-            else if (c != QChar::ObjectReplacementCharacter && c.unicode() != 0xFDD0 && c.unicode() != 0xFDD1)
-                out.append(c); // (U+FDD0 and U+FDD1 mark where a table or frame begins and ends)
-        }
-    }
+    AppendFrame(out, *document.rootFrame(), false);
     return out;
 }
 
@@ -33,6 +110,11 @@ QString DecodeTextFileBytes(QByteArrayView bytes)
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const qsizetype n = bytes.size();
+    // Editors that save "Unicode" write UTF-16 with a byte order mark; without the mark a file is never UTF-16.
+    if (n >= 2 && ((p[0] == 0xFF && p[1] == 0xFE) || (p[0] == 0xFE && p[1] == 0xFF))) {
+        QStringDecoder decoder(p[0] == 0xFF ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
+        return decoder.decode(bytes.sliced(2));
+    }
     qsizetype i = 0;
     if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF)
         i = 3;

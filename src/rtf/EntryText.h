@@ -19,8 +19,9 @@ inline bool EntryIsEmpty(const QTextDocument& document)
     return EntryTextLength(document) == 0;
 }
 
-// Text-file bytes as text: UTF-8 (a leading byte order mark skipped), each byte that is not part of valid UTF-8
-// taken as Windows-1252.
+// Text-file bytes as text: UTF-16 LE or BE when the bytes begin with its byte order mark, else UTF-8 (a leading
+// byte order mark skipped) with each byte that is not part of valid UTF-8 taken as Windows-1252. Every reader of a
+// plain-text file (import, quillora-cli write, the topic and tip files) goes through this one function.
 QString DecodeTextFileBytes(QByteArrayView bytes);
 
 // Plain-text import. Lines (ended by CR LF, LF or CR) become paragraphs; a line end at the very end gives an empty

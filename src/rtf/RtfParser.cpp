@@ -1108,6 +1108,7 @@ void Parser::TextWord(const Word& w)
         return;
     case K_pard:
         para = ParaState{};
+        m_table.EndBorder();
         return;
     case K_ql:
         para.align = 0;
@@ -1175,7 +1176,9 @@ void Parser::TextWord(const Word& w)
         return;
     case K_cell:
     case K_nestcell:
-        EndParagraph();
+    case K_row:
+    case K_nestrow:
+        TableBreak(kw);
         return;
     case K_sect:
     case K_page:
@@ -1187,6 +1190,7 @@ void Parser::TextWord(const Word& w)
         AppendChar(0x2028);
         return;
     default:
+        m_table.Word(w.text, hasParam, v, para.itap);
         return;
     }
 }
@@ -1473,6 +1477,36 @@ void Parser::EndParagraph()
     m_sink.ParagraphEnd(g.para, g.ch);
     m_paraHasContent = false;
     m_anyParagraph = true;
+}
+
+void Parser::TableBreak(int kw)
+{
+    Group& g = m_stack.back();
+    EndHighSurrogate();
+    m_dbcsLead = -1;
+    FlushRun();
+    switch (kw) {
+    case K_cell:
+        m_sink.CellEnd(g.para, g.ch);
+        m_paraHasContent = false;
+        m_anyParagraph = true;
+        return;
+    case K_nestcell:
+        m_sink.NestedCellEnd();
+        return;
+    case K_nestrow:
+        // The flattened row of an inner table ends its line of the outer cell.
+        if (m_paraHasContent)
+            EndParagraph();
+        return;
+    default:
+        if (m_paraHasContent) // text after the last \cell is a cell of its own
+            m_sink.CellEnd(g.para, g.ch);
+        m_sink.RowEnd(m_table.Row());
+        m_table.EndRow();
+        m_paraHasContent = false;
+        return;
+    }
 }
 
 void Parser::EndFontName()

@@ -5,6 +5,7 @@
 // QTextDocument or only collects the plain text. Internal to src/rtf.
 
 #include "rtf/RtfReader.h"
+#include "rtf/RtfTable.h"
 
 #include <QByteArray>
 #include <QColor>
@@ -66,6 +67,7 @@ struct ParaState
     int ilvl = 0;
     std::vector<TabStop> tabs;
     TabStop nextTab; // kind and leader given before the \tx that places it
+    int itap = 0;    // table depth: 0 outside tables (\intbl, \itap)
 };
 
 struct Font
@@ -116,6 +118,12 @@ public:
     virtual void ObjectGroup(const QByteArray& group, const Picture* result, qreal width, qreal height) = 0;
     // A picture or object in the WantsPictures() == false mode.
     virtual void ObjectChar() = 0;
+    // \cell: ends a table cell's last paragraph. \nestcell: ends a cell of a table inside a cell, which the
+    // sinks flatten into the outer cell's paragraph.
+    virtual void CellEnd(const ParaState& para, const CharState& mark) = 0;
+    virtual void NestedCellEnd() = 0;
+    // \row, with the row's definition as it stands.
+    virtual void RowEnd(const RowDef& row) = 0;
     // End of input. lastParaEmpty: the last paragraph has no content and follows a paragraph end.
     virtual void End(const ParaState& para, const CharState& mark, bool lastParaEmpty) = 0;
 };
@@ -132,6 +140,10 @@ public:
     const Font* FontAt(int number) const;
     QColor ColorAt(int index) const; // invalid for automatic or missing
     ListInfo ResolveList(const ParaState& para) const;
+    // The table depth of the paragraph being read, and the row definition that stands.
+    int TableDepth() const { return m_stack.empty() ? 0 : m_stack.back().para.itap; }
+    const RowDef& TableRow() const { return m_table.Row(); }
+    bool InTable() const { return TableDepth() > 0 || m_table.RowOpen(); }
 
 private:
     enum class Dest : quint8
@@ -211,6 +223,7 @@ private:
     void PrepareRun(const CharState& ch);
     void FlushRun();
     void EndParagraph();
+    void TableBreak(int kw);
     void Fail(const QString& why);
     bool Range(qint64 v, qint64 lo, qint64 hi, const char* what);
     int CodePageFor(int font) const;
@@ -260,6 +273,7 @@ private:
 
     QString m_run;
     CharState m_runState;
+    TableWords m_table;
     bool m_paraHasContent = false;
     bool m_anyParagraph = false;
 

@@ -64,9 +64,9 @@ char16_t NamedChar(std::string_view w)
 bool HandsOver(std::string_view w)
 {
     static constexpr std::string_view kWords[] = {
-        "urtf",   "mac",     "pc",         "pca", "v",       "bin",   "sect",    "page",
-        "column", "cell",    "nestcell",   "row", "nestrow", "field", "fldrslt", "result",
-        "object", "shppict", "nonshppict", "upr", "ud",      "cpg",
+        "urtf",       "mac",      "pc",  "pca",     "v",     "bin",     "sect",   "page",   "column",
+        "cell",       "nestcell", "row", "nestrow", "field", "fldrslt", "result", "object", "shppict",
+        "nonshppict", "upr",      "ud",  "cpg",     "trowd", "intbl",   "itap",
     };
     for (std::string_view k : kWords) {
         if (k == w)

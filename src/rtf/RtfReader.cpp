@@ -2,6 +2,7 @@
 
 #include "rtf/EntryObjects.h"
 #include "rtf/RtfParser.h"
+#include "rtf/RtfTableSink.h"
 
 #include <QHash>
 #include <QPointer>
@@ -34,14 +35,13 @@ bool IsBulletStyle(QTextListFormat::Style style)
 namespace {
 
 // Builds the document at a cursor.
-class DocumentSink final : public rtfparse::Sink
+class DocumentSink final : public rtfparse::TableSink
 {
 public:
     DocumentSink(const QTextCursor& cursor, bool wholeDocument) : m_cursor(cursor), m_whole(wholeDocument)
     {
         m_indentWidth = m_cursor.document()->indentWidth();
     }
-    void SetParser(const rtfparse::Parser* parser) { m_parser = parser; }
     const QTextCursor& Cursor() const { return m_cursor; }
 
     // Insert mode: what the block at the insertion point had, for the paragraph that ends the insertion.
@@ -54,7 +54,7 @@ public:
 
     bool WantsPictures() const override { return true; }
 
-    void Text(const QString& text, const CharState& state) override
+    void FlowText(const QString& text, const CharState& state) override
     {
         if (state.hidden) {
             // Kept as it stood, out of sight: an object the writer puts back.
@@ -65,14 +65,14 @@ public:
         m_cursor.insertText(text, CharFormat(state));
     }
 
-    void ParagraphEnd(const ParaState& para, const CharState& mark) override
+    void FlowParagraphEnd(const ParaState& para, const CharState& mark) override
     {
         ApplyParagraph(para, mark);
         m_cursor.insertBlock(QTextBlockFormat(), CharFormat(mark));
         m_paragraphs = true;
     }
 
-    void PictureGroup(const Picture& picture, const QByteArray& group) override
+    void FlowPicture(const Picture& picture, const QByteArray& group) override
     {
         QImage image;
         if (picture.kind != PictureKind::Other && image.loadFromData(picture.data)) {
@@ -90,7 +90,7 @@ public:
                                  picture.width > 0 ? picture.width : 48, picture.height > 0 ? picture.height : 48));
     }
 
-    void ObjectGroup(const QByteArray& group, const Picture* result, qreal width, qreal height) override
+    void FlowObject(const QByteArray& group, const Picture* result, qreal width, qreal height) override
     {
         QImage image;
         if (result && result->kind != PictureKind::Other && image.loadFromData(result->data)) {
@@ -105,13 +105,51 @@ public:
         Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group, image, width, height));
     }
 
-    void ObjectChar() override {}
+    void Table(rtfparse::CollectedTable&& table) override
+    {
+        rtfparse::InsertTable(m_cursor, table, *m_parser, [this](const rtfparse::CellEvents& events) {
+            // Lists do not run from one cell into another.
+            m_wordLists.clear();
+            m_pnList.clear();
+            for (const rtfparse::CellEvent& e : events) {
+                switch (e.kind) {
+                case rtfparse::CellEvent::Text:
+                    FlowText(e.text, e.ch);
+                    break;
+                case rtfparse::CellEvent::Paragraph:
+                    FlowParagraphEnd(*e.para, e.ch);
+                    break;
+                case rtfparse::CellEvent::CellEnd:
+                    ApplyParagraph(*e.para, e.ch);
+                    break;
+                case rtfparse::CellEvent::Picture:
+                    FlowPicture(*e.picture, e.group);
+                    break;
+                case rtfparse::CellEvent::Object:
+                    FlowObject(e.group, e.picture.get(), e.width, e.height);
+                    break;
+                case rtfparse::CellEvent::ObjectChar:
+                    break;
+                }
+            }
+        });
+        m_wordLists.clear();
+        m_pnList.clear();
+        m_paragraphs = true;
+    }
 
-    void End(const ParaState& para, const CharState& mark, bool lastParaEmpty) override
+    void FlowEnd(const ParaState& para, const CharState& mark, bool lastParaEmpty) override
     {
         if (m_whole) {
             if (lastParaEmpty && m_paragraphs) {
-                m_cursor.deletePreviousChar(); // the empty paragraph after the final \par
+                // The empty paragraph after the final \par goes; the one before keeps its formats (which the
+                // paragraph after a table would not by itself).
+                const QTextBlock previous = m_cursor.block().previous();
+                const QTextBlockFormat format = previous.blockFormat();
+                const QTextCharFormat previousMark = previous.charFormat();
+                m_cursor.deletePreviousChar();
+                m_cursor.setBlockFormat(format);
+                m_cursor.setBlockCharFormat(previousMark);
             } else {
                 ApplyParagraph(para, mark);
             }
@@ -273,7 +311,6 @@ private:
 
     QTextCursor m_cursor;
     const bool m_whole;
-    const rtfparse::Parser* m_parser = nullptr;
     qreal m_indentWidth = 40;
     bool m_paragraphs = false;
     QHash<CharState, QTextCharFormat> m_formats;
@@ -288,14 +325,15 @@ private:
 };
 
 // Collects only the plain text, as EntryPlainText would give it of the document DocumentSink builds.
-class PlainTextSink final : public rtfparse::Sink
+class PlainTextSink final : public rtfparse::TableSink
 {
 public:
     QString text;
 
     bool WantsPictures() const override { return false; }
-    void Text(const QString& run, const CharState& state) override
+    void FlowText(const QString& run, const CharState& state) override
     {
+        m_flowContent = m_paraContent = true;
         if (state.hidden)
             return;
         qsizetype from = 0;
@@ -306,15 +344,34 @@ public:
         }
         text.append(QStringView(run).sliced(from));
     }
-    void ParagraphEnd(const ParaState&, const CharState&) override { text.append(QLatin1String("\r\n")); }
-    void PictureGroup(const Picture&, const QByteArray&) override {}
-    void ObjectGroup(const QByteArray&, const Picture*, qreal, qreal) override {}
-    void ObjectChar() override {}
-    void End(const ParaState&, const CharState&, bool lastParaEmpty) override
+    void FlowParagraphEnd(const ParaState&, const CharState&) override
+    {
+        text.append(QLatin1String("\r\n"));
+        m_paraContent = false;
+    }
+    void FlowPicture(const Picture&, const QByteArray&) override { m_flowContent = m_paraContent = true; }
+    void FlowObject(const QByteArray&, const Picture*, qreal, qreal) override { m_flowContent = m_paraContent = true; }
+    void FlowObjectChar() override { m_flowContent = m_paraContent = true; }
+    void Table(rtfparse::CollectedTable&& table) override
+    {
+        // One empty paragraph before a table at the start gives way to it, as in the document.
+        if (text == QLatin1String("\r\n") && !m_flowContent)
+            text.clear();
+        // A table in the middle of a paragraph ends the part before it.
+        if (m_paraContent)
+            text.append(QLatin1String("\r\n"));
+        m_paraContent = false;
+        text.append(rtfparse::TablePlainText(table));
+    }
+    void FlowEnd(const ParaState&, const CharState&, bool lastParaEmpty) override
     {
         if (lastParaEmpty)
             text.chop(2);
     }
+
+private:
+    bool m_flowContent = false; // something of the document (shown or not) before any table
+    bool m_paraContent = false; // and in the paragraph being read
 };
 
 } // namespace
@@ -434,6 +491,7 @@ QString RtfToPlainText(QByteArrayView rtf, bool* ok)
 {
     PlainTextSink sink;
     rtfparse::Parser parser(sink, RtfLimits{});
+    sink.SetParser(&parser);
     parser.Feed(rtf);
     const bool sound = parser.Finish();
     if (ok)

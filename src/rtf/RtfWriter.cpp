@@ -2,6 +2,7 @@
 
 #include "rtf/CodePages.h"
 #include "rtf/EntryObjects.h"
+#include "rtf/RtfTable.h"
 
 #include <QBuffer>
 #include <QHash>
@@ -9,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 
 #include <algorithm>
@@ -50,6 +52,7 @@ struct ParaProps
     int list = 0; // 1-based list number, 0 for none
     int level = 0;
     std::vector<TabProps> tabs;
+    bool inTable = false;
     bool operator==(const ParaProps&) const = default;
 };
 
@@ -101,8 +104,7 @@ public:
     QByteArray Run()
     {
         m_out.reserve(m_doc.characterCount() + 1024);
-        for (QTextBlock block = m_doc.begin(); block.isValid(); block = block.next())
-            WriteBlock(block, m_fragment && !block.next().isValid());
+        WriteFrame(*m_doc.rootFrame());
         Settle();
         QByteArray body;
         body.swap(m_out);
@@ -507,6 +509,8 @@ private:
     void WriteParaProps(const ParaProps& p)
     {
         Word("pard");
+        if (p.inTable)
+            Word("intbl");
         // The old-style numbering before \ls: LibreOffice takes the later of the two, and \ls keeps the level.
         if (p.list)
             WritePn(m_lists[p.list - 1]);
@@ -619,9 +623,10 @@ private:
     }
 
     // open: the fragment's last paragraph, which runs on into the text it is inserted into (no paragraph mark).
-    void WriteBlock(const QTextBlock& block, bool open)
+    void WriteBlock(const QTextBlock& block, bool open, const char* end = "par")
     {
-        const ParaProps p = ParaOf(block);
+        ParaProps p = ParaOf(block);
+        p.inTable = m_inTable;
         const bool newProps = !m_havePara || !(p == m_para);
         if (newProps) {
             WriteParaProps(p);
@@ -655,8 +660,202 @@ private:
             return;
         if (empty) // the paragraph mark's format gives an empty paragraph its height
             SetProps(PropsOf(block.charFormatIndex(), block.charFormat()));
-        Word("par");
+        Word(end);
         Raw("\r\n");
+    }
+
+    // --- tables
+    void WriteFrame(const QTextFrame& frame)
+    {
+        bool first = true;
+        for (QTextFrame::iterator it = frame.begin(); !it.atEnd(); ++it) {
+            if (const QTextFrame* child = it.currentFrame()) {
+                if (const auto* table = qobject_cast<const QTextTable*>(child))
+                    WriteTable(*table);
+                else
+                    WriteFrame(*child);
+            } else {
+                const QTextBlock block = it.currentBlock();
+                QTextFrame::iterator next = it;
+                ++next;
+                // The empty paragraph a table at the start stands in is not the entry's, unless RTF made it.
+                const bool beforeTable = !next.atEnd() && qobject_cast<const QTextTable*>(next.currentFrame());
+                const bool madeHere = !block.charFormat().hasProperty(QTextFormat::FontPointSize);
+                if (!(first && !m_fragment && block.length() == 1 && beforeTable && madeHere &&
+                      &frame == m_doc.rootFrame()))
+                    WriteBlock(block, m_fragment && !block.next().isValid());
+            }
+            first = false;
+        }
+    }
+
+    // A cell's paragraphs (those of a table inside it among them, one a paragraph); the last ends the cell.
+    void WriteCellText(const QTextTableCell& cell)
+    {
+        const QTextBlock last = cell.lastCursorPosition().block();
+        for (QTextBlock b = cell.firstCursorPosition().block(); b.isValid(); b = b.next()) {
+            WriteBlock(b, false, b == last ? "cell" : "par");
+            if (b == last)
+                break;
+        }
+    }
+
+    static const char* BorderWord(QTextFrameFormat::BorderStyle style)
+    {
+        switch (style) {
+        case QTextFrameFormat::BorderStyle_Dotted:
+            return "brdrdot";
+        case QTextFrameFormat::BorderStyle_Dashed:
+            return "brdrdash";
+        case QTextFrameFormat::BorderStyle_Double:
+            return "brdrdb";
+        case QTextFrameFormat::BorderStyle_DotDash:
+            return "brdrdashd";
+        case QTextFrameFormat::BorderStyle_DotDotDash:
+            return "brdrdashdd";
+        case QTextFrameFormat::BorderStyle_Groove:
+            return "brdrengrave";
+        case QTextFrameFormat::BorderStyle_Ridge:
+            return "brdremboss";
+        case QTextFrameFormat::BorderStyle_Inset:
+            return "brdrinset";
+        case QTextFrameFormat::BorderStyle_Outset:
+            return "brdroutset";
+        default:
+            return "brdrs";
+        }
+    }
+
+    void WriteCellBorder(const QTextTableCellFormat& f, const char* word, int widthProperty, int styleProperty,
+                         int brushProperty)
+    {
+        if (!f.hasProperty(styleProperty) && !f.hasProperty(widthProperty))
+            return;
+        const auto style = QTextFrameFormat::BorderStyle(f.intProperty(styleProperty));
+        if (f.hasProperty(styleProperty) && style == QTextFrameFormat::BorderStyle_None)
+            return;
+        Word(word);
+        Word(BorderWord(f.hasProperty(styleProperty) ? style : QTextFrameFormat::BorderStyle_Solid));
+        const int lines = style == QTextFrameFormat::BorderStyle_Double && f.hasProperty(styleProperty) ? 3 : 1;
+        Word("brdrw", std::clamp(int(std::lround(f.doubleProperty(widthProperty) * 15 / lines)), 0, 255));
+        const QBrush brush = f.brushProperty(brushProperty);
+        if (brush.style() != Qt::NoBrush && (brush.color().rgb() & 0xFFFFFF) != 0)
+            Word("brdrcf", ColorIndex(brush.color()));
+    }
+
+    // The definition of a cell: a cell covered by one from the row above is a \clvmrg with its borders.
+    void WriteCellDef(const QTextTableCell& cell, int row, int right)
+    {
+        const QTextTableCellFormat f = cell.format().toTableCellFormat();
+        if (cell.row() != row)
+            Word("clvmrg");
+        else if (cell.rowSpan() > 1)
+            Word("clvmgf");
+        if (f.verticalAlignment() == QTextCharFormat::AlignMiddle)
+            Word("clvertalc");
+        else if (f.verticalAlignment() == QTextCharFormat::AlignBottom)
+            Word("clvertalb");
+        WriteCellBorder(f, "clbrdrt", QTextFormat::TableCellTopBorder, QTextFormat::TableCellTopBorderStyle,
+                        QTextFormat::TableCellTopBorderBrush);
+        WriteCellBorder(f, "clbrdrl", QTextFormat::TableCellLeftBorder, QTextFormat::TableCellLeftBorderStyle,
+                        QTextFormat::TableCellLeftBorderBrush);
+        WriteCellBorder(f, "clbrdrb", QTextFormat::TableCellBottomBorder, QTextFormat::TableCellBottomBorderStyle,
+                        QTextFormat::TableCellBottomBorderBrush);
+        WriteCellBorder(f, "clbrdrr", QTextFormat::TableCellRightBorder, QTextFormat::TableCellRightBorderStyle,
+                        QTextFormat::TableCellRightBorderBrush);
+        if (f.hasProperty(QTextFormat::BackgroundBrush) && f.background().style() != Qt::NoBrush)
+            Word("clcbpat", ColorIndex(f.background().color()));
+        // As word processors write them: \clpadl is the top padding and \clpadt the left one.
+        static const char* const kPad[][2] = {
+            {"clpadl", "clpadfl"}, {"clpadt", "clpadft"}, {"clpadb", "clpadfb"}, {"clpadr", "clpadfr"}};
+        static constexpr int kPadProperty[] = {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
+                                               QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding};
+        const qreal pads[] = {f.topPadding(), f.leftPadding(), f.bottomPadding(), f.rightPadding()};
+        for (int i = 0; i < 4; ++i) {
+            if (f.hasProperty(kPadProperty[i])) {
+                Word(kPad[i][0], std::clamp(Twips(pads[i]), 0, 31680));
+                Word(kPad[i][1], 3);
+            }
+        }
+        RawKept(f.property(rtfobj::kCellKeptProperty).toByteArray());
+        Word("cellx", right);
+    }
+
+    void RawKept(const QByteArray& kept)
+    {
+        if (kept.isEmpty())
+            return;
+        Settle();
+        m_out.append(kept);
+        m_pendingSpace = true;
+    }
+
+    void WriteTable(const QTextTable& table)
+    {
+        const QTextTableFormat tf = table.format();
+        const int rows = table.rows();
+        const int columns = table.columns();
+        // The cells' boundaries from the column widths, in twips; widths other than fixed ones (HTML's) count
+        // against the width of a letter page's text.
+        constexpr int kPageTwips = 9360;
+        const QList<QTextLength> widths = tf.columnWidthConstraints();
+        std::vector<int> bounds{tf.hasProperty(rtfobj::kTableLeftProperty) ? tf.intProperty(rtfobj::kTableLeftProperty)
+                                                                           : Twips(tf.leftMargin())};
+        for (int c = 0; c < columns; ++c) {
+            const QTextLength w = c < widths.size() ? widths[c] : QTextLength();
+            int twips = kPageTwips / columns;
+            if (w.type() == QTextLength::FixedLength)
+                twips = Twips(w.rawValue());
+            else if (w.type() == QTextLength::PercentageLength)
+                twips = int(std::lround(kPageTwips * std::clamp(w.rawValue(), 0.0, 100.0) / 100));
+            bounds.push_back(bounds.back() + std::clamp(twips, 1, 31680));
+        }
+        const int gaph = tf.hasProperty(rtfobj::kTableGaphProperty) ? tf.intProperty(rtfobj::kTableGaphProperty) : 108;
+        const Qt::Alignment align = tf.alignment() & Qt::AlignHorizontal_Mask;
+        m_inTable = true;
+        for (int r = 0; r < rows; ++r) {
+            Word("trowd");
+            Word("irow", r);
+            if (r + 1 == rows)
+                Word("lastrow");
+            Word("trgaph", gaph);
+            Word("trleft", bounds.front());
+            if (align & Qt::AlignHCenter)
+                Word("trqc");
+            else if (align & Qt::AlignRight)
+                Word("trqr");
+            for (int c = 0; c < columns;) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                if (cell.row() == r && cell.format().hasProperty(rtfobj::kRowKeptProperty)) {
+                    RawKept(cell.format().property(rtfobj::kRowKeptProperty).toByteArray());
+                    break;
+                }
+                c += std::max(1, cell.columnSpan());
+            }
+            for (int c = 0; c < columns;) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                const int span = std::max(1, cell.columnSpan());
+                WriteCellDef(cell, r, bounds[size_t(std::min(c + span, columns))]);
+                c += span;
+            }
+            Raw("\r\n");
+            for (int c = 0; c < columns;) {
+                const QTextTableCell cell = table.cellAt(r, c);
+                if (cell.row() == r) {
+                    WriteCellText(cell);
+                } else {
+                    Word("pard");
+                    Word("intbl");
+                    Word("cell");
+                    m_havePara = false;
+                }
+                c += std::max(1, cell.columnSpan());
+            }
+            Word("row");
+            Raw("\r\n");
+        }
+        m_inTable = false;
+        m_havePara = false;
     }
 
     void WriteImage(const QTextImageFormat& format)
@@ -928,6 +1127,7 @@ private:
     RunProps m_cur; // font -1: nothing written yet, so the first run writes its font and size
     ParaProps m_para;
     bool m_havePara = false;
+    bool m_inTable = false;
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "store/DamagedEntries.h"
 #include "store/JournalFiles.h"
 #include "store/PasswordHash.h"
+#include "store/RestorePlan.h"
 #include "store/StoreErrors.h"
 
 #include <QDir>
@@ -207,8 +208,19 @@ bool CJournalStore::CreateJournal(const QString& path, CProgressWindow* progress
     return true;
 }
 
+void CJournalStore::FinishInterruptedRestore(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString name = info.fileName();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString told = ::FinishInterruptedRestore(info.dir().filePath(dot > 0 ? name.left(dot) : name));
+    if (!told.isEmpty())
+        m_prompts.ShowMessage(told);
+}
+
 CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
 {
+    FinishInterruptedRestore(path);
     Saved saved = Save();
     SetBasePath(path);
     const QString headerPath = HeaderFilePath();
@@ -288,10 +300,27 @@ CJournalStore::OpenResult CJournalStore::OpenJournal(const QString& path)
         SetKeys(std::move(keys));
         KeyRecord record;
         (void)ReadKeyRecord(KeyRecordBytesOf(m_header), &record);
-        if (record.switchPending != SwitchPending::None && !FinishSwitch(record.switchPending, nullptr)) {
-            SetKeys(nullptr);
-            Restore(std::move(saved));
-            return OpenResult::Refused;
+        // A switch that a stop interrupted is finished, or undone while its plain copy was still being written.
+        if (record.switchPending == SwitchPending::StagingPlain) {
+            if (!UndoSwitch()) {
+                SetKeys(nullptr);
+                Restore(std::move(saved));
+                return OpenResult::Refused;
+            }
+            m_prompts.ShowMessage(QStringLiteral("Turning off the encryption of the journal %1 was interrupted; it "
+                                                 "was undone, and the journal's entries are still encrypted.")
+                                      .arg(m_basePath));
+        } else if (record.switchPending != SwitchPending::None) {
+            if (!FinishSwitch(record.switchPending, nullptr)) {
+                SetKeys(nullptr);
+                Restore(std::move(saved));
+                return OpenResult::Refused;
+            }
+            m_prompts.ShowMessage(
+                QStringLiteral("Turning %1 the encryption of the journal %2 was interrupted; it has been completed.")
+                    .arg(record.switchPending == SwitchPending::TurningOn ? QStringLiteral("on")
+                                                                          : QStringLiteral("off"),
+                         m_basePath));
         }
         return OpenResult::Opened;
     }
@@ -340,6 +369,13 @@ void CJournalStore::DeleteJournalFiles()
     m_damageReport.clear();
     RemoveTableFiles(m_basePath + QLatin1String(kConvertingSuffix));
     RemoveTableFiles(m_basePath + QLatin1String(kSwitchingSuffix));
+    // What repairs kept beside the journal goes with it: an index set aside, entries given back in files.
+    QFile::remove(JournalFilePath(kIndexExtension) + QLatin1String(kDamagedIndexSuffix));
+    const QFileInfo base(m_basePath);
+    QDir folder = base.absoluteDir();
+    for (const QString& name :
+         folder.entryList({base.fileName() + QStringLiteral(".recovered-*.rtf")}, QDir::Files | QDir::Hidden))
+        folder.remove(name);
     for (const char* extension : {kHeaderExtension, kTableExtension, kIndexExtension, kMemoExtension, kTopicExtension,
                                   kBookmarkExtension, JournalLock::kExtension, kConvertedExtension}) {
         const QString file = JournalFilePath(extension);
@@ -443,6 +479,9 @@ bool CJournalStore::TakeJournal()
 {
     if (!TakeLock())
         return false;
+    // A staged copy of a switch that the header does not name was never finished: it goes.
+    if (const QString staging = m_basePath + QLatin1String(kSwitchingSuffix); AnyTableFile(staging))
+        WipeTableFiles(staging);
     const bool unchanged = UnchangedSinceCleanClose();
     MarkTaken(); // before anything is written
     m_checkedWhole = false;
@@ -573,6 +612,9 @@ bool CJournalStore::TakeLock()
     case JournalLock::Outcome::HeldByCommandLine:
         m_prompts.ShowMessage(QStringLiteral("The journal is being changed by quillora-cli; try again in a moment."));
         return false;
+    case JournalLock::Outcome::BeingBackedUp:
+        m_prompts.ShowMessage(QStringLiteral("The journal is being backed up; try again in a moment."));
+        return false;
     case JournalLock::Outcome::Failed:
         m_prompts.ShowMessage(QStringLiteral("The lock file %1 cannot be created (%2).").arg(path, error));
         return false;
@@ -600,24 +642,45 @@ bool CJournalStore::CheckJournal()
 {
     m_writesRefused = false;
     m_damageReport.clear();
-    if (!OpenEntriesTable())
-        return false; // told by whoever opens it next
-    auto damage = m_entries->CheckForDamage();
-    (void)CloseEntriesTable();
-    if (!damage) {
-        m_tableStatus = damage.status();
-        return false;
+    // An index that cannot be read is damage like any other: the repair builds it again from the records.
+    QString damagedIndex;
+    std::optional<EntriesTable::Damage> damage;
+    if (OpenEntriesTable()) {
+        auto checked = m_entries->CheckForDamage();
+        (void)CloseEntriesTable();
+        if (checked) {
+            damage = std::move(checked).value();
+        } else {
+            m_tableStatus = checked.status();
+            damagedIndex = DamagedIndexPath(checked.status(), m_basePath);
+        }
+    } else {
+        damagedIndex = DamagedIndexPath(m_tableStatus, m_basePath);
     }
-    if (!damage->Any())
+    if (!damage && damagedIndex.isEmpty())
+        return false; // told by whoever opens it next
+    if (damage && !damage->Any())
         return true;
     QStringList lines;
-    if (damage->index)
+    if (!damagedIndex.isEmpty())
+        lines << QStringLiteral("The index %1 is damaged; it can be built again from the entries.").arg(damagedIndex);
+    else if (damage->index)
         lines << QStringLiteral("The index of the entries does not agree with the entries.");
-    if (!damage->sharedDays.isEmpty())
-        lines << QStringLiteral("These days share their text with another day: %1.").arg(DayList(damage->sharedDays));
-    if (!damage->lostDays.isEmpty())
-        lines
-            << QStringLiteral("The text of these days lies outside the memo file: %1.").arg(DayList(damage->lostDays));
+    // With an index that cannot be read, what else is wrong shows once it is built again.
+    if (damage) {
+        QStringList records;
+        for (const EntriesTable::BadDate& bad : damage->badDates)
+            records << QStringLiteral("record %1 (\"%2\")").arg(bad.record).arg(bad.date);
+        if (!records.isEmpty())
+            lines << QStringLiteral("The date of these records is no day, so their entries cannot be reached: %1.")
+                         .arg(records.join(QStringLiteral("; ")));
+        if (!damage->sharedDays.isEmpty())
+            lines
+                << QStringLiteral("These days share their text with another day: %1.").arg(DayList(damage->sharedDays));
+        if (!damage->lostDays.isEmpty())
+            lines << QStringLiteral("The text of these days lies outside the memo file: %1.")
+                         .arg(DayList(damage->lostDays));
+    }
     m_damageReport = QStringLiteral("The journal %1 is damaged.\n%2").arg(m_basePath, lines.join(QLatin1Char('\n')));
     if (m_prompts.AskYesNo(m_damageReport + QStringLiteral("\n\nRepair it now?"), CUserPrompts::Icon::Exclamation) &&
         RepairJournal())
@@ -626,35 +689,132 @@ bool CJournalStore::CheckJournal()
     return false;
 }
 
+// Before a repair: whether the index in place is damaged (it is then kept beside the new one), and the days it
+// still holds for records whose DATE is no day.
+CJournalStore::OldIndex CJournalStore::ReadOldIndex() const
+{
+    OldIndex old;
+    auto table = OpenEntriesForReading();
+    if (!table) {
+        old.damaged = !DamagedIndexPath(table.status(), m_basePath).isEmpty();
+        return old;
+    }
+    xbase::Table& t = (*table)->Table();
+    auto checked = t.Check();
+    if (!checked) {
+        old.damaged = true;
+        return old;
+    }
+    old.damaged = checked->tagUnreadable || checked->tagKeys != checked->taggedRecords;
+    for (std::uint32_t recno : checked->badKey) {
+        auto key = t.KeyInTag(recno);
+        if (key && *key)
+            old.keys.insert(recno, QString::fromStdString(**key));
+    }
+    return old;
+}
+
 bool CJournalStore::RepairJournal(CProgressWindow* progress)
 {
     if (m_entries)
         (void)CloseEntriesTable();
-    auto opened = EntriesTable::Open(m_basePath, xbase::Access::ReadWrite, true);
+    const OldIndex old = ReadOldIndex();
+    const QString keptIndex = JournalFilePath(kIndexExtension) + QLatin1String(kDamagedIndexSuffix);
+    auto opened = EntriesTable::OpenWithFreshIndex(m_basePath, old.damaged ? keptIndex : QString());
+    m_files.Find(m_basePath);
     if (!opened) {
         m_tableStatus = opened.status();
-        m_prompts.ShowMessage(QStringLiteral("The journal %1 could not be repaired (%2).")
-                                  .arg(m_basePath, QString::fromStdString(opened.status().message())));
+        m_prompts.ShowMessage(
+            QStringLiteral("The journal %1 could not be repaired.\n%2").arg(m_basePath, NoteFailure(opened.status())));
         return false;
     }
     (*opened)->SetJournalKey(JournalKey());
-    QStringList lost;
+    EntriesTable::RepairReport report;
     m_memoSpace.reset(); // the repair writes the memo file afresh
-    const xbase::Status repaired = (*opened)->Repair(&lost, progress);
+    const xbase::Status repaired = (*opened)->Repair(m_basePath, old.keys, &report, progress);
     const xbase::Status closed = (*opened)->Close();
     if (!repaired || !closed) {
         m_tableStatus = !repaired ? repaired : closed;
-        m_prompts.ShowMessage(QStringLiteral("The journal %1 could not be repaired (%2).")
-                                  .arg(m_basePath, QString::fromStdString(m_tableStatus.message())));
+        m_prompts.ShowMessage(
+            QStringLiteral("The journal %1 could not be repaired.\n%2").arg(m_basePath, NoteFailure(m_tableStatus)));
         return false;
     }
     m_writesRefused = false;
     m_damageReport.clear();
+    if (!old.damaged)
+        QFile::remove(keptIndex); // an index set aside by an earlier repair goes once a rebuild has gone well
+    m_files.Find(m_basePath);
+    const QStringList& lost = report.lostDays;
     if (!lost.isEmpty())
         m_prompts.ShowMessage(QStringLiteral("The journal %1 was repaired. The text of these days could not be "
                                              "recovered; they are kept with an empty entry: %2.")
                                   .arg(m_basePath, DayList(lost)));
+    QStringList given;
+    for (const EntriesTable::RepairReport::Given& g : report.given)
+        given << (g.day.isEmpty() ? QStringLiteral("The date of record %1 was no day; its entry is in %2 (quillora-cli "
+                                                   "read --recovered %1 shows it).")
+                                        .arg(g.record)
+                                        .arg(g.file)
+                                  : QStringLiteral("The date of record %1 was no day; it is %2 again, as the index "
+                                                   "had it.")
+                                        .arg(g.record)
+                                        .arg(DayText(g.day)));
+    for (std::uint32_t record : report.notRead)
+        given << QStringLiteral("The date of record %1 is no day and its entry cannot be read; it is left as it is, "
+                                "out of the index.")
+                     .arg(record);
+    if (!given.isEmpty())
+        m_prompts.ShowMessage(
+            QStringLiteral("The journal %1 was repaired.\n%2").arg(m_basePath, given.join(QLatin1Char('\n'))));
+    for (const EntriesTable::RepairReport::Given& g : report.given)
+        if (!g.file.isEmpty())
+            OfferRecoveredEntry(g.record);
     return true;
+}
+
+// An entry a repair put in a file of its own goes to a day the user types, one without an entry; no day typed
+// (or no one to ask: the command line) keeps the file.
+void CJournalStore::OfferRecoveredEntry(std::uint32_t record)
+{
+    auto text = ReadRecoveredEntry(m_basePath, record, JournalKey());
+    if (!text)
+        return;
+    const QString caption = QStringLiteral("The entry of record %1 had no day. Type the day it belongs to, or "
+                                           "cancel to keep it in %2.")
+                                .arg(record)
+                                .arg(RecoveredEntryPath(m_basePath, record));
+    for (;;) {
+        const std::optional<QString> typed = m_prompts.PromptText(caption, 64, {});
+        if (!typed)
+            break;
+        const std::optional<JournalDate> day = ParseUserDate(*typed);
+        if (!day) {
+            m_prompts.ShowMessage(QStringLiteral("\"%1\" is no day.").arg(*typed));
+            continue;
+        }
+        const QString key = FormatDateKey(*day);
+        if (!OpenEntriesTable())
+            break;
+        auto taken = m_entries->Seek(key);
+        xbase::Status written = taken.ok() ? xbase::Status() : taken.status();
+        if (taken.ok() && *taken) {
+            (void)CloseEntriesTable();
+            m_prompts.ShowMessage(QStringLiteral("%1 has an entry already; type another day.").arg(DayText(key)));
+            continue;
+        }
+        if (written.ok())
+            written = m_entries->WriteEntry(key, *text);
+        const bool closed = CloseEntriesTable();
+        if (written.ok() && closed) {
+            QFile::remove(RecoveredEntryPath(m_basePath, record));
+            break;
+        }
+        m_prompts.ShowMessage(
+            QStringLiteral("The entry could not be written; it stays in %1.\n%2")
+                .arg(RecoveredEntryPath(m_basePath, record), NoteFailure(written.ok() ? m_tableStatus : written)));
+        break;
+    }
+    sodium_memzero(text->data(), static_cast<std::size_t>(text->size()));
 }
 
 void CJournalStore::ReleaseJournal()
@@ -794,6 +954,14 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
     EntriesTable& from = copy->Source();
     EntriesTable& to = copy->Target();
     to.SetJournalKey(keys ? &keys->journal : nullptr);
+    // Turning encryption off writes entries in the clear: only once the header says so, so that an opening after a
+    // stop removes them and the journal stays as it was.
+    const JournalHeader unmarked = m_header;
+    if (!encrypt && (!PutKeyRecordBytes(m_header, m_keys->Seal(SwitchPending::StagingPlain)) || !WriteHeader())) {
+        m_header = unmarked;
+        (void)copy->Finish({}, QStringLiteral("The journal's key could not be written."));
+        return failed(QStringLiteral("The journal's key could not be written."));
+    }
     if (progress)
         progress->SetProgressRange(std::max<long long>(1, from.Table().RecordCount()));
 
@@ -827,8 +995,11 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
     });
     if (stopped)
         return false; // as if the program had died here: the staged files stay, the journal is untouched
-    if (failure = copy->Finish(walked, failure); !failure.isEmpty())
+    if (failure = copy->Finish(walked, failure); !failure.isEmpty()) {
+        if (!encrypt)
+            (void)UndoSwitch(&unmarked);
         return failed(failure);
+    }
 
     // One header write makes the staged table the journal's: from here on an opening finishes the switch.
     const JournalHeader before = m_header;
@@ -845,7 +1016,10 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
     }
     if (!marked || !WriteHeader()) {
         m_header = before;
-        RemoveTableFiles(staging);
+        if (encrypt)
+            WipeTableFiles(staging);
+        else
+            (void)UndoSwitch(&unmarked);
         return marked ? false : failed(QStringLiteral("The journal's key could not be written."));
     }
     if (encrypt)
@@ -856,6 +1030,24 @@ bool CJournalStore::SwitchEncryption(bool encrypt, const QString& password, CPro
         return false;
     m_password = encrypt ? QString() : password;
     return true;
+}
+
+// A switch that was turning encryption off and had not finished its plain staged table: the table goes (its memo
+// file zeroed first) and the mark with it (unmarked: the header as it was before), so that the journal stays
+// encrypted. Needs the journal's keys.
+bool CJournalStore::UndoSwitch(const JournalHeader* unmarked)
+{
+    const bool tookLock = !m_lock.IsHeld();
+    if (tookLock && !TakeLock())
+        return false;
+    WipeTableFiles(m_basePath + QLatin1String(kSwitchingSuffix));
+    if (unmarked)
+        m_header = *unmarked;
+    const bool ok =
+        (unmarked || (m_keys && PutKeyRecordBytes(m_header, m_keys->Seal(SwitchPending::None)))) && WriteHeader();
+    if (tookLock)
+        m_lock.Release();
+    return ok;
 }
 
 // Puts the staged table of a switch in place and clears the mark: after SwitchEncryption's header write, or at an

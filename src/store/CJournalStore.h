@@ -8,6 +8,7 @@
 #include "store/JournalLock.h"
 #include "store/WriterMark.h"
 
+#include <QMap>
 #include <QString>
 
 #include <cstdint>
@@ -61,6 +62,9 @@ public:
     static constexpr const char* kConvertingSuffix = "-converting";
     static constexpr const char* kSwitchingSuffix = "-switching";
     static constexpr const char* kConvertedExtension = ".CNV";
+    // A repair that finds the index damaged keeps it beside the new one under its name and this suffix, until the
+    // next repair that goes well.
+    static constexpr const char* kDamagedIndexSuffix = ".damaged";
 
     // The derivation cost of the key records the store writes (tests lower it to run quickly).
     static inline KeyCost newKeyCost{};
@@ -95,6 +99,10 @@ public:
     // refusal (cancelled or wrong password, newer version, older version not to be converted, unreadable header)
     // is told to the user, except a cancel, and leaves the store exactly as it was.
     [[nodiscard]] OpenResult OpenJournal(const QString& path);
+    // Before a journal's files are looked for: a restore into its folder that was stopped midway is finished or
+    // undone (and the user told which), and leftovers of stopped restores and backups go. OpenJournal does this
+    // first; nothing when another holds the journal's lock.
+    void FinishInterruptedRestore(const QString& path);
 
     // Removes the journal's six files and its lock file (those that exist; others are passed over silently) and
     // empties the store.
@@ -117,7 +125,8 @@ public:
     // The one repair, for a damaged journal and for Rebuild index: the index rebuilt from the records, deleted
     // records removed, a day whose memo lies outside the memo file kept with an empty entry (and named in the
     // message), every memo copied afresh so that days sharing one keep the text they read now. Tells the user
-    // what it did; false, with the reason told, when it failed.
+    // what it did; false, with the reason told, when it failed. A record whose DATE is no day gets the day the old
+    // index held for it, or its text goes to RecoveredEntryPath, and the user is asked for a day to put it on.
     [[nodiscard]] bool RepairJournal(CProgressWindow* progress = nullptr);
     // Compacts the memo file as TakeJournal does, marks the journal closed cleanly, then lets the journal go.
     // Nothing when it is not held.
@@ -185,11 +194,19 @@ private:
     bool VerifyTypedPassword(const QString& typed);
     bool TakeLock();
     bool FinishSwitch(SwitchPending pending, CProgressWindow* progress);
+    bool UndoSwitch(const JournalHeader* unmarked = nullptr);
     bool SwitchCheckpoint(int step) const { return !switchCheckpoint || switchCheckpoint(step); }
     void SetKeys(std::unique_ptr<JournalKeys> keys);
     bool IsCurrentFormat() const;
     void CompactIfWasteful();
     bool CheckJournal();
+    struct OldIndex
+    {
+        bool damaged = false;
+        QMap<std::uint32_t, QString> keys;
+    };
+    OldIndex ReadOldIndex() const;
+    void OfferRecoveredEntry(std::uint32_t record);
     // The writer's mark: whether the journal is as the last clean close left it (its memo space then known), and
     // the marks of a writer's taking and of its clean close.
     JournalStamps StampJournal() const;

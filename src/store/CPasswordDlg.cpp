@@ -39,7 +39,7 @@ void CPasswordDlg::SetCaption(const QString& caption)
         return;
     // The prompt is shown in the dialog too: a window manager may cut the caption, or show none.
     setWindowTitle(caption);
-    m_prompt->setText(caption);
+    m_prompt->setText(QLatin1Char('&') + QString(caption).replace(QLatin1Char('&'), QStringLiteral("&&")));
     FitCaption(this, caption);
 }
 

@@ -1,10 +1,13 @@
 #include "store/EntriesTable.h"
 
 #include "base/CUserPrompts.h"
+#include "store/AtomicFile.h"
 #include "store/JournalFiles.h"
 #include "store/MemoCipher.h"
 #include "store/MemoScramble.h"
 #include "store/StoreErrors.h"
+
+#include <QFile>
 
 #include <sodium.h>
 
@@ -32,12 +35,21 @@ bool IsEntryKey(const QString& key)
     return key.left(4).toInt() >= 100 && xbase::DateKey(KeyBytes(key)).has_value();
 }
 
+namespace {
+
+const std::vector<xbase::TagSpec>& EntriesTags()
+{
+    static const std::vector<xbase::TagSpec> tags = {{"DATE", "DATE", ".NOT. DELETED()"}};
+    return tags;
+}
+
+} // namespace
+
 xbase::Status EntriesTable::Create(const QString& basePath)
 {
     const std::vector<xbase::FieldSpec> fields = {{"DATE", xbase::FieldType::Date, 8, 0},
                                                   {"ENTRY", xbase::FieldType::Memo, 10, 0}};
-    const std::vector<xbase::TagSpec> tags = {{"DATE", "DATE", ".NOT. DELETED()"}};
-    auto table = xbase::Table::Create(basePath.toStdString(), fields, tags, xbase::Overwrite::Refuse);
+    auto table = xbase::Table::Create(basePath.toStdString(), fields, EntriesTags(), xbase::Overwrite::Refuse);
     if (!table)
         return table.status();
     return (*table)->Close();
@@ -52,10 +64,25 @@ xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::Open(const QString& b
 xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::Open(const xbase::TableFiles& files, xbase::Access access,
                                                                 bool rebuildIndex)
 {
-    // A reader or writer that holds the table (a save, a command of quillora-cli) is waited for a moment.
     xbase::OpenOptions options;
-    options.lockWaitMilliseconds = lockWaitMilliseconds;
     options.rebuildIndex = rebuildIndex;
+    return OpenWith(files, access, std::move(options));
+}
+
+xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::OpenWithFreshIndex(const QString& basePath,
+                                                                              const QString& keepOldIndexAs)
+{
+    xbase::OpenOptions options;
+    options.freshIndex = EntriesTags();
+    options.oldIndexKeptAs = QFile::encodeName(keepOldIndexAs).toStdString();
+    return OpenWith(xbase::FindTableFiles(basePath.toStdString()), xbase::Access::ReadWrite, std::move(options));
+}
+
+xbase::Result<std::unique_ptr<EntriesTable>> EntriesTable::OpenWith(const xbase::TableFiles& files,
+                                                                    xbase::Access access, xbase::OpenOptions options)
+{
+    // A reader or writer that holds the table (a save, a command of quillora-cli) is waited for a moment.
+    options.lockWaitMilliseconds = lockWaitMilliseconds;
     auto opened = xbase::Table::Open(files, access, options);
     if (!opened)
         return opened.status();
@@ -187,7 +214,10 @@ xbase::Status EntriesTable::FinishEntry()
                 return st;
         }
     }
-    return appending ? m_table->Append() : m_table->Flush();
+    xbase::Status saved = appending ? m_table->Append() : m_table->Flush();
+    if (saved.ok() && m_syncEachSave)
+        saved = m_table->Sync();
+    return saved;
 }
 
 xbase::Status EntriesTable::WriteEntry(const QString& key, QByteArrayView bytes)
@@ -205,6 +235,8 @@ xbase::Result<bool> EntriesTable::DeleteEntry(const QString& key)
     if (!found || !*found)
         return found;
     if (auto st = m_table->Delete(); !st)
+        return st;
+    if (auto st = m_syncEachSave ? m_table->Sync() : m_table->Flush(); !st)
         return st;
     return true;
 }
@@ -325,13 +357,142 @@ xbase::Result<EntriesTable::Damage> EntriesTable::CheckForDamage()
     damage.index = checked->tagUnreadable || checked->tagKeys != checked->taggedRecords;
     damage.sharedDays = DaysOf(*m_table, m_date, checked->sharedMemo);
     damage.lostDays = DaysOf(*m_table, m_date, checked->badMemo);
+    for (std::uint32_t recno : checked->badKey)
+        if (m_table->Go(recno).ok())
+            damage.badDates.push_back({recno, QString::fromLatin1(m_table->FieldText(m_date))});
     return damage;
 }
 
-xbase::Status EntriesTable::Repair(QStringList* lostDays, CProgressWindow* progress)
+QString DamagedIndexOf(const QString& basePath)
 {
+    auto table = EntriesTable::Open(basePath, xbase::Access::ReadOnly);
+    if (!table)
+        return DamagedIndexPath(table.status(), basePath);
+    auto checked = (*table)->Table().Check();
+    if (!checked)
+        return DamagedIndexPath(checked.status(), basePath);
+    if (checked->tagUnreadable || checked->tagKeys != checked->taggedRecords)
+        return ExistingOrAsGiven(basePath, ".CDX");
+    return {};
+}
+
+QString RecoveredEntryPath(const QString& basePath, std::uint32_t record)
+{
+    return basePath + QStringLiteral(".recovered-%1.rtf").arg(record);
+}
+
+QByteArray RecoveredEntryKey(std::uint32_t record)
+{
+    return QByteArray::number(record).rightJustified(8, '0');
+}
+
+xbase::Result<QByteArray> ReadRecoveredEntry(const QString& basePath, std::uint32_t record, const SecretKey* journalKey)
+{
+    const QString path = RecoveredEntryPath(basePath, record);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return xbase::Status::NotFound(QFile::encodeName(path).toStdString() + ": " + file.errorString().toStdString());
+    const QByteArray bytes = file.readAll();
+    if (!journalKey) {
+        if (IsEncryptedMemo(bytes))
+            return xbase::Status::Damaged("an encrypted entry in a journal without a key");
+        return bytes;
+    }
+    QByteArray rtf;
+    if (!OpenMemo(bytes, RecoveredEntryKey(record), *journalKey, &rtf))
+        return xbase::Status::Damaged("the recovered entry does not decrypt");
+    return rtf;
+}
+
+// The text of the current record, whose DATE is no day. An encrypted memo names its day: the stored DATE, or one
+// that differs from it in one digit, opens it; nothing else is tried.
+std::optional<QByteArray> EntriesTable::TextOfBadDate(const QByteArray& raw, const QByteArray& date) const
+{
+    if (!m_key) {
+        auto plain = DecodeMemo(raw, QString::fromLatin1(date), nullptr);
+        return plain.ok() ? std::optional<QByteArray>(*plain) : std::nullopt;
+    }
+    QByteArray rtf;
+    if (OpenMemo(raw, date, *m_key, &rtf))
+        return rtf;
+    for (qsizetype i = 0; i < date.size(); ++i) {
+        QByteArray candidate = date;
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            candidate[i] = digit;
+            if (candidate != date && IsEntryKey(QString::fromLatin1(candidate)) &&
+                OpenMemo(raw, candidate, *m_key, &rtf))
+                return rtf;
+        }
+    }
+    return std::nullopt;
+}
+
+// A record whose DATE is no day, given back: its old day when the old index knew it and it is free, else its text
+// in a file of its own beside the journal (and the record goes).
+xbase::Status EntriesTable::GiveBack(std::uint32_t recno, const QString& basePath,
+                                     const QMap<std::uint32_t, QString>& oldKeys, RepairReport& report)
+{
+    if (auto st = m_table->Go(recno); !st)
+        return st;
+    const QByteArray date = QByteArray::fromStdString(m_table->FieldText(m_date));
+    auto memo = m_table->MemoRead(m_entry);
+    if (!memo)
+        return memo.status();
+    const QByteArray raw(memo->data(), static_cast<qsizetype>(memo->size()));
+    const QString old = oldKeys.value(recno);
+    if (IsEntryKey(old)) {
+        auto taken = Seek(old);
+        if (!taken)
+            return taken.status();
+        if (!*taken && DecodeMemo(raw, old, m_key).ok()) {
+            if (auto st = m_table->Go(recno); !st)
+                return st;
+            if (auto st = m_table->AssignText(m_date, KeyBytes(old)); !st)
+                return st;
+            if (auto st = m_table->Flush(); !st)
+                return st;
+            report.given.push_back({recno, old, {}});
+            return {};
+        }
+    }
+    std::optional<QByteArray> text = TextOfBadDate(raw, date);
+    if (!text) {
+        report.notRead.push_back(recno);
+        return {};
+    }
+    const QString path = RecoveredEntryPath(basePath, recno);
+    const QByteArray content = m_key ? SealMemo(*text, RecoveredEntryKey(recno), *m_key) : *text;
+    sodium_memzero(text->data(), static_cast<std::size_t>(text->size()));
+    xbase::Status failure;
+    if (content.isEmpty() || !WriteNewFile(path, content, &failure)) {
+        report.notRead.push_back(recno);
+        return {};
+    }
+    if (auto st = m_table->Go(recno); !st)
+        return st;
+    if (auto st = m_table->Delete(); !st)
+        return st;
+    if (auto st = m_table->Flush(); !st)
+        return st;
+    report.given.push_back({recno, {}, path});
+    return {};
+}
+
+xbase::Status EntriesTable::Repair(const QString& basePath, const QMap<std::uint32_t, QString>& oldKeys,
+                                   RepairReport* report, CProgressWindow* progress)
+{
+    RepairReport scratch;
+    RepairReport& done = report ? *report : scratch;
     if (progress)
         progress->SetProgressRange(3);
+    {
+        auto before = m_table->Check();
+        if (!before)
+            return before.status();
+        for (std::uint32_t recno : before->badKey)
+            if (auto st = GiveBack(recno, basePath, oldKeys, done); !st)
+                return st;
+    }
     if (auto st = m_table->Pack(); !st)
         return st;
     if (auto tag = m_table->TagByName("DATE"); tag)
@@ -342,8 +503,7 @@ xbase::Status EntriesTable::Repair(QStringList* lostDays, CProgressWindow* progr
     auto checked = m_table->Check();
     if (!checked)
         return checked.status();
-    if (lostDays)
-        *lostDays = DaysOf(*m_table, m_date, checked->badMemo);
+    done.lostDays = DaysOf(*m_table, m_date, checked->badMemo);
     for (std::uint32_t recno : checked->badMemo) {
         if (auto st = m_table->Go(recno); !st)
             return st;
@@ -378,7 +538,7 @@ StagedCopy::StagedCopy(QString stagingBase, std::unique_ptr<EntriesTable> source
 xbase::Result<StagedCopy> StagedCopy::Begin(const QString& stagingBase,
                                             xbase::Result<std::unique_ptr<EntriesTable>> source)
 {
-    RemoveTableFiles(stagingBase); // what a stopped run left behind is incomplete
+    WipeTableFiles(stagingBase); // what a stopped run left behind is incomplete
     if (!source.ok())
         return source.status();
     if (xbase::Status created = EntriesTable::Create(stagingBase); !created.ok())
@@ -388,6 +548,7 @@ xbase::Result<StagedCopy> StagedCopy::Begin(const QString& stagingBase,
         RemoveTableFiles(stagingBase);
         return target.status();
     }
+    (*target)->SetSyncEachSave(false); // Finish syncs the staged table once it is complete
     return StagedCopy(stagingBase, std::move(source).value(), std::move(target).value());
 }
 
@@ -402,6 +563,6 @@ QString StagedCopy::Finish(const xbase::Status& walked, QString failure)
     if (!closed.ok() && failure.isEmpty())
         failure = NoteFailure(closed);
     if (!failure.isEmpty())
-        RemoveTableFiles(m_stagingBase);
+        WipeTableFiles(m_stagingBase);
     return failure;
 }

@@ -5,12 +5,14 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CProgressWindow;
 
@@ -63,6 +65,11 @@ public:
     static xbase::Result<std::unique_ptr<EntriesTable>>
     Open(const xbase::TableFiles& files, xbase::Access access = xbase::Access::ReadWrite, bool rebuildIndex = false);
 
+    // Opens the table read-write with a new index built from its records in place of the one there (damaged or
+    // missing, or sound: it is not read); the old one is renamed to keepOldIndexAs when that is given.
+    static xbase::Result<std::unique_ptr<EntriesTable>> OpenWithFreshIndex(const QString& basePath,
+                                                                           const QString& keepOldIndexAs);
+
     EntriesTable(const EntriesTable&) = delete;
     EntriesTable& operator=(const EntriesTable&) = delete;
     ~EntriesTable();
@@ -73,6 +80,7 @@ public:
     // The key of an encrypted journal, which must outlive the table; nullptr (the default) for a plain one.
     void SetJournalKey(const SecretKey* key) { m_key = key; }
     const SecretKey* JournalKey() const { return m_key; }
+    void SetSyncEachSave(bool sync) { m_syncEachSave = sync; }
 
     // The entry of a memo as read from the file for day key: opened with journalKey, or unscrambled when it is
     // nullptr. Damaged when the memo is not of the journal's form or does not open. Safe on any thread.
@@ -99,10 +107,12 @@ public:
     // key, the pieces are gathered and sealed whole by FinishEntry).
     xbase::Status AppendEntryPiece(QByteArrayView piece);
     // Writes the memo, then the record. On failure the day keeps what it had before: its old text, or no record.
+    // A save is on the disk when it returns: the memo is synced before the record points to it, then the table and
+    // the index, each file once (unless SetSyncEachSave(false): a copy that syncs once at its end).
     xbase::Status FinishEntry();
     // BeginEntry, the bytes in pieces, FinishEntry.
     xbase::Status WriteEntry(const QString& key, QByteArrayView bytes);
-    // Marks the day's record deleted; false when the day had none.
+    // Marks the day's record deleted, on the disk as a save is; false when the day had none.
     xbase::Result<bool> DeleteEntry(const QString& key);
 
     // Visits the days in date order, from the first key at or after from to the last key at or before to (an
@@ -120,27 +130,57 @@ public:
     xbase::Status PackAndCompress(CProgressWindow* progress = nullptr);
 
     // Damage that reading would follow silently (xbase::Table::Check), by day.
+    // A record whose DATE is no day: the tag leaves it out, so no day reaches it.
+    struct BadDate
+    {
+        std::uint32_t record = 0;
+        QString date; // the DATE field as stored
+    };
     struct Damage
     {
         bool index = false;     // the DATE tag does not hold one key for each day
         QStringList sharedDays; // days whose memo overlaps another day's
         QStringList lostDays;   // days whose memo pointer or extent lies outside the memo file
-        bool Any() const { return index || !sharedDays.isEmpty() || !lostDays.isEmpty(); }
+        std::vector<BadDate> badDates;
+        bool Any() const { return index || !sharedDays.isEmpty() || !lostDays.isEmpty() || !badDates.empty(); }
     };
     xbase::Result<Damage> CheckForDamage();
-    // The repair, on a table opened with rebuildIndex: deleted records go, a memo outside the file becomes an
-    // empty entry (its day is kept and listed in lostDays), and the memo file is rewritten with a copy of each
-    // record's memo, so days that shared one keep the text they read now. The index is rebuilt on the way.
-    xbase::Status Repair(QStringList* lostDays = nullptr, CProgressWindow* progress = nullptr);
+
+    // What a repair did with the entries it could not keep as they were.
+    struct RepairReport
+    {
+        QStringList lostDays; // memo outside the memo file: kept with an empty entry
+        struct Given
+        {
+            std::uint32_t record = 0;
+            QString day;  // the day its DATE was restored to, or empty
+            QString file; // else the recovered file that holds its text
+        };
+        std::vector<Given> given;           // records whose DATE was no day, given back
+        std::vector<std::uint32_t> notRead; // such records whose memo does not open either: left as they are
+    };
+    // The repair, on a table opened with a fresh index: a record whose DATE is no day gets back the day the old
+    // index held for it (oldKeys, by record number) when that day is free and its memo opens under it, else its
+    // text goes to RecoveredEntryPath(basePath, record) and the record goes; deleted records go, a memo outside
+    // the file becomes an empty entry (its day kept), and the memo file is rewritten with a copy of each record's
+    // memo, so days that shared one keep the text they read now. The index is rebuilt on the way.
+    xbase::Status Repair(const QString& basePath, const QMap<std::uint32_t, QString>& oldKeys, RepairReport* report,
+                         CProgressWindow* progress = nullptr);
 
 private:
     EntriesTable(std::unique_ptr<xbase::Table> table, xbase::Field date, xbase::Field entry);
+    static xbase::Result<std::unique_ptr<EntriesTable>> OpenWith(const xbase::TableFiles& files, xbase::Access access,
+                                                                 xbase::OpenOptions options);
     void WipePending();
+    std::optional<QByteArray> TextOfBadDate(const QByteArray& raw, const QByteArray& date) const;
+    xbase::Status GiveBack(std::uint32_t recno, const QString& basePath, const QMap<std::uint32_t, QString>& oldKeys,
+                           RepairReport& report);
 
     std::unique_ptr<xbase::Table> m_table;
     xbase::Field m_date;
     xbase::Field m_entry;
     bool m_appending = false; // BeginEntry started a record that FinishEntry appends
+    bool m_syncEachSave = true;
     const SecretKey* m_key = nullptr;
     QString m_pendingKey; // the day BeginEntry started
     QByteArray m_pending; // with a key: the entry's pieces until FinishEntry seals them
@@ -171,6 +211,20 @@ private:
     std::unique_ptr<EntriesTable> m_source;
     std::unique_ptr<EntriesTable> m_target;
 };
+
+// Where a repair puts the text of record number record, whose DATE was no day: BASE.recovered-N.rtf. For an
+// encrypted journal it is sealed under the journal key for RecoveredEntryKey(record).
+QString RecoveredEntryPath(const QString& basePath, std::uint32_t record);
+QByteArray RecoveredEntryKey(std::uint32_t record);
+// The entry's RTF from that file: NotFound when there is none, Damaged when it does not open with journalKey (or
+// is sealed and there is no key).
+xbase::Result<QByteArray> ReadRecoveredEntry(const QString& basePath, std::uint32_t record,
+                                             const SecretKey* journalKey);
+
+// The index file of the journal of basePath when it is damaged or missing (its tag cannot be walked, or holds a
+// key count other than the entries'), found by one read-only pass; empty when it is sound or the table itself
+// cannot be read.
+QString DamagedIndexOf(const QString& basePath);
 
 // True for an 8-character key that names a real day ("YYYYMMDD").
 bool IsEntryKey(const QString& key);

@@ -7,6 +7,10 @@
 
 #include <QFile>
 
+#include <unistd.h>
+
+#include <algorithm>
+
 namespace {
 
 const char* const kTableExtensions[] = {CJournalStore::kTableExtension, CJournalStore::kIndexExtension,
@@ -48,6 +52,30 @@ void RemoveTableFiles(const QString& basePath)
         while (const auto found = FindJournalFile(basePath, extension))
             if (!QFile::remove(*found))
                 break;
+}
+
+void WipeTableFiles(const QString& basePath)
+{
+    if (const auto memo = FindJournalFile(basePath, ".FPT")) {
+        QFile file(*memo);
+        if (file.open(QIODevice::ReadWrite)) {
+            const QByteArray zeros(64 * 1024, '\0');
+            for (qint64 left = file.size(); left > 0; left -= zeros.size())
+                if (file.write(zeros.constData(), std::min<qint64>(left, zeros.size())) < 0)
+                    break;
+            if (file.flush())
+                (void)::fsync(file.handle());
+        }
+    }
+    RemoveTableFiles(basePath);
+}
+
+bool AnyTableFile(const QString& basePath)
+{
+    for (const char* extension : kTableExtensions)
+        if (FindJournalFile(basePath, extension))
+            return true;
+    return false;
 }
 
 xbase::Status PutStagedTableInPlace(const QString& stagingBase, const QString& basePath,

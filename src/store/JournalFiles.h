@@ -23,6 +23,11 @@ QString ExistingOrAsGiven(const QString& basePath, const char* extension);
 
 // Removes the entries table's files of basePath (.DBF, .CDX, .FPT, whatever the case of their extensions).
 void RemoveTableFiles(const QString& basePath);
+// The same for a staged copy: its memo file is overwritten with zeros and synced first (best effort: a file
+// system may keep the old blocks).
+void WipeTableFiles(const QString& basePath);
+// Whether any of the entries table's files of basePath exists.
+bool AnyTableFile(const QString& basePath);
 
 // Puts the entries table staged under stagingBase in place of basePath's: each of its files still there is
 // renamed over the name of basePath's that exists (or the name as created), then the renames are made durable.

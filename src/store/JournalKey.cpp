@@ -147,7 +147,7 @@ KeyStatus ReadKeyRecord(const QByteArray& bytes, KeyRecord* record)
     r.nonce = bytes.mid(KeyRecord::kAssociatedSize, KeyRecord::kNonceSize);
     r.wrapped = bytes.mid(KeyRecord::kAssociatedSize + KeyRecord::kNonceSize, KeyRecord::kWrappedSize);
     if (r.version != KeyRecord::kVersion || r.algorithm != KeyRecord::kAlgorithm ||
-        pending > static_cast<std::uint8_t>(SwitchPending::TurningOff) || !r.cost.IsAcceptable())
+        pending > static_cast<std::uint8_t>(SwitchPending::StagingPlain) || !r.cost.IsAcceptable())
         return KeyStatus::Damaged;
     if (record)
         *record = std::move(r);

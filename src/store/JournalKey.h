@@ -64,6 +64,9 @@ enum class SwitchPending : std::uint8_t
     None = 0,
     TurningOn = 1,  // the staged table is encrypted: once in place, the flag is cleared
     TurningOff = 2, // the staged table is plain: once in place, the record goes and the version is 3 again
+    // Turning off, the plain staged table is being written: an opening removes it and clears the flag, and the
+    // journal stays encrypted.
+    StagingPlain = 3,
 };
 
 // The 128-byte key record at header offset 1061.

@@ -41,6 +41,23 @@ bool Taken(int fd, off_t at)
     return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
 }
 
+// Whether the writer's byte is held shared (by a backup).
+bool HeldShared(int fd)
+{
+    struct flock fl = Range(F_WRLCK, kWriterByte);
+    return ::fcntl(fd, F_OFD_GETLK, &fl) == 0 && fl.l_type == F_RDLCK;
+}
+
+int OpenLockFile(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
 } // namespace
 
 void JournalLock::SetHolderOfThisProcess(Holder holder)
@@ -63,11 +80,7 @@ JournalLock::Outcome JournalLock::Take(const QString& path, QString* error)
     if (m_fd >= 0 && path == m_path)
         return Outcome::Taken;
     Release();
-    const QByteArray name = QFile::encodeName(path);
-    int fd = -1;
-    do {
-        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = OpenLockFile(path);
     if (fd < 0) {
         if (error)
             *error = QString::fromLocal8Bit(std::strerror(errno));
@@ -77,7 +90,9 @@ JournalLock::Outcome JournalLock::Take(const QString& path, QString* error)
         const int err = errno;
         Outcome held = Outcome::HeldByCommandLine;
         if (err == EAGAIN || err == EACCES) {
-            if (Taken(fd, kProgramByte))
+            if (HeldShared(fd))
+                held = Outcome::BeingBackedUp;
+            else if (Taken(fd, kProgramByte))
                 held = Outcome::HeldByProgram;
         } else if (err == EINVAL) {
             // A kernel without open-file-description locks: flock(2) also conflicts between descriptions.
@@ -95,6 +110,46 @@ JournalLock::Outcome JournalLock::Take(const QString& path, QString* error)
         return held;
     }
     (void)LockByte(fd, g_holder == Holder::Program ? kProgramByte : kCommandLineByte);
+    m_fd = fd;
+    m_path = path;
+    return Outcome::Taken;
+}
+
+JournalLock::Outcome JournalLock::TakeForBackup(const QString& path, bool* alone, QString* error)
+{
+    Release();
+    const int fd = OpenLockFile(path);
+    if (fd < 0) {
+        if (error)
+            *error = QString::fromLocal8Bit(std::strerror(errno));
+        return Outcome::Failed;
+    }
+    struct flock exclusive = Range(F_WRLCK, kWriterByte);
+    struct flock shared = Range(F_RDLCK, kWriterByte);
+    bool first = ::fcntl(fd, F_OFD_SETLK, &exclusive) == 0;
+    // Turning the exclusive lock into a shared one is one step: no writer comes in between.
+    bool taken = ::fcntl(fd, F_OFD_SETLK, &shared) == 0;
+    if (!taken && errno == EINVAL) {
+        // A kernel without open-file-description locks: flock(2) has shared locks too.
+        first = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+        taken = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+    }
+    if (!taken) {
+        const int err = errno;
+        Outcome held = Outcome::HeldByCommandLine;
+        if (err == EAGAIN || err == EACCES || err == EWOULDBLOCK) {
+            if (Taken(fd, kProgramByte))
+                held = Outcome::HeldByProgram;
+        } else {
+            if (error)
+                *error = QString::fromLocal8Bit(std::strerror(err));
+            held = Outcome::Failed;
+        }
+        ::close(fd);
+        return held;
+    }
+    if (alone)
+        *alone = first;
     m_fd = fd;
     m_path = path;
     return Outcome::Taken;

@@ -68,3 +68,51 @@ bool OpenMemo(const QByteArray& memo, const QByteArray& dateKey, const SecretKey
         *rtf = std::move(plain);
     return true;
 }
+
+namespace {
+
+QByteArray PurposeData(const QByteArray& purpose, const QByteArray& associatedData)
+{
+    return QByteArray("quillora:") + purpose + '\0' + associatedData;
+}
+
+} // namespace
+
+QByteArray SealForPurpose(const QByteArray& plain, const QByteArray& purpose, const QByteArray& associatedData,
+                          const SecretKey& journalKey)
+{
+    constexpr std::size_t nonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+    if (!CryptoReady() || !journalKey.IsValid() || purpose.isEmpty())
+        return {};
+    QByteArray out(static_cast<qsizetype>(nonceSize + memocipher::kTagSize) + plain.size(), '\0');
+    auto* p = reinterpret_cast<unsigned char*>(out.data());
+    randombytes_buf(p, nonceSize);
+    const QByteArray ad = PurposeData(purpose, associatedData);
+    unsigned long long size = 0;
+    crypto_aead_xchacha20poly1305_ietf_encrypt(
+        p + nonceSize, &size, Bytes(plain), static_cast<unsigned long long>(plain.size()), Bytes(ad),
+        static_cast<unsigned long long>(ad.size()), nullptr, p, journalKey.Data());
+    if (size != static_cast<unsigned long long>(plain.size()) + memocipher::kTagSize)
+        return {};
+    return out;
+}
+
+bool OpenForPurpose(const QByteArray& sealed, const QByteArray& purpose, const QByteArray& associatedData,
+                    const SecretKey& journalKey, QByteArray* plain)
+{
+    constexpr std::size_t nonceSize = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+    if (!CryptoReady() || !journalKey.IsValid() || purpose.isEmpty() ||
+        sealed.size() < static_cast<qsizetype>(nonceSize + memocipher::kTagSize))
+        return false;
+    const QByteArray ad = PurposeData(purpose, associatedData);
+    const auto cipherSize = static_cast<unsigned long long>(sealed.size()) - nonceSize;
+    QByteArray out(static_cast<qsizetype>(cipherSize - memocipher::kTagSize), '\0');
+    unsigned long long size = 0;
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(
+            reinterpret_cast<unsigned char*>(out.data()), &size, nullptr, Bytes(sealed) + nonceSize, cipherSize,
+            Bytes(ad), static_cast<unsigned long long>(ad.size()), Bytes(sealed), journalKey.Data()) != 0)
+        return false;
+    if (plain)
+        *plain = std::move(out);
+    return true;
+}

@@ -26,3 +26,12 @@ QByteArray SealMemo(const QByteArray& rtf, const QByteArray& dateKey, const Secr
 // version, altered in any byte, sealed for another day or under another key.
 [[nodiscard]] bool OpenMemo(const QByteArray& memo, const QByteArray& dateKey, const SecretKey& journalKey,
                             QByteArray* rtf);
+
+// Sealing of other things of a journal under its key (recovery copies of unsaved text): a fresh nonce (24), then the
+// ciphertext with its tag. The associated data is prefixed with the purpose, so that nothing sealed for one purpose
+// opens as another, and no memo opens as one of them (nor one of them as a memo: a memo's associated data is 13
+// bytes). Empty, or false, on any failure, as above.
+QByteArray SealForPurpose(const QByteArray& plain, const QByteArray& purpose, const QByteArray& associatedData,
+                          const SecretKey& journalKey);
+[[nodiscard]] bool OpenForPurpose(const QByteArray& sealed, const QByteArray& purpose, const QByteArray& associatedData,
+                                  const SecretKey& journalKey, QByteArray* plain);

@@ -1,5 +1,7 @@
 #include "store/StoreErrors.h"
 
+#include "store/JournalFiles.h"
+
 Q_LOGGING_CATEGORY(lcStore, "quillora.store", QtWarningMsg)
 
 namespace {
@@ -51,4 +53,34 @@ QString NoteFailure(const xbase::Status& status)
 QString TakeFailureDetail()
 {
     return std::exchange(g_detail, QString());
+}
+
+QString DamagedIndexPath(const xbase::Status& status, const QString& basePath)
+{
+    const QString message = QString::fromStdString(status.message());
+    switch (status.code()) {
+    case xbase::StatusCode::NotFound:
+        if (message.contains(QLatin1String("(.cdx)")))
+            return ExistingOrAsGiven(basePath, ".CDX");
+        break;
+    case xbase::StatusCode::Corrupt:
+    case xbase::StatusCode::IndexOutOfDate: {
+        // The engine names the file a failure met first: "PATH.CDX: node 1024: ...".
+        const qsizetype colon = message.indexOf(QLatin1String(": "));
+        const QString file = colon > 0 ? message.left(colon) : QString();
+        if (file.endsWith(QLatin1String(".cdx"), Qt::CaseInsensitive))
+            return file;
+        break;
+    }
+    default:
+        break;
+    }
+    return {};
+}
+
+QString DamagedIndexText(const QString& indexPath)
+{
+    return QStringLiteral("The index of %1 is damaged; open the journal in Quillora or run quillora-cli rebuild to "
+                          "repair it.")
+        .arg(indexPath);
 }

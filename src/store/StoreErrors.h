@@ -19,3 +19,10 @@ QString NoteFailure(const xbase::Status& status);
 
 // The raw message of the last failure noted, and forgets it; empty when there is none.
 QString TakeFailureDetail();
+
+// The index file that a failure of the entries table of basePath concerns, when the index is damaged or missing;
+// empty for any other failure.
+QString DamagedIndexPath(const xbase::Status& status, const QString& basePath);
+
+// "The index of PATH is damaged; open the journal in Quillora or run quillora-cli rebuild to repair it."
+QString DamagedIndexText(const QString& indexPath);

@@ -29,7 +29,7 @@ CThoughtDlg::CThoughtDlg(const QList<ThemeEntry>& themes, CJournalStore& store, 
     : QDialog(parent), m_themes(themes), m_store(store), m_programDirectory(programDirectory), m_page(month, day)
 {
     auto* top = new QHBoxLayout;
-    auto* label = new QLabel(QStringLiteral("Theme:"), this);
+    auto* label = new QLabel(QStringLiteral("&Theme:"), this);
     m_themeList = new QComboBox(this);
     m_themeList->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_themeList->setMinimumContentsLength(24);
@@ -90,7 +90,17 @@ CThoughtDlg::CThoughtDlg(const QList<ThemeEntry>& themes, CJournalStore& store, 
     m_themeList->setCurrentIndex(first);
     ChangeTheme(first);
     connect(m_themeList, &QComboBox::currentIndexChanged, this, &CThoughtDlg::ChangeTheme);
+    m_paste->setDefault(true); // Return pastes, as the focus on Paste promises
     m_paste->setFocus();
+}
+
+void CThoughtDlg::SetPasteAllowed(bool allowed)
+{
+    m_pasteAllowed = allowed;
+    m_paste->setEnabled(allowed && m_return->isHidden());
+    m_paste->setDefault(allowed);
+    if (!allowed)
+        m_close->setFocus();
 }
 
 void CThoughtDlg::ChangeTheme(int index)
@@ -136,18 +146,21 @@ void CThoughtDlg::ReturnToThought()
     m_return->hide();
     m_info->setEnabled(true);
     for (CCaptionButton* b : {m_back, m_ahead, m_paste, m_close}) {
-        b->setEnabled(true);
+        b->setEnabled(b != m_paste || m_pasteAllowed);
         b->show();
     }
 }
 
 void CThoughtDlg::Paste()
 {
+    if (!m_pasteAllowed)
+        return;
     QTextCursor cursor = m_text->textCursor();
     if (!cursor.hasSelection()) {
         cursor.select(QTextCursor::Document);
         m_text->setTextCursor(cursor);
     }
-    QApplication::clipboard()->setMimeData(ThoughtMimeData(cursor.selection()));
+    m_pasted = cursor.selection();
+    QApplication::clipboard()->setMimeData(ThoughtMimeData(m_pasted));
     accept();
 }

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <QTextDocumentFragment>
 
 class CJournalStore;
 class QComboBox;
@@ -35,6 +36,10 @@ public:
     CCaptionButton* CloseButton() const { return m_close; }
     QPushButton* InfoButton() const { return m_info; }
     QPushButton* ReturnButton() const { return m_return; }
+    // Paste is offered only where the entry takes text; a read-only entry shows the thought alone.
+    void SetPasteAllowed(bool allowed);
+    // What Paste took: the selection, or the whole thought.
+    const QTextDocumentFragment& Pasted() const { return m_pasted; }
 
 private:
     void ChangeTheme(int index);
@@ -57,4 +62,6 @@ private:
     CCaptionButton* m_ahead = nullptr;
     CCaptionButton* m_close = nullptr;
     QPushButton* m_return = nullptr;
+    bool m_pasteAllowed = true;
+    QTextDocumentFragment m_pasted;
 };

@@ -6,6 +6,7 @@
 #include "store/CJournalStore.h"
 
 #include <QMimeData>
+#include <QTextCharFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -24,6 +25,9 @@ bool ShowThoughtOfTheDay(CJournalDoc& doc, CUserPrompts& prompts, const QString&
 
 bool StoreThemeChoice(CJournalStore& store, const QString& fileName)
 {
+    // A journal whose writes are refused (damaged, repair declined) keeps its header as it is.
+    if (store.WritesRefused())
+        return true;
     JournalHeader& header = store.Header();
     const QString stored = header.Theme();
     if (stored == fileName || !ThemeFitsHeader(fileName))
@@ -44,4 +48,29 @@ QMimeData* ThoughtMimeData(const QTextDocumentFragment& selection)
     QTextCursor(&part).insertFragment(selection);
     mime->setData(QStringLiteral("text/rtf"), WriteRtfFragment(part));
     return mime;
+}
+
+void InsertThought(QTextCursor& cursor, const QTextDocumentFragment& thought, const QTextCharFormat& journalFormat)
+{
+    QTextDocument part;
+    QTextCursor all(&part);
+    all.insertFragment(thought);
+    all.select(QTextCursor::Document);
+    QTextCharFormat font;
+    font.setFontFamilies(journalFormat.fontFamilies().toStringList());
+    if (journalFormat.hasProperty(QTextFormat::FontPointSize))
+        font.setFontPointSize(journalFormat.fontPointSize());
+    all.mergeCharFormat(font);
+    const QTextDocumentFragment fitted(&part);
+
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    if (cursor.positionInBlock() > 0)
+        cursor.insertBlock();
+    cursor.insertFragment(fitted);
+    if (!cursor.atBlockEnd()) {
+        cursor.insertBlock();
+        cursor.movePosition(QTextCursor::PreviousCharacter);
+    }
+    cursor.endEditBlock();
 }

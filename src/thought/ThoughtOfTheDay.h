@@ -11,6 +11,8 @@ class CJournalDoc;
 class CJournalStore;
 class CUserPrompts;
 class QMimeData;
+class QTextCharFormat;
+class QTextCursor;
 class QTextDocumentFragment;
 
 // Shows the dialog over the theme list, starting on the month and day given; true when the user chose Paste (the
@@ -26,9 +28,13 @@ bool ShowThoughtOfTheDay(CJournalDoc& doc, CUserPrompts& prompts, const QString&
 
 // Keeps the chosen theme's file name in the journal's header record. The header file is written only when the
 // name differs from the stored one (an unchanged name changes no byte), and a name that does not fit the field
-// leaves the stored theme as it is. False when the header could not be written (the store has told the user and
-// the record in memory keeps the old name).
+// leaves the stored theme as it is, and so does a journal whose writes are refused. False when the header could not be
+// written (the store has told the user and the record in memory keeps the old name).
 bool StoreThemeChoice(CJournalStore& store, const QString& fileName);
 
 // What Paste puts on the clipboard: the text as plain text and as RTF.
 QMimeData* ThoughtMimeData(const QTextDocumentFragment& selection);
+
+// Puts a pasted thought into the entry at the cursor, over its selection, as one undo step: in a paragraph of its
+// own, in the journal's font (face and size; the thought's bold, italics and colours stay).
+void InsertThought(QTextCursor& cursor, const QTextDocumentFragment& thought, const QTextCharFormat& journalFormat);

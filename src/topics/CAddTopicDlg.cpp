@@ -1,7 +1,7 @@
 #include "topics/CAddTopicDlg.h"
 
 #include "base/CharacterLimit.h"
-#include "topics/DialogSize.h"
+#include "base/DialogUnits.h"
 
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -18,7 +18,7 @@ CAddTopicDlg::CAddTopicDlg(bool locked, QWidget* owner) : QDialog(owner)
     m_topic->setChecked(true);
     m_topic->setEnabled(!locked);
     m_subtopic->setEnabled(!locked);
-    m_label = new QLabel(QStringLiteral("Topic name"), this);
+    m_label = new QLabel(QStringLiteral("Topic &name"), this);
     m_name = new QLineEdit(this);
     LimitCharacters(m_name, kTopicNameMaxLength);
     m_label->setBuddy(m_name);
@@ -40,7 +40,7 @@ CAddTopicDlg::CAddTopicDlg(bool locked, QWidget* owner) : QDialog(owner)
 
 void CAddTopicDlg::Choose(bool subtopic)
 {
-    m_label->setText(subtopic ? QStringLiteral("Subtopic name") : QStringLiteral("Topic name"));
+    m_label->setText(subtopic ? QStringLiteral("Subtopic &name") : QStringLiteral("Topic &name"));
     m_name->setFocus();
 }
 

@@ -1,8 +1,8 @@
 #include "topics/CBookmarksDlg.h"
 
 #include "base/CCaptionButton.h"
+#include "base/DialogUnits.h"
 #include "topics/CTopicListBox.h"
-#include "topics/DialogSize.h"
 
 #include <QGridLayout>
 #include <QLabel>

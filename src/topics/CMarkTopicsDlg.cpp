@@ -1,20 +1,24 @@
 #include "topics/CMarkTopicsDlg.h"
 
-#include "topics/DialogSize.h"
+#include "base/DialogUnits.h"
 #include "topics/EntryList.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CMarkTopicsDlg::CMarkTopicsDlg(const QStringList& entries, QWidget* owner) : QDialog(owner)
 {
     setWindowTitle(QStringLiteral("Mark Topics"));
     m_list = new QListWidget(this);
     m_list->setSelectionMode(QAbstractItemView::MultiSelection);
-    for (const QString& entry : entries)
-        m_list->addItem(TopicDisplayText(entry));
+    m_list->addItems(TopicDisplayTexts(entries));
     m_ok = new QPushButton(QStringLiteral("OK"), this);
     m_ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
@@ -29,6 +33,13 @@ CMarkTopicsDlg::CMarkTopicsDlg(const QStringList& entries, QWidget* owner) : QDi
     layout->addWidget(m_list, 1);
     layout->addLayout(buttons);
     resize(DialogUnitsSize(*this, 180, 199));
+    // The list is as wide as its longest entry, so that no name is cut; past two thirds of the screen it scrolls.
+    const int longest =
+        m_list->sizeHintForColumn(0) + 2 * m_list->frameWidth() + m_list->verticalScrollBar()->sizeHint().width() + 4;
+    const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    const int most = screen ? screen->availableGeometry().width() * 2 / 3 : longest;
+    m_list->setMinimumWidth(std::min(longest, most));
+    resize(size().expandedTo(sizeHint()));
 }
 
 void CMarkTopicsDlg::accept()

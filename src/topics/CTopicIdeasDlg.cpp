@@ -1,6 +1,6 @@
 #include "topics/CTopicIdeasDlg.h"
 
-#include "topics/DialogSize.h"
+#include "base/DialogUnits.h"
 #include "topics/EntryList.h"
 
 #include <QDir>
@@ -21,10 +21,10 @@ CTopicIdeasDlg::CTopicIdeasDlg(const QString& programDirectory, QWidget* owner)
     m_topics = new QListWidget(this);
     m_topics->setSelectionMode(QAbstractItemView::NoSelection);
     m_topics->setFocusPolicy(Qt::NoFocus);
-    auto* listsLabel = new QLabel(QStringLiteral("Predefined topic lists"), this);
+    auto* listsLabel = new QLabel(QStringLiteral("&Predefined topic lists"), this);
     listsLabel->setBuddy(m_lists);
     m_topicsLabel = new QLabel(this);
-    m_ok = new QPushButton(QStringLiteral("Add topics above to your topic list"), this);
+    m_ok = new QPushButton(QStringLiteral("&Add topics above to your topic list"), this);
     m_ok->setDefault(true);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
@@ -66,8 +66,7 @@ void CTopicIdeasDlg::ShowTopics()
     if (!path.isEmpty()) {
         const PredefinedTopicListContent content = ReadPredefinedTopicList(path);
         title = content.title;
-        for (const QString& entry : content.entries)
-            m_topics->addItem(TopicDisplayText(entry));
+        m_topics->addItems(TopicDisplayTexts(content.entries));
     }
     m_topicsLabel->setText(title + QStringLiteral(" topics"));
 }

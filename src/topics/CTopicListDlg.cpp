@@ -1,10 +1,10 @@
 #include "topics/CTopicListDlg.h"
 
 #include "base/CCaptionButton.h"
+#include "base/DialogUnits.h"
 #include "topics/CAddTopicDlg.h"
 #include "topics/CTopicIdeasDlg.h"
 #include "topics/CTopicListBox.h"
-#include "topics/DialogSize.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -79,10 +79,7 @@ void CTopicListDlg::LoadTopicFile(const QString& path)
 
 void CTopicListDlg::FillTopicList(int row)
 {
-    QStringList shown;
-    for (const QString& entry : m_model.Entries())
-        shown << TopicDisplayText(entry);
-    m_list->SetEntries(m_model.Entries(), shown);
+    m_list->SetEntries(m_model.Entries(), TopicDisplayTexts(m_model.Entries()));
     if (row >= 0 && row < m_list->count())
         m_list->setCurrentRow(row);
 }

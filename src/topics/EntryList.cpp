@@ -66,6 +66,26 @@ QString TopicDisplayText(const QString& entry)
     return QStringLiteral("      ") + entry.mid(at + 1);
 }
 
+QStringList TopicDisplayTexts(const QStringList& entries)
+{
+    QStringList shown;
+    shown.reserve(entries.size());
+    QString topic; // the last topic entry so far
+    bool anyTopic = false;
+    for (const QString& entry : entries) {
+        if (!IsSubtopicEntry(entry)) {
+            topic = entry;
+            anyTopic = true;
+            shown << entry;
+            continue;
+        }
+        const TopicEntryParts parts = SplitTopicEntry(entry);
+        shown << (anyTopic && parts.topic == topic ? TopicDisplayText(entry)
+                                                   : parts.topic + QStringLiteral(": ") + parts.subtopic);
+    }
+    return shown;
+}
+
 QStringList EntriesFromBytes(const QByteArray& bytes, int pieceLength, int maxEntries)
 {
     QStringList entries;

@@ -44,6 +44,10 @@ QString JoinTopicEntry(const QString& topic, const QString& subtopic);
 
 // A topic as the lists show it: its name; a subtopic as six blanks and its name.
 QString TopicDisplayText(const QString& entry);
+// The display forms of a list's entries. A subtopic shows indented only under the entry of its own topic (the last
+// topic before it, in the same case); any other shows its topic part, "work: Other", so that what is shown is what
+// Select inserts.
+QStringList TopicDisplayTexts(const QStringList& entries);
 
 // Reads the entries of a text file: lines end at LF (a CR just before it is not part of the entry); each line is
 // cut into pieces of pieceLength characters, an empty line giving one empty entry; at most maxEntries. UTF-8,

@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <vector>
 
@@ -16,6 +17,7 @@ struct TextLine
 {
     int position;
     QString text;
+    bool inTable = false; // a table is part of the section it stands in: no line of it is a heading
 };
 
 std::vector<TextLine> PlainLines(const QTextDocument& document)
@@ -23,10 +25,11 @@ std::vector<TextLine> PlainLines(const QTextDocument& document)
     std::vector<TextLine> lines;
     for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
         const QString text = block.text();
+        const bool inTable = QTextCursor(block).currentTable() != nullptr;
         qsizetype start = 0;
         for (;;) {
             const qsizetype end = text.indexOf(QChar::LineSeparator, start);
-            lines.push_back({block.position() + int(start), text.mid(start, end < 0 ? -1 : end - start)});
+            lines.push_back({block.position() + int(start), text.mid(start, end < 0 ? -1 : end - start), inTable});
             if (end < 0)
                 break;
             start = end + 1;
@@ -111,7 +114,7 @@ void FilterTopicSections(QTextDocument& text, const QString& filterText, bool ex
     std::vector<bool> removed(lines.size(), false);
     bool sectionGoes = IsSectionRemoved(QLatin1String(kUnassignedTopic), filterList, filterEmpty, exclude);
     for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (IsHeadingLine(lines[i].text)) {
+        if (!lines[i].inTable && IsHeadingLine(lines[i].text)) {
             sectionGoes = IsSectionRemoved(HeadingTextOf(lines[i].text), filterList, filterEmpty, exclude);
             removed[i] = sectionGoes || removeHeadings;
         } else {
@@ -151,6 +154,31 @@ void InsertTopicHeadingAt(QTextCursor& cursor, const QString& heading, const QTe
 {
     QTextCursor at(cursor.document());
     at.setPosition(cursor.selectionStart());
+    // Never inside a table: the heading goes before the outermost table there, on a line of its own.
+    QTextTable* outer = nullptr;
+    for (QTextTable* t = at.currentTable(); t;
+         t = QTextCursor(t->parentFrame()->firstCursorPosition()).currentTable()) {
+        outer = t;
+        if (!t->parentFrame())
+            break;
+    }
+    if (outer) {
+        const QTextBlock previous = cursor.document()->findBlock(outer->firstPosition()).previous();
+        QTextCursor before(cursor.document());
+        before.setPosition(previous.position() + previous.length() - 1);
+        const QTextCharFormat blockCharFormat = before.block().charFormat();
+        QTextCharFormat format = blockCharFormat;
+        format.merge(headingFormat);
+        before.beginEditBlock();
+        if (before.block().length() > 1) // an empty paragraph before the table takes the heading itself
+            before.insertBlock(before.block().blockFormat(), blockCharFormat);
+        before.insertText(heading, format);
+        before.setBlockCharFormat(format);
+        before.endEditBlock();
+        cursor = QTextCursor(cursor.document());
+        cursor.setPosition(outer->firstPosition());
+        return;
+    }
     const QTextBlock block = at.block();
     const QTextBlockFormat blockFormat = block.blockFormat();
     const QTextCharFormat blockCharFormat = block.charFormat();

@@ -30,13 +30,14 @@ QString TopicFilterList(const QString& filterText);
 bool IsSectionRemoved(const QString& headingText, const QString& filterList, bool filterEmpty, bool exclude);
 
 // Drops from text the sections the filter removes (see IsSectionRemoved) and, with removeHeadings, the heading
-// lines of the sections that stay. The headings stored in the journal are never touched: callers pass a copy
-// (the document's scratch text).
+// lines of the sections that stay. A table is part of the section it stands in: no line in it is a heading. The
+// headings stored in the journal are never touched: callers pass a copy (the document's scratch text).
 void FilterTopicSections(QTextDocument& text, const QString& filterText, bool exclude, bool removeHeadings);
 
 // "[Topic]" or "[Topic:Subtopic]".
 QString TopicHeadingText(const QString& topic, const QString& subtopic);
 // Puts the heading and a paragraph break at the start of the paragraph holding the cursor's selection start, as
 // one undoable edit: the heading becomes a paragraph of its own with that paragraph's format, in headingFormat.
-// The cursor ends after the break, at the paragraph's first character.
+// The cursor ends after the break, at the paragraph's first character. In a table the heading goes on a line of its
+// own before the table (an empty paragraph there takes it), and the cursor ends at the table's start.
 void InsertTopicHeadingAt(QTextCursor& cursor, const QString& heading, const QTextCharFormat& headingFormat);

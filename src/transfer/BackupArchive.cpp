@@ -3,6 +3,7 @@
 #include "store/AtomicFile.h"
 #include "store/CJournalStore.h"
 #include "store/JournalLock.h"
+#include "store/RestorePlan.h"
 #include "transfer/SplitZip.h"
 #include "transfer/SplitZipFiles.h"
 
@@ -343,11 +344,15 @@ QStringList ExistingArchiveSet(const QString& archivePath)
     if (archivePath.isEmpty())
         return {};
     const QFileInfo info(archivePath);
+    if (!info.isFile())
+        return {};
+    // Only the archive's exact name and the parts this program names after it: Diary.ZIP is another file.
+    static const QRegularExpression part(QStringLiteral("^z[0-9]{2,}$"));
     const QString prefix = SetBase(archivePath) + QLatin1Char('.');
-    QStringList out;
+    QStringList out{info.absoluteFilePath()};
     for (const QFileInfo& f : info.absoluteDir().entryInfoList(QDir::Files | QDir::Hidden, QDir::Name)) {
         const QString name = f.fileName();
-        if (name.startsWith(prefix) && IsArchiveExtension(name.mid(prefix.size())))
+        if (name.startsWith(prefix) && part.match(name.mid(prefix.size())).hasMatch())
             out << f.absoluteFilePath();
     }
     return out;
@@ -369,6 +374,10 @@ BackupOutcome WriteBackup(const BackupRequest& request)
         return Outcome(BackupOutcome::Code::Failed, QStringLiteral("the journal has no files"));
     const QString targetFolder = QFileInfo(request.archivePath).absolutePath();
     const QString base = QFileInfo(request.basePath).fileName();
+    if (request.removeLeftovers) {
+        RemoveBackupLeftovers(targetFolder, base);
+        RemoveBackupLeftovers(QFileInfo(request.basePath).absolutePath(), base);
+    }
     const QStringList oldSet = ExistingArchiveSet(request.archivePath);
     QString detail;
 

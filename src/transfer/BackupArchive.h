@@ -16,7 +16,8 @@ QStringList JournalFilesForBackup(const QString& basePath, const QString& archiv
 
 // The name a backup is written under: path with its extension made "zip" (added when it has none).
 QString BackupArchivePath(const QString& chosen);
-// The files of an archive set that exist: the .zip itself and its parts NAME.z01 ... found beside it in any case.
+// The files of an archive set that exist: the .zip under its exact name and, when it exists, the parts NAME.z01 ...
+// beside it as this program names them (a Diary.ZIP or Diary.Z01 is no part of the set of Diary.zip).
 QStringList ExistingArchiveSet(const QString& archivePath);
 // The name of part number (1-based) of a set whose last part is archivePath, in folder (empty: its own folder).
 QString PartFileName(const QString& archivePath, int number);
@@ -29,6 +30,9 @@ struct BackupRequest
     // Asked when part number cannot be completed for lack of room: a folder on another disk for the next part, or
     // empty to give up.
     std::function<QString(int number)> folderForPart;
+    // No other backup of the journal runs (the caller holds its lock alone): the temporaries that stopped backups
+    // left beside the journal and the archive (.BASE-backup-*) are removed first.
+    bool removeLeftovers = false;
 };
 
 struct BackupOutcome

@@ -3,7 +3,10 @@
 #include "base/CUserPrompts.h"
 #include "doc/CJournalDoc.h"
 #include "store/CJournalStore.h"
+#include "store/JournalFiles.h"
 #include "store/JournalLock.h"
+#include "store/RestorePlan.h"
+#include "store/StoreErrors.h"
 #include "transfer/BackupArchive.h"
 #include "transfer/RestoreArchive.h"
 
@@ -24,6 +27,11 @@ void Tell(CUserPrompts& prompts, const QString& text)
 QString NotABackupText()
 {
     return QStringLiteral("The file you selected does not contain a Quillora backup");
+}
+
+QString EncryptedText()
+{
+    return QStringLiteral("The backup is encrypted with a zip password; Quillora cannot restore it.");
 }
 
 QString RefusedText(const QString& name)
@@ -101,6 +109,7 @@ bool BackUpJournal(const QString& basePath, CUserPrompts& prompts, CBackupDialog
         BackupRequest request;
         request.basePath = basePath;
         request.archivePath = archive;
+        request.removeLeftovers = true; // the program holds the journal's lock
         request.partSize = choice->spanning ? static_cast<quint64>(std::max(1, choice->partSizeMiB)) * kMiB : 0;
         QString folder = QFileInfo(archive).absolutePath();
         request.folderForPart = [&](int number) {
@@ -110,9 +119,14 @@ bool BackUpJournal(const QString& basePath, CUserPrompts& prompts, CBackupDialog
         };
         const BackupOutcome outcome = WriteBackup(request);
         switch (outcome.code) {
-        case BackupOutcome::Code::Completed:
-            Tell(prompts, QStringLiteral("Backup completed"));
+        case BackupOutcome::Code::Completed: {
+            const QString index = DamagedIndexOf(basePath);
+            Tell(prompts, index.isEmpty() ? QStringLiteral("Backup completed")
+                                          : QStringLiteral("Backup completed\n\nThe backup holds the journal with its "
+                                                           "damaged index. ") +
+                                                DamagedIndexText(index));
             return true;
+        }
         case BackupOutcome::Code::DiskFull:
             Tell(prompts, QStringLiteral("Disk full.  Try using the disk spanning option."));
             break;
@@ -148,40 +162,62 @@ void RestoreBackup(CUserPrompts& prompts, const std::function<bool(const QString
     case BackupSource::Status::Refused:
         Tell(prompts, RefusedText(source.offender));
         return;
+    case BackupSource::Status::Encrypted:
+        Tell(prompts, EncryptedText());
+        return;
     }
 
     const QString folder = prompts.ChooseFolder(QStringLiteral("Restore to which directory?"), QString());
     if (folder.isEmpty())
         return;
     const QString basePath = QDir(folder).filePath(source.Base());
-    // Over an existing journal the restore holds its lock, so that the journal is not opened while it is replaced.
-    JournalLock lock;
-    if (!ExistingJournalFiles(folder, source.Base()).isEmpty()) {
+    const QString openText = QStringLiteral("The journal %1 is open; close it before restoring over it.")
+                                 .arg(QDir::toNativeSeparators(basePath));
+    if (!ExistingJournalFiles(folder, source).isEmpty()) {
         const QString header = QDir(folder).filePath(source.HeaderName());
         if ((isOpen && isOpen(header)) || IsJournalLocked(basePath)) {
-            Tell(prompts, QStringLiteral("The journal %1 is open; close it before restoring over it.")
-                              .arg(QDir::toNativeSeparators(basePath)));
+            Tell(prompts, openText);
             return;
         }
         if (!prompts.ConfirmYesNo(QStringLiteral("Overwrite existing journal?")))
             return;
-        // An existing lock file is held while the journal is replaced, so that nothing opens it meanwhile.
-        const QString lockFile = basePath + QLatin1String(JournalLock::kExtension);
-        const JournalLock::Outcome taken =
-            QFileInfo::exists(lockFile) ? lock.Take(lockFile) : JournalLock::Outcome::Taken;
-        if (taken == JournalLock::Outcome::HeldByProgram || taken == JournalLock::Outcome::HeldByCommandLine) {
-            Tell(prompts, QStringLiteral("The journal %1 is open; close it before restoring over it.")
-                              .arg(QDir::toNativeSeparators(basePath)));
-            return;
-        }
     }
-    const RestoreOutcome outcome = RestoreMembers(source, folder);
+    // The restore holds the journal's lock, so that the journal is not opened while it is replaced. A lock file
+    // that is not there yet is made only once every member is whole.
+    JournalLock lock;
+    std::optional<QString> lockFile = FindJournalFile(basePath, JournalLock::kExtension);
+    if (!lockFile && QFileInfo::exists(RestoreMarkerPath(folder, source.Base())))
+        lockFile = basePath + QLatin1String(JournalLock::kExtension); // a stopped restore is finished under it
+    switch (lockFile ? lock.Take(*lockFile) : JournalLock::Outcome::Taken) {
+    case JournalLock::Outcome::Taken:
+        break;
+    case JournalLock::Outcome::BeingBackedUp:
+        Tell(prompts, QStringLiteral("The journal is being backed up; try again in a moment."));
+        return;
+    case JournalLock::Outcome::HeldByProgram:
+    case JournalLock::Outcome::HeldByCommandLine:
+        Tell(prompts, openText);
+        return;
+    case JournalLock::Outcome::Failed:
+        Tell(prompts, QStringLiteral("The backup was not fully restored"));
+        return;
+    }
+    if (lock.IsHeld())
+        if (const QString told = TidyAfterRestoresAndBackups(basePath); !told.isEmpty())
+            Tell(prompts, told);
+    // A stopped restore that could be neither finished nor undone keeps its marker: nothing is put over it.
+    if (QFileInfo::exists(RestoreMarkerPath(folder, source.Base())))
+        return;
+    const RestoreOutcome outcome = RestoreMembers(source, folder, lock);
     switch (outcome.code) {
     case RestoreOutcome::Code::Restored:
-        Tell(prompts, QStringLiteral("Backup restored"));
+        Tell(prompts, RestoredSummary(outcome, source));
         break;
     case RestoreOutcome::Code::Refused:
         Tell(prompts, RefusedText(outcome.offender));
+        break;
+    case RestoreOutcome::Code::Locked:
+        Tell(prompts, openText);
         break;
     case RestoreOutcome::Code::NoRoom:
         Tell(prompts, QStringLiteral("There is not enough room in %1 for the backup; nothing was restored.")

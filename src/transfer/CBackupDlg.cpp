@@ -1,5 +1,7 @@
 #include "transfer/CBackupDlg.h"
 
+#include "base/DialogUnits.h"
+
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontMetrics>
@@ -22,11 +24,12 @@ constexpr int kDefaultPartSizeMiB = 700;
 } // namespace
 
 CBackupDlg::CBackupDlg(const BackupChoice& initial, QWidget* parent)
-    : QDialog(parent), m_normal(new QRadioButton(QStringLiteral("Normal compressed backup"), this)),
-      m_spanning(new QRadioButton(QStringLiteral("Disk-spanning backup"), this)), m_partSize(new QComboBox(this))
+    : QDialog(parent), m_normal(new QRadioButton(QStringLiteral("&Normal compressed backup"), this)),
+      m_spanning(new QRadioButton(QStringLiteral("&Disk-spanning backup"), this)), m_partSize(new QComboBox(this))
 {
     setWindowTitle(QStringLiteral("Backup Current Journal"));
     m_partSize->setEditable(true);
+    m_partSize->setCompleter(nullptr); // a typed number is taken as typed: "1" never becomes "100"
     m_partSize->addItems({QStringLiteral("100"), QStringLiteral("700"), QStringLiteral("4095")});
     m_partSize->setValidator(new QIntValidator(1, INT_MAX, m_partSize));
     m_partSize->setCurrentText(QString::number(initial.partSizeMiB));
@@ -44,10 +47,10 @@ CBackupDlg::CBackupDlg(const BackupChoice& initial, QWidget* parent)
     layout->addLayout(sizeRow);
     layout->addWidget(buttons);
 
-    // 164 dialog units wide at the least (a unit is a quarter of the average character width), and wide enough
+    // 164 dialog units wide at the least, and wide enough
     // for the caption on the title bar (in a bolder font, beside the window's buttons).
     const QFontMetrics metrics = fontMetrics();
-    setMinimumWidth(std::max((164 * metrics.averageCharWidth() + 2) / 4,
+    setMinimumWidth(std::max(DialogUnitsToPixelsX(164, metrics.averageCharWidth()),
                              metrics.horizontalAdvance(windowTitle()) * 5 / 4 + 14 * metrics.averageCharWidth()));
     (initial.spanning ? m_spanning : m_normal)->setChecked(true);
     auto enableSize = [this, label] {

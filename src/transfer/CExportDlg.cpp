@@ -27,10 +27,10 @@ QRadioButton* Radio(const QString& text, QButtonGroup* group, int id, QWidget* p
 CExportDlg::CExportDlg(CUserPrompts& prompts, bool topicFiltering, MarkTopicsFn markTopics, QWidget* parent)
     : QDialog(parent), m_prompts(prompts), m_topicFiltering(topicFiltering), m_markTopics(std::move(markTopics)),
       m_range(new QButtonGroup(this)), m_topics(new QButtonGroup(this)), m_format(new QButtonGroup(this)),
-      m_startLabel(new QLabel(QStringLiteral("Start date"), this)), m_start(new QLineEdit(this)),
-      m_endLabel(new QLabel(QStringLiteral("End date"), this)), m_end(new QLineEdit(this)),
-      m_filter(new QLineEdit(this)), m_topicList(new QPushButton(QStringLiteral("Topic List"), this)),
-      m_topicNames(new QCheckBox(QStringLiteral("Export topic names"), this))
+      m_startLabel(new QLabel(QStringLiteral("&Start date"), this)), m_start(new QLineEdit(this)),
+      m_endLabel(new QLabel(QStringLiteral("End &date"), this)), m_end(new QLineEdit(this)),
+      m_filter(new QLineEdit(this)), m_topicList(new QPushButton(QStringLiteral("Topic &List"), this)),
+      m_topicNames(new QCheckBox(QStringLiteral("Export topic &names"), this))
 {
     setWindowTitle(QStringLiteral("Export your journal"));
     m_start->setObjectName(QStringLiteral("start"));
@@ -42,13 +42,13 @@ CExportDlg::CExportDlg(CUserPrompts& prompts, bool topicFiltering, MarkTopicsFn 
     auto* rangeBox = new QGroupBox(this);
     auto* rangeLayout = new QGridLayout(rangeBox);
     rangeLayout->addWidget(
-        Radio(QStringLiteral("Export current entry"), m_range, int(ExportOptions::Range::CurrentEntry), rangeBox), 0, 0,
-        1, 2);
-    rangeLayout->addWidget(
-        Radio(QStringLiteral("Export entire journal"), m_range, int(ExportOptions::Range::EntireJournal), rangeBox), 1,
+        Radio(QStringLiteral("Export &current entry"), m_range, int(ExportOptions::Range::CurrentEntry), rangeBox), 0,
         0, 1, 2);
     rangeLayout->addWidget(
-        Radio(QStringLiteral("Export range of dates"), m_range, int(ExportOptions::Range::DateRange), rangeBox), 2, 0,
+        Radio(QStringLiteral("Export entire &journal"), m_range, int(ExportOptions::Range::EntireJournal), rangeBox), 1,
+        0, 1, 2);
+    rangeLayout->addWidget(
+        Radio(QStringLiteral("Export &range of dates"), m_range, int(ExportOptions::Range::DateRange), rangeBox), 2, 0,
         1, 2);
     rangeLayout->addWidget(m_startLabel, 3, 0);
     rangeLayout->addWidget(m_start, 3, 1);
@@ -58,12 +58,12 @@ CExportDlg::CExportDlg(CUserPrompts& prompts, bool topicFiltering, MarkTopicsFn 
     auto* topicBox = new QGroupBox(this);
     auto* topicLayout = new QGridLayout(topicBox);
     topicLayout->addWidget(
-        Radio(QStringLiteral("Export all text from each day"), m_topics, int(ExportOptions::Topics::All), topicBox), 0,
+        Radio(QStringLiteral("Export &all text from each day"), m_topics, int(ExportOptions::Topics::All), topicBox), 0,
         0, 1, 2);
-    topicLayout->addWidget(Radio(QStringLiteral("Only export the following topics..."), m_topics,
+    topicLayout->addWidget(Radio(QStringLiteral("&Only export the following topics..."), m_topics,
                                  int(ExportOptions::Topics::Only), topicBox),
                            1, 0, 1, 2);
-    topicLayout->addWidget(Radio(QStringLiteral("Export all text except these topics..."), m_topics,
+    topicLayout->addWidget(Radio(QStringLiteral("Export all text e&xcept these topics..."), m_topics,
                                  int(ExportOptions::Topics::Except), topicBox),
                            2, 0, 1, 2);
     topicLayout->addWidget(m_filter, 3, 0);
@@ -72,9 +72,9 @@ CExportDlg::CExportDlg(CUserPrompts& prompts, bool topicFiltering, MarkTopicsFn 
     auto* formatBox = new QGroupBox(this);
     auto* formatLayout = new QVBoxLayout(formatBox);
     formatLayout->addWidget(
-        Radio(QStringLiteral("Rich text files (*.rtf)"), m_format, int(ExportOptions::Format::Rtf), formatBox));
+        Radio(QStringLiteral("Rich &text files (*.rtf)"), m_format, int(ExportOptions::Format::Rtf), formatBox));
     formatLayout->addWidget(
-        Radio(QStringLiteral("ASCII text files (*.txt)"), m_format, int(ExportOptions::Format::Text), formatBox));
+        Radio(QStringLiteral("ASC&II text files (*.txt)"), m_format, int(ExportOptions::Format::Text), formatBox));
     formatLayout->addWidget(m_topicNames);
 
     auto* buttons = new QDialogButtonBox(this);

@@ -19,7 +19,7 @@ QLabel* Paragraph(const QString& text, QWidget* parent)
 
 CImportDlg::CImportDlg(QWidget* parent)
     : QDialog(parent), m_overwrite(new QCheckBox(
-                           QStringLiteral("Overwrite existing entries with imported data from the same day?"), this))
+                           QStringLiteral("&Overwrite existing entries with imported data from the same day?"), this))
 {
     setWindowTitle(QStringLiteral("Import"));
     m_overwrite->setObjectName(QStringLiteral("overwrite"));

@@ -62,6 +62,7 @@ ExportSummary ExportTableToFolder(EntriesTable& table, const QString& fromKey, c
     };
     const xbase::Status walked = table.Walk(
         [&](const QString& key) {
+            ++summary.records;
             // Only a real day's key ever becomes part of a path.
             if (!IsEntryKey(key)) {
                 ++summary.badDates;
@@ -74,7 +75,11 @@ ExportSummary ExportTableToFolder(EntriesTable& table, const QString& fromKey, c
                 return true;
             }
             if (!memo.ok()) {
-                fail(path, QString::fromStdString(memo.status().message()));
+                // A read failure of that day, not of the file it would have gone to.
+                if (summary.unreadable++ == 0) {
+                    summary.firstUnreadable = key;
+                    summary.unreadableSentence = NoteFailure(memo.status());
+                }
                 return true;
             }
             PrepareEntryText(text, format);
@@ -99,14 +104,29 @@ ExportSummary ExportTableToFolder(EntriesTable& table, const QString& fromKey, c
     text.clear();
     if (!walked.ok() && !summary.stopped) {
         summary.readError = QString::fromStdString(walked.message());
+        summary.damagedIndex = DamagedIndexPath(walked, {});
     }
     return summary;
 }
 
-QStringList ExportFailureMessages(const ExportSummary& summary)
+QStringList ExportFailureMessages(const ExportSummary& summary, const QString& fromKey, const QString& toKey)
 {
     QStringList messages;
-    if (!summary.readError.isEmpty())
+    if (summary.records == 0 && summary.readError.isEmpty() && !fromKey.isEmpty() && !toKey.isEmpty())
+        messages << NoEntriesBetweenText(fromKey, toKey);
+    if (summary.unreadable > 0) {
+        QString day;
+        FormatDisplayDate(day, summary.firstUnreadable, kTitleDisplayFormat);
+        const QString what = summary.unreadable == 1
+                                 ? QStringLiteral("The entry for %1 could not be read.").arg(day)
+                                 : QStringLiteral("%1 entries could not be read; the first is the entry for %2.")
+                                       .arg(summary.unreadable)
+                                       .arg(day);
+        messages << what + QLatin1Char('\n') + summary.unreadableSentence;
+    }
+    if (!summary.damagedIndex.isEmpty())
+        messages << DamagedIndexText(summary.damagedIndex);
+    else if (!summary.readError.isEmpty())
         messages << QStringLiteral("The entries of the journal could not all be read (%1).").arg(summary.readError);
     if (summary.stopped)
         messages << QStringLiteral("The export stopped: %1 could not be written (%2).")
@@ -174,7 +194,8 @@ void ExportEntries(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& di
     const ExportSummary summary = ExportTableToFolder(*store.Entries(), from, to, *options, folder, *doc.Scratch(),
                                                       doc.JournalCharFormat(), filter);
     (void)store.CloseEntriesTable();
-    for (const QString& message : ExportFailureMessages(summary))
+    const bool range = options->range == ExportOptions::Range::DateRange;
+    for (const QString& message : ExportFailureMessages(summary, range ? from : QString(), range ? to : QString()))
         prompts.ShowMessage(message);
     (void)doc.LoadEntry(CJournalDoc::TableUse::OpenHere);
 }

@@ -61,9 +61,19 @@ struct ExportSummary
     int failed = 0;      // files that could not be written
     QString firstFailed; // the first of them
     QString firstReason;
-    bool stopped = false;   // the folder failed: nothing after firstFailed was tried
-    QString readError;      // the walk over the table failed
-    DamagedEntries damaged; // entries that do not open: passed over
+    bool stopped = false;       // the folder failed: nothing after firstFailed was tried
+    QString readError;          // the walk over the table failed
+    QString damagedIndex;       // because this index is damaged
+    DamagedEntries damaged;     // entries that do not open: passed over
+    int unreadable = 0;         // entries whose memo could not be read: passed over
+    QString firstUnreadable;    // the key of the first of them
+    QString unreadableSentence; // the program's sentence for its failure
+    int records = 0;            // records of the range walked
+    // Anything of the range that was not exported.
+    bool Skipped() const
+    {
+        return failed > 0 || !readError.isEmpty() || damaged.Any() || unreadable > 0 || badDates > 0;
+    }
 };
 
 // The bytes of an export file of text: RTF, or the plain text in UTF-8 with CR LF. Empty when the entry is empty in
@@ -75,8 +85,9 @@ QByteArray ExportBytes(const QTextDocument& text, ExportOptions::Format format);
 ExportSummary ExportTableToFolder(EntriesTable& table, const QString& fromKey, const QString& toKey,
                                   const ExportOptions& options, const QString& folder, QTextDocument& text,
                                   const QTextCharFormat& format, const TopicSectionFilter& filter);
-// The messages of the summary's failures, for the user; empty when there are none.
-QStringList ExportFailureMessages(const ExportSummary& summary);
+// The messages of the summary's failures, for the user; empty when there are none. A range from fromKey to toKey
+// (both given) that held no record is told as well.
+QStringList ExportFailureMessages(const ExportSummary& summary, const QString& fromKey = {}, const QString& toKey = {});
 
 // The name the current entry is written to: an extension RTF or TXT (any case) kept as typed, any other replaced.
 QString ExportFileName(const QString& typed, ExportOptions::Format format);

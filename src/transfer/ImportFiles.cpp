@@ -42,7 +42,7 @@ bool ReadInto(const QString& path, bool asRtf, QTextDocument& text, const QTextC
             return false;
         }
     } else {
-        ReadPlainText(text, PlainTextBytes(bytes));
+        ReadPlainText(text, bytes);
     }
     if (!HasEntryText(text)) {
         *reason = QStringLiteral("it holds no text");
@@ -110,7 +110,7 @@ bool InsertImportFile(const QString& path, bool asRtf, QTextCursor& cursor, QStr
         return false;
     if (asRtf)
         return InsertRtf(cursor, bytes, reason);
-    InsertPlainText(cursor, PlainTextBytes(bytes));
+    InsertPlainText(cursor, bytes);
     return true;
 }
 

@@ -1,6 +1,9 @@
 #include "transfer/RestoreArchive.h"
 
 #include "store/AtomicFile.h"
+#include "store/JournalFiles.h"
+#include "store/JournalLock.h"
+#include "store/RestorePlan.h"
 #include "transfer/SplitZip.h"
 #include "transfer/SplitZipFiles.h"
 
@@ -16,8 +19,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <variant>
 
 namespace {
 
@@ -89,6 +94,31 @@ struct Readers
     }
 };
 
+// The files of the journal's own set in folder, the extension in any case.
+QStringList OwnSetFiles(const QString& folder, const QString& base)
+{
+    static const QRegularExpression own(QStringLiteral("^(qlb|dbf|fpt|cdx|tpc|bmk)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QString prefix = base + QLatin1Char('.');
+    QStringList out;
+    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name))
+        if (name.startsWith(prefix) && own.match(name.mid(prefix.size())).hasMatch())
+            out << QDir(folder).filePath(name);
+    return out;
+}
+
+// Gives a restored file the time its member records.
+void SetModified(const QString& path, std::optional<std::int64_t> seconds)
+{
+    if (!seconds)
+        return;
+    struct timespec times[2];
+    times[0].tv_sec = static_cast<time_t>(*seconds);
+    times[0].tv_nsec = 0;
+    times[1] = times[0];
+    (void)::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0);
+}
+
 RestoreOutcome Outcome(RestoreOutcome::Code code, const QString& detail = {}, const QString& offender = {})
 {
     RestoreOutcome o;
@@ -148,22 +178,38 @@ BackupSource InspectBackup(const QString& path, const std::function<QString(cons
         source.status = BackupSource::Status::Refused;
         source.offender = QString::fromUtf8(source.check.offender);
         break;
+    case splitzip::MemberCheck::Verdict::Encrypted:
+        source.status = BackupSource::Status::Encrypted;
+        break;
     }
     return source;
 }
 
-QStringList ExistingJournalFiles(const QString& folder, const QString& base)
+QStringList ExistingJournalFiles(const QString& folder, const BackupSource& source)
 {
-    static const QRegularExpression archive(QStringLiteral("^(zip|z[0-9]+|lck)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    const QString prefix = base + QLatin1Char('.');
-    QStringList out;
-    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name)) {
-        if (name.startsWith(prefix) && name.size() > prefix.size() &&
-            !archive.match(name.mid(prefix.size())).hasMatch())
-            out << QDir(folder).filePath(name);
+    QStringList out = OwnSetFiles(folder, source.Base());
+    for (const splitzip::BackupMember& m : source.check.members) {
+        const QString found = FindBeside(folder, QString::fromUtf8(m.name));
+        if (!found.isEmpty() && !out.contains(found))
+            out << found;
     }
     return out;
+}
+
+QString RestoredSummary(const RestoreOutcome& outcome, const BackupSource& source)
+{
+    QString text = QStringLiteral("Backup restored");
+    if (!outcome.keptIn.isEmpty())
+        text += QStringLiteral(". Files of the journal that the backup did not hold were moved to %1.")
+                    .arg(QDir::toNativeSeparators(outcome.keptIn));
+    if (!source.check.skipped.empty()) {
+        QStringList names;
+        for (const std::string& name : source.check.skipped)
+            names << QString::fromUtf8(name);
+        text += QStringLiteral("%1 These files of the backup are not the journal's and were not restored: %2.")
+                    .arg(outcome.keptIn.isEmpty() ? QStringLiteral(".") : QString(), names.join(QStringLiteral(", ")));
+    }
+    return text;
 }
 
 bool IsJournalLocked(const QString& basePath)
@@ -185,165 +231,211 @@ bool IsJournalLocked(const QString& basePath)
     return held;
 }
 
-RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderIn,
+namespace {
+
+// A restored member, whole and checked, under its temporary name.
+struct Extracted
+{
+    QString temporary;
+    QString name;
+};
+
+// The temporaries a step made; removed when the restore stops before they are handed to its plan.
+struct Temporaries
+{
+    QStringList paths;
+    ~Temporaries()
+    {
+        for (const QString& p : paths)
+            QFile::remove(p);
+    }
+};
+
+bool HasRoom(const BackupSource& source, const QString& folder, const std::function<quint64(const QString&)>& freeSpace)
+{
+    quint64 joinedSize = 0;
+    if (source.parts.size() > 1)
+        for (const QString& p : source.parts)
+            joinedSize += static_cast<quint64>(QFileInfo(p).size());
+    const quint64 needed = source.check.declaredTotal + joinedSize + kSpareBytes;
+    return needed >= source.check.declaredTotal && (freeSpace ? freeSpace(folder) : FreeSpace(folder)) >= needed;
+}
+
+// libzip reads one file: a split set is joined into a temporary first. The archive's path, or the failure.
+std::variant<QString, RestoreOutcome> JoinedArchive(const BackupSource& source, const QString& folder,
+                                                    Temporaries& temporaries)
+{
+    if (source.parts.size() <= 1)
+        return source.parts.value(0);
+    QString joined;
+    const int fd = MakeTemporary(folder, source.Base(), "restore", &joined);
+    if (fd < 0)
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
+    temporaries.paths << joined;
+    splitzip::FileSink out(fd);
+    Readers readers;
+    if (!readers.Open(source.parts))
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot read the parts"));
+    const splitzip::JoinResult join = splitzip::JoinParts(readers.view, out);
+    if (!join.ok || out.Finish() != 0)
+        return Outcome(splitzip::IsSpaceError(join.errorNumber) ? RestoreOutcome::Code::NoRoom
+                                                                : RestoreOutcome::Code::NothingWritten,
+                       QString::fromStdString(join.error));
+    return joined;
+}
+
+// Unpacks one member into a temporary beside the journal, checking its size and CRC as it goes.
+std::variant<Extracted, RestoreOutcome> ExtractMember(zip_t* za, const splitzip::BackupMember& m, const QString& folder,
+                                                      const QString& base, std::vector<char>& buffer,
+                                                      Temporaries& temporaries)
+{
+    const QString name = QString::fromUtf8(m.name);
+    const char* stored = zip_get_name(za, m.index, ZIP_FL_ENC_RAW);
+    if (!stored || m.stored != stored)
+        return Outcome(RestoreOutcome::Code::Refused, {}, name);
+    zip_file_t* member = zip_fopen_index(za, m.index, 0);
+    if (!member)
+        return Outcome(RestoreOutcome::Code::Refused, {}, name);
+    QString temp;
+    const int fd = MakeTemporary(folder, base, "restore", &temp);
+    if (fd < 0) {
+        zip_fclose(member);
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
+    }
+    temporaries.paths << temp;
+    splitzip::FileSink out(fd);
+    uLong crc = crc32(0, nullptr, 0);
+    quint64 size = 0;
+    bool broken = false;
+    int writeError = 0;
+    for (;;) {
+        // Never more than one byte past the declared size is asked for.
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<quint64>(buffer.size(), m.size - std::min<quint64>(m.size, size) + 1));
+        const zip_int64_t n = zip_fread(member, buffer.data(), want);
+        if (n < 0) {
+            broken = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        size += static_cast<quint64>(n);
+        if (size > m.size) {
+            broken = true;
+            break;
+        }
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
+        if ((writeError = out.Write(buffer.data(), static_cast<std::size_t>(n))) != 0)
+            break;
+    }
+    zip_fclose(member);
+    if (writeError == 0 && !broken)
+        writeError = out.Finish();
+    if (writeError != 0)
+        return Outcome(splitzip::IsSpaceError(writeError) ? RestoreOutcome::Code::NoRoom
+                                                          : RestoreOutcome::Code::NothingWritten,
+                       QStringLiteral("cannot write %1").arg(name));
+    if (broken || size != m.size || static_cast<quint32>(crc) != m.crc)
+        return Outcome(RestoreOutcome::Code::Refused, {}, name);
+    SetModified(temp, m.modified);
+    return Extracted{temp, name};
+}
+
+// The renames that put the members in place, written down before the first: the files the members replace go
+// aside, header first, so that no header ever stands over a mixed set; the journal's files that the backup lacks
+// go into a folder of their own; then the members come in, header last.
+RestorePlan PlanRenames(std::vector<Extracted> written, const QString& folder, const QString& base)
+{
+    RestorePlan plan;
+    plan.folder = folder;
+    plan.base = base;
+    std::stable_sort(written.begin(), written.end(), [](const Extracted& a, const Extracted& b) {
+        return splitzip::IsHeaderMemberName(Native(a.name)) && !splitzip::IsHeaderMemberName(Native(b.name));
+    });
+    std::vector<RestoreStep> members;
+    QStringList targets;
+    for (const Extracted& w : written) {
+        const QString existing = FindBeside(folder, w.name);
+        const QString target = existing.isEmpty() ? w.name : QFileInfo(existing).fileName();
+        targets << target;
+        if (!existing.isEmpty()) {
+            const QString suffix = QFileInfo(w.temporary).fileName().section(QLatin1Char('-'), -1);
+            QString aside = QStringLiteral(".%1-replaced-%2").arg(base, suffix);
+            for (int n = 2; QFileInfo::exists(QDir(folder).filePath(aside)); ++n)
+                aside = QStringLiteral(".%1-replaced-%2-%3").arg(base, suffix).arg(n);
+            plan.steps.push_back({RestoreStep::Kind::Aside, target, aside});
+        }
+        members.push_back({RestoreStep::Kind::Member, QFileInfo(w.temporary).fileName(), target});
+    }
+    for (const QString& path : OwnSetFiles(folder, base)) {
+        const QString name = QFileInfo(path).fileName();
+        if (targets.contains(name))
+            continue;
+        if (plan.keepFolder.isEmpty())
+            plan.keepFolder = FreeKeepFolderName(folder, base);
+        plan.steps.push_back({RestoreStep::Kind::Keep, name, plan.keepFolder + QLatin1Char('/') + name});
+    }
+    std::reverse(members.begin(), members.end()); // the header last
+    plan.steps.insert(plan.steps.end(), members.begin(), members.end());
+    return plan;
+}
+
+} // namespace
+
+RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderIn, JournalLock& lock,
                               const std::function<quint64(const QString&)>& freeSpace)
 {
     const QString folder = QFileInfo(folderIn).absoluteFilePath();
     const QString base = source.Base();
-    const bool split = source.parts.size() > 1;
-    quint64 joinedSize = 0;
-    if (split)
-        for (const QString& p : source.parts)
-            joinedSize += static_cast<quint64>(QFileInfo(p).size());
-    const quint64 needed = source.check.declaredTotal + joinedSize + kSpareBytes;
-    if (needed < source.check.declaredTotal || (freeSpace ? freeSpace(folder) : FreeSpace(folder)) < needed)
+    if (!HasRoom(source, folder, freeSpace))
         return Outcome(RestoreOutcome::Code::NoRoom);
 
-    QStringList temporaries;
-    struct Cleanup
-    {
-        QStringList* paths;
-        ~Cleanup()
-        {
-            for (const QString& p : *paths)
-                QFile::remove(p);
-        }
-    } cleanup{&temporaries};
-
-    // libzip reads one file: a split set is joined first.
-    QString archive = source.parts.value(0);
-    if (split) {
-        QString joined;
-        const int fd = MakeTemporary(folder, base, "restore", &joined);
-        if (fd < 0)
-            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
-        temporaries << joined;
-        splitzip::FileSink out(fd);
-        Readers readers;
-        if (!readers.Open(source.parts))
-            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot read the parts"));
-        const splitzip::JoinResult join = splitzip::JoinParts(readers.view, out);
-        if (!join.ok || out.Finish() != 0)
-            return Outcome(splitzip::IsSpaceError(join.errorNumber) ? RestoreOutcome::Code::NoRoom
-                                                                    : RestoreOutcome::Code::NothingWritten,
-                           QString::fromStdString(join.error));
-        archive = joined;
-    }
-
+    Temporaries temporaries;
+    const std::variant<QString, RestoreOutcome> archive = JoinedArchive(source, folder, temporaries);
+    if (const auto* failed = std::get_if<RestoreOutcome>(&archive))
+        return *failed;
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(archive).constData(), ZIP_RDONLY, &code);
+    zip_t* za = zip_open(QFile::encodeName(std::get<QString>(archive)).constData(), ZIP_RDONLY, &code);
     if (!za)
         return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("the archive cannot be opened"));
     const std::unique_ptr<zip_t, int (*)(zip_t*)> closer(za, [](zip_t* z) {
         zip_discard(z);
         return 0;
     });
-    struct Written
-    {
-        QString temporary;
-        QString name;
-    };
-    std::vector<Written> written;
+    std::vector<Extracted> written;
     std::vector<char> buffer(kPiece);
     for (const splitzip::BackupMember& m : source.check.members) {
-        const QString name = QString::fromUtf8(m.name);
-        const char* stored = zip_get_name(za, m.index, ZIP_FL_ENC_RAW);
-        if (!stored || m.name != stored)
-            return Outcome(RestoreOutcome::Code::Refused, {}, name);
-        zip_file_t* member = zip_fopen_index(za, m.index, 0);
-        if (!member)
-            return Outcome(RestoreOutcome::Code::Refused, {}, name);
-        QString temp;
-        const int fd = MakeTemporary(folder, base, "restore", &temp);
-        if (fd < 0) {
-            zip_fclose(member);
-            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
-        }
-        temporaries << temp;
-        splitzip::FileSink out(fd);
-        uLong crc = crc32(0, nullptr, 0);
-        quint64 size = 0;
-        bool broken = false;
-        int writeError = 0;
-        for (;;) {
-            // Never more than one byte past the declared size is asked for.
-            const std::size_t want = static_cast<std::size_t>(
-                std::min<quint64>(buffer.size(), m.size - std::min<quint64>(m.size, size) + 1));
-            const zip_int64_t n = zip_fread(member, buffer.data(), want);
-            if (n < 0) {
-                broken = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            size += static_cast<quint64>(n);
-            if (size > m.size) {
-                broken = true;
-                break;
-            }
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
-            if ((writeError = out.Write(buffer.data(), static_cast<std::size_t>(n))) != 0)
-                break;
-        }
-        zip_fclose(member);
-        if (writeError == 0 && !broken)
-            writeError = out.Finish();
-        if (writeError != 0)
-            return Outcome(splitzip::IsSpaceError(writeError) ? RestoreOutcome::Code::NoRoom
-                                                              : RestoreOutcome::Code::NothingWritten,
-                           QStringLiteral("cannot write %1").arg(name));
-        if (broken || size != m.size || static_cast<quint32>(crc) != m.crc)
-            return Outcome(RestoreOutcome::Code::Refused, {}, name);
-        written.push_back({temp, name});
+        auto extracted = ExtractMember(za, m, folder, base, buffer, temporaries);
+        if (const auto* failed = std::get_if<RestoreOutcome>(&extracted))
+            return *failed;
+        written.push_back(std::get<Extracted>(std::move(extracted)));
     }
 
-    // Every member is whole. The existing journal goes aside, header first, so that no header ever stands over a
-    // mixed set; then the members come in, header last.
-    QStringList existing = ExistingJournalFiles(folder, base);
-    std::stable_sort(existing.begin(), existing.end(), [](const QString& a, const QString& b) {
-        return splitzip::IsHeaderMemberName(Native(a)) && !splitzip::IsHeaderMemberName(Native(b));
-    });
-    struct Aside
-    {
-        QString original;
-        QString aside;
-    };
-    std::vector<Aside> asides;
-    auto putBack = [&] {
-        for (auto it = asides.rbegin(); it != asides.rend(); ++it)
-            (void)::rename(QFile::encodeName(it->aside).constData(), QFile::encodeName(it->original).constData());
-    };
-    for (const QString& path : existing) {
-        QString aside;
-        const int fd = MakeTemporary(folder, base, "replaced", &aside);
-        if (fd >= 0)
-            ::close(fd);
-        if (fd < 0 || ::rename(QFile::encodeName(path).constData(), QFile::encodeName(aside).constData()) != 0) {
-            if (fd >= 0)
-                QFile::remove(aside);
-            putBack();
-            return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot move %1 aside").arg(path));
-        }
-        asides.push_back({path, aside});
+    // Every member is whole. The renames are written down first, so that a restore stopped among them is finished
+    // at the next open.
+    const RestorePlan plan = PlanRenames(std::move(written), folder, base);
+    // The journal's lock, made here when it is not there yet: nothing opens the journal while it is replaced, and
+    // an interrupted restore is finished by whoever takes the lock next.
+    if (!lock.IsHeld() && lock.Take(ExistingOrAsGiven(QDir(folder).filePath(base), JournalLock::kExtension)) !=
+                              JournalLock::Outcome::Taken)
+        return Outcome(RestoreOutcome::Code::Locked);
+    if (!WriteRestorePlan(plan))
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
+    // From here the temporaries belong to the plan: an interrupted restore needs them; only a joined set goes.
+    const bool split = source.parts.size() > 1;
+    temporaries.paths.clear();
+    if (split)
+        temporaries.paths << std::get<QString>(archive);
+    switch (CarryOutRestorePlan(plan)) {
+    case RestoreEnd::Finished:
+        break;
+    case RestoreEnd::RolledBack:
+        return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("a file of the restore went missing"));
+    case RestoreEnd::Failed:
+        return Outcome(RestoreOutcome::Code::Partial, QStringLiteral("cannot rename the files into place"));
     }
-    std::stable_sort(written.begin(), written.end(), [](const Written& a, const Written& b) {
-        return !splitzip::IsHeaderMemberName(Native(a.name)) && splitzip::IsHeaderMemberName(Native(b.name));
-    });
-    for (const Written& w : written) {
-        QString target = QDir(folder).filePath(w.name);
-        for (const QString& e : existing) {
-            const QString existingName = QFileInfo(e).fileName();
-            if (existingName.size() == w.name.size() && existingName.startsWith(base + QLatin1Char('.')) &&
-                existingName.compare(w.name, Qt::CaseInsensitive) == 0 &&
-                existingName.left(base.size()) == w.name.left(base.size()))
-                target = e;
-        }
-        if (::rename(QFile::encodeName(w.temporary).constData(), QFile::encodeName(target).constData()) != 0)
-            return Outcome(RestoreOutcome::Code::Partial, QStringLiteral("cannot rename %1").arg(target));
-        temporaries.removeAll(w.temporary);
-    }
-    for (const Aside& a : asides)
-        QFile::remove(a.aside);
-    (void)SyncFolder(folder);
-    return Outcome(RestoreOutcome::Code::Restored);
+    RestoreOutcome done = Outcome(RestoreOutcome::Code::Restored);
+    if (!plan.keepFolder.isEmpty())
+        done.keptIn = QDir(folder).filePath(plan.keepFolder);
+    return done;
 }

@@ -26,9 +26,11 @@ public:
     {
         if (!Open(false))
             return false;
+        // Not through Whole: when part 1 must start again elsewhere, RecoverFrom writes the signature there.
         std::string signature;
         AppendLE32(signature, kSplitSignature);
-        return Whole(signature);
+        const int error = m_part->Write(signature.data(), signature.size());
+        return error == 0 || RecoverFrom(error, 0);
     }
 
     // A piece that must not be cut (a header, the end records): placed whole in one part.

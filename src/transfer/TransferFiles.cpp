@@ -18,12 +18,13 @@ QString ErrorText(int error)
 
 } // namespace
 
-bool ReadTransferFile(const QString& path, QByteArray* bytes, QString* reason)
+bool ReadTransferFile(const QString& path, QByteArray* bytes, QString* reason, qint64 limit)
 {
+    const QString tooLarge = QStringLiteral("the file is larger than %1 MiB").arg(limit / (1024 * 1024));
     // A pipe or a device would block or never end.
     const QFileInfo info(path);
     if (info.exists() && !info.isFile()) {
-        *reason = QStringLiteral("it is no regular file");
+        *reason = QStringLiteral("it is not a regular file");
         return false;
     }
     QFile file(path);
@@ -31,18 +32,18 @@ bool ReadTransferFile(const QString& path, QByteArray* bytes, QString* reason)
         *reason = file.errorString();
         return false;
     }
-    if (file.size() > kMaxImportFileBytes) {
-        *reason = QStringLiteral("the file is larger than 64 MiB");
+    if (file.size() > limit) {
+        *reason = tooLarge;
         return false;
     }
     // Read at most one byte past the limit, so that a file that grows (or a device) cannot make us read forever.
-    *bytes = file.read(kMaxImportFileBytes + 1);
+    *bytes = file.read(limit + 1);
     if (file.error() != QFileDevice::NoError) {
         *reason = file.errorString();
         return false;
     }
-    if (bytes->size() > kMaxImportFileBytes) {
-        *reason = QStringLiteral("the file is larger than 64 MiB");
+    if (bytes->size() > limit) {
+        *reason = tooLarge;
         return false;
     }
     return true;

@@ -8,9 +8,9 @@
 // The largest file an import reads.
 inline constexpr qint64 kMaxImportFileBytes = 64ll * 1024 * 1024;
 
-// Reads a whole file of at most kMaxImportFileBytes. False with *reason set when it cannot be opened or read, or
-// is larger.
-[[nodiscard]] bool ReadTransferFile(const QString& path, QByteArray* bytes, QString* reason);
+// Reads a whole file of at most limit bytes. False with *reason set when it cannot be opened or read, or is larger.
+[[nodiscard]] bool ReadTransferFile(const QString& path, QByteArray* bytes, QString* reason,
+                                    qint64 limit = kMaxImportFileBytes);
 
 // Writes bytes to path: a name nothing has is created and written directly; for one that exists the bytes go to a
 // new temporary file in path's folder, renamed over path, so that whatever has that name (a file, a symbolic link)

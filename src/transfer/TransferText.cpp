@@ -1,6 +1,5 @@
 #include "transfer/TransferText.h"
 
-#include <QStringDecoder>
 #include <QTextBlockFormat>
 #include <QTextCharFormat>
 #include <QTextCursor>
@@ -17,17 +16,6 @@ void PrepareEntryText(QTextDocument& text, const QTextCharFormat& format)
     cursor.setBlockFormat(block);
     cursor.setBlockCharFormat(format);
     cursor.setCharFormat(format);
-}
-
-QByteArray PlainTextBytes(QByteArrayView bytes)
-{
-    const auto b = [&](qsizetype i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes.size() >= 2 && ((b(0) == 0xFF && b(1) == 0xFE) || (b(0) == 0xFE && b(1) == 0xFF))) {
-        QStringDecoder decoder(b(0) == 0xFF ? QStringConverter::Utf16LE : QStringConverter::Utf16BE);
-        const QString text = decoder.decode(bytes.sliced(2));
-        return text.toUtf8();
-    }
-    return bytes.toByteArray();
 }
 
 bool HasEntryText(const QTextDocument& text)

@@ -9,7 +9,5 @@ class QTextDocument;
 // Empties a work document for one entry: no undo, the journal font as the format text starts with, left
 // alignment without numbering.
 void PrepareEntryText(QTextDocument& text, const QTextCharFormat& format);
-// Plain-text file bytes as the text reader takes them: a text with a UTF-16 byte-order mark becomes UTF-8.
-QByteArray PlainTextBytes(QByteArrayView bytes);
 // True when the text has a character that is not white space (a picture counts).
 bool HasEntryText(const QTextDocument& text);

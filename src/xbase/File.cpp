@@ -40,7 +40,8 @@ std::int64_t BytesWritten()
 }
 } // namespace fault
 
-File::File(File&& other) noexcept : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_size(other.m_size)
+File::File(File&& other) noexcept
+    : m_fd(other.m_fd), m_path(std::move(other.m_path)), m_size(other.m_size), m_unsynced(other.m_unsynced)
 {
     other.m_fd = -1;
 }
@@ -52,6 +53,7 @@ File& File::operator=(File&& other) noexcept
         m_fd = other.m_fd;
         m_path = std::move(other.m_path);
         m_size = other.m_size;
+        m_unsynced = other.m_unsynced;
         other.m_fd = -1;
         DropWindow();
     }
@@ -180,6 +182,7 @@ Status File::ReadNear(std::uint64_t off, void* buf, std::size_t n) const
 Status File::Write(std::uint64_t off, const void* buf, std::size_t n)
 {
     DropWindow();
+    m_unsynced = true;
     const auto* p = static_cast<const char*>(buf);
     std::size_t allowed = n;
     bool injected = false;
@@ -217,6 +220,7 @@ Status File::Write(std::uint64_t off, const void* buf, std::size_t n)
 Status File::Truncate(std::uint64_t size)
 {
     DropWindow();
+    m_unsynced = true;
     if (::ftruncate(m_fd, static_cast<off_t>(size)) != 0)
         return ErrnoStatus("truncate", m_path, errno);
     m_size = size;
@@ -225,8 +229,11 @@ Status File::Truncate(std::uint64_t size)
 
 Status File::Sync()
 {
+    if (!m_unsynced)
+        return Status::Ok();
     if (::fsync(m_fd) != 0)
         return ErrnoStatus("fsync", m_path, errno);
+    m_unsynced = false;
     return Status::Ok();
 }
 

@@ -52,6 +52,7 @@ public:
     // Writes n bytes at off: DiskFull on ENOSPC/EDQUOT/EFBIG, IoError otherwise.
     Status Write(std::uint64_t off, const void* buf, std::size_t n);
     Status Truncate(std::uint64_t size);
+    // fsync, when this handle has written since it opened or last synced: a save syncs each file once.
     Status Sync();
     // Whole-file lock of this open file description; Locked if another open file description (this process or
     // another) holds a conflicting one.
@@ -65,6 +66,7 @@ private:
     int m_fd = -1;
     std::string m_path;
     std::uint64_t m_size = 0;
+    bool m_unsynced = true; // until the first Sync: what came before this handle is not known to be on the disk
     mutable std::unique_ptr<char[]> m_window; // allocated by the first ReadNear that reads ahead
     mutable std::uint64_t m_windowOffset = 0;
     mutable std::size_t m_windowLength = 0;

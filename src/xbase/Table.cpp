@@ -106,6 +106,16 @@ void Table::Impl::SetMemoBlock(const dbf::Field& f, std::uint32_t block)
     std::memcpy(p + f.width - static_cast<int>(n), digits.data() + digits.size() - n, n);
 }
 
+bool Table::Impl::HasKey(const TagState& tag, std::string_view record) const
+{
+    if (tag.kind != KeyKind::Date || tag.field < 0)
+        return true;
+    const dbf::Field& f = hdr.fields[static_cast<std::size_t>(tag.field)];
+    if (record.size() < static_cast<std::size_t>(f.offset + f.width))
+        return true;
+    return DateKey(record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width))).has_value();
+}
+
 std::string Table::Impl::KeyOf(const TagState& tag, std::string_view record) const
 {
     const dbf::Field& f = hdr.fields[static_cast<std::size_t>(tag.field)];
@@ -147,7 +157,7 @@ Status Table::Impl::LandFromCursor(const TagState& tag)
     std::string& r = scratch;
     if (Status s = ReadRecord(n, r); !s)
         return s;
-    if (!Passes(tag, r) || KeyOf(tag, r) != cdx::Tree::CurrentKey(cursor))
+    if (!Indexed(tag, r) || KeyOf(tag, r) != cdx::Tree::CurrentKey(cursor))
         return Status::IndexOutOfDate(cdxPath + ": tag " + tag.name + " disagrees with record " + std::to_string(n));
     rec.assign(r);
     diskRec.swap(r);
@@ -247,7 +257,7 @@ Status Table::Impl::WriteBack()
     for (TagState& tag : tags) {
         if (!tag.usable)
             continue;
-        const bool oldIn = Passes(tag, diskRec), newIn = Passes(tag, rec);
+        const bool oldIn = Indexed(tag, diskRec), newIn = Indexed(tag, rec);
         Change c{&tag, KeyOf(tag, diskRec), KeyOf(tag, rec)};
         if (oldIn == newIn && (!oldIn || c.oldKey == c.newKey))
             continue;
@@ -478,7 +488,7 @@ Status Table::Impl::BuildIndex(cdx::PageFile& out, std::uint32_t count, File& re
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::string_view r(buf.data() + static_cast<std::size_t>(i) * h.recordLength, h.recordLength);
             for (std::size_t t = 0; t < tags.size(); ++t)
-                if (Passes(tags[t], r))
+                if (Indexed(tags[t], r))
                     entries[t].push_back({KeyOf(tags[t], r), first + i});
         }
     }
@@ -561,6 +571,8 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex, const TableFiles* found)
     if (hdr.flags & dbf::kFlagStructuralCdx) {
         if (Status s = CheckTrailingRecords(rebuildIndex); !s)
             return s;
+        if (!freshTags.empty() && !readOnly)
+            return ReplaceIndex(find(".cdx", &TableFiles::cdx));
         cdxPath = find(".cdx", &TableFiles::cdx);
         if (cdxPath.empty())
             return Status::NotFound(base + ": structural index (.cdx) not found");
@@ -869,6 +881,42 @@ Result<std::unique_ptr<Table>> Table::Create(const std::string& path, const std:
     return std::unique_ptr<Table>(new Table(std::move(*impl)));
 }
 
+// The index of a table whose old one is damaged or missing: built from the records beside the old one, which is
+// kept under another name (or goes), then put in its place.
+Status Table::Impl::ReplaceIndex(const std::string& oldIndex)
+{
+    Result<std::vector<TagState>> fresh = TagsForSpecs(freshTags, hdr);
+    freshTags.clear();
+    if (!fresh)
+        return fresh.status();
+    tags = std::move(*fresh);
+    cdxPath = oldIndex.empty() ? NamesFor(dbfPath).cdx : oldIndex;
+    const std::string temp = cdxPath + kNewSuffix;
+    if (Status s = RemoveFile(temp); !s)
+        return s;
+    Result<File> nf = File::Create(temp);
+    if (!nf)
+        return nf.status();
+    cdx::PageFile out(std::move(*nf));
+    if (Status s = BuildIndex(out, hdr.count, dbf, hdr); !s) {
+        (void)RemoveFile(temp);
+        return s;
+    }
+    if (Status s = out.file().Sync(); !s)
+        return s;
+    if (!oldIndex.empty() && !oldIndexKeptAs.empty())
+        if (Status s = RenameFile(oldIndex, oldIndexKeptAs); !s)
+            return s;
+    if (Status s = RenameFile(temp, cdxPath); !s)
+        return s;
+    (void)SyncFolderOf(cdxPath);
+    cdx = std::make_unique<cdx::PageFile>(std::move(out.file()));
+    if (Status s = LoadTags(); !s)
+        return s;
+    repairs.indexRebuilt = true;
+    return Status::Ok();
+}
+
 namespace {
 
 // Takes the lock, waiting up to waitMs for another handle's conflicting one to go.
@@ -961,6 +1009,12 @@ Result<std::unique_ptr<Table>> Table::Open(const TableFiles& files, Access acces
     if (Status s = impl->LoadHeader(); !s)
         return s;
     bool rebuild = options.rebuildIndex;
+    if (!options.freshIndex.empty()) {
+        if (impl->readOnly)
+            return Status::InvalidArgument("a fresh index needs a read-write open");
+        impl->freshTags = options.freshIndex;
+        impl->oldIndexKeptAs = options.oldIndexKeptAs;
+    }
     if (Status s = impl->OpenCompanions(rebuild, &files); !s)
         return s;
     return std::unique_ptr<Table>(new Table(std::move(impl)));
@@ -1128,18 +1182,21 @@ Status Table::Append()
     const std::uint32_t n = t.hdr.count + 1;
     const std::uint64_t at = t.hdr.RecordOffset(n);
 
-    // 1. memo blocks
+    // 1. memo blocks, on the disk before the record points to them
     bool wroteMemo = false;
     Impl::PendingTally tally{t.memoTally, {}};
     if (Status s = t.WriteMemos(wroteMemo, nullptr, tally.pending); !s)
         return s;
+    if (wroteMemo)
+        if (Status s = t.fpt->file().Sync(); !s)
+            return s;
     // 2. the record, with the end-of-file mark after it
     std::string bytes = t.rec;
     bytes += static_cast<char>(dbf::kEndOfFile);
     auto undo = [&](std::size_t keysIn) {
         for (std::size_t i = 0; i < keysIn; ++i) {
             TagState& tag = t.tags[i];
-            if (tag.usable && t.Passes(tag, t.rec))
+            if (tag.usable && t.Indexed(tag, t.rec))
                 (void)tag.tree->Remove(t.KeyOf(tag, t.rec), n);
             tag.tree->DropCache();
         }
@@ -1156,7 +1213,7 @@ Status Table::Append()
     // 3. its index keys
     for (std::size_t i = 0; i < t.tags.size(); ++i) {
         TagState& tag = t.tags[i];
-        if (!tag.usable || !t.Passes(tag, t.rec))
+        if (!tag.usable || !t.Indexed(tag, t.rec))
             continue;
         if (Status s = tag.tree->Insert(t.KeyOf(tag, t.rec), n); !s) {
             undo(i);
@@ -1432,6 +1489,36 @@ Status Table::MemoAppend(Field field, std::string_view bytes)
     return Status::Ok();
 }
 
+Result<std::optional<std::string>> Table::KeyInTag(std::uint32_t recno)
+{
+    Impl& t = *m_impl;
+    if (t.closed)
+        return Status::InvalidArgument("table is closed");
+    if (t.selected < 0)
+        return Status::InvalidArgument(t.dbfPath + ": the walk needs a selected tag");
+    if (Status s = t.Settle(); !s)
+        return s;
+    t.recno = 0;
+    t.cursorValid = false;
+    TagState& tag = t.tags[static_cast<std::size_t>(t.selected)];
+    cdx::Tree::Cursor c;
+    bool more = false;
+    Status s = tag.tree->First(c, more);
+    for (; s.ok() && more; s = tag.tree->Next(c, more)) {
+        if (cdx::Tree::CurrentRec(c) != recno)
+            continue;
+        const std::string_view key = cdx::Tree::CurrentKey(c);
+        if (tag.kind != KeyKind::Date)
+            return std::optional<std::string>(std::string(key));
+        return std::optional<std::string>(DateFromKey(key));
+    }
+    if (!s.ok()) {
+        tag.tree->DropCache();
+        return s;
+    }
+    return std::optional<std::string>();
+}
+
 Result<Table::CheckResult> Table::Check()
 {
     Impl& t = *m_impl;
@@ -1482,10 +1569,12 @@ Result<Table::CheckResult> Table::Check()
         for (std::uint32_t i = 0; i < n; ++i) {
             const std::string_view r(buf.data() + static_cast<std::size_t>(i) * h.recordLength, h.recordLength);
             const std::uint32_t recno = first + i;
-            if (t.Passes(tag, r))
+            if (t.Indexed(tag, r))
                 ++result.taggedRecords;
             if (r[0] == dbf::kDeleted)
                 continue;
+            if (!t.HasKey(tag, r))
+                result.badKey.push_back(recno);
             bool bad = false;
             for (const dbf::Field& f : h.fields) {
                 if (!(f.type == 'M' || f.type == 'G' || f.type == 'P'))

@@ -18,8 +18,9 @@
 // IndexOutOfDate, never a crash, hang or out-of-bounds read.
 //
 // Crash safety. Writes happen in this order: memo blocks, then the record that points to them, then its index
-// keys, then the record count in the DBF header. A memo is never written over: a changed memo goes to fresh
-// blocks, and the memo file is synced before the record points to them (MemoCompress reclaims the old ones).
+// keys, then the record count in the DBF header. A memo is never written over: a changed or new memo goes to
+// fresh blocks, and the memo file is synced before the record points to them (MemoCompress reclaims the old ones).
+// Sync then makes the rest durable, syncing only the files written since their last sync.
 // After a kill at any point the table reads. A kill inside an append leaves records past the record count: a
 // read-only open reads the table as its count says, a read-write open takes in the whole ones, cuts off the rest
 // and rebuilds the index (Repairs() tells). Other kills inside index writes can leave an out-of-date index,
@@ -121,6 +122,11 @@ struct OpenOptions
     // ReadWrite only: do not trust the CDX; rebuild every tag from the records during Open (the repair for an
     // index reported IndexOutOfDate). Foreign tags that cannot be evaluated make such an open fail (Unsupported).
     bool rebuildIndex = false;
+    // ReadWrite only: the CDX is not read at all (it may be damaged or missing); a new one with these tags is built
+    // from the records beside it and put in its place. The old one is renamed to oldIndexKeptAs when that is
+    // given, else replaced.
+    std::vector<TagSpec> freshIndex;
+    std::string oldIndexKeptAs;
     // How long an open waits for a conflicting lock of another handle to go before failing with Locked.
     int lockWaitMilliseconds = 0;
 };
@@ -288,7 +294,8 @@ public:
     // against the records it should hold (those not deleted, when it hides deleted ones), and the memos of the
     // records that are not deleted: a pointer of digits and blanks, a memo that starts and ends inside the memo
     // file below the next free block its header gives, no two sharing blocks. A blank pointer or a memo of length
-    // 0 is an empty memo. Ends with no record current; InvalidArgument when no tag is selected.
+    // 0 is an empty memo; and records that a date tag leaves out because their date is no date. Ends with no record
+    // current; InvalidArgument when no tag is selected.
     struct CheckResult
     {
         std::uint64_t tagKeys = 0;
@@ -296,12 +303,19 @@ public:
         bool tagUnreadable = false;            // the walk over the tag failed
         std::vector<std::uint32_t> badMemo;    // records whose memo pointer or extent is impossible
         std::vector<std::uint32_t> sharedMemo; // records whose memo overlaps another record's
+        std::vector<std::uint32_t> badKey;     // records a date tag leaves out: their date is no date
         bool damaged() const
         {
-            return tagUnreadable || tagKeys != taggedRecords || !badMemo.empty() || !sharedMemo.empty();
+            return tagUnreadable || tagKeys != taggedRecords || !badMemo.empty() || !sharedMemo.empty() ||
+                   !badKey.empty();
         }
     };
     Result<CheckResult> Check();
+
+    // The key the selected tag holds for record recno, found by a walk over the tag (a date tag's key as
+    // "YYYYMMDD"); nullopt when the tag holds none for it. Ends with no record current; InvalidArgument when no tag
+    // is selected.
+    Result<std::optional<std::string>> KeyInTag(std::uint32_t recno);
 
     // True when this handle holds the lock covering the record (a ReadWrite open holds the whole table);
     // false for a ReadOnly open or a record number outside 1..RecordCount().

@@ -104,6 +104,10 @@ struct Table::Impl
     // The memo file and the index: those found when given, else searched for beside the DBF.
     Status OpenCompanions(bool& rebuildIndex, const TableFiles* found);
     Status LoadTags();
+    // OpenOptions::freshIndex: a new index of these tags built from the records in place of the old one.
+    std::vector<TagSpec> freshTags;
+    std::string oldIndexKeptAs;
+    Status ReplaceIndex(const std::string& oldIndex);
     Status CheckTrailingRecords(bool& rebuild);
     bool WholeTrailingRecord(std::string_view r) const;
     OpenRepairs repairs;
@@ -143,6 +147,12 @@ struct Table::Impl
     bool Passes(const TagState& tag, std::string_view record) const
     {
         return !tag.notDeleted || record.empty() || record[0] != dbf::kDeleted;
+    }
+    // A date that is no date is no key: such a record stays out of the tag (Check names it).
+    bool HasKey(const TagState& tag, std::string_view record) const;
+    bool Indexed(const TagState& tag, std::string_view record) const
+    {
+        return Passes(tag, record) && HasKey(tag, record);
     }
     Status PlaceCursor(bool& exact, bool& found);
     Status BuildIndex(cdx::PageFile& out, std::uint32_t count, File& records, const dbf::Header& h);

@@ -5,10 +5,10 @@
 #include "app/COptionsDlg.h"
 #include "app/CSplashScreenWnd.h"
 #include "app/CStartupTipDlg.h"
-#include "app/ProgramDirectory.h"
 #include "app/QtUserPrompts.h"
-#include "print/CPleaseWaitDlg.h"
-#include "print/StatusWindows.h"
+#include "base/ProgramDirectory.h"
+#include "status/CPleaseWaitDlg.h"
+#include "status/StatusWindows.h"
 #include "support/TestFiles.h"
 
 #include <QApplication>
@@ -207,12 +207,12 @@ TEST_F(DialogsTest, AboutBoxAndOptionsTexts)
     {
         const char* id;
         const char* text;
-    } controls[] = {{"1018", "Start up with last journal(s) used"},
-                    {"1007", "Maximize Quillora on program start"},
-                    {"1021", "Tile (vertically) all open journal windows"},
-                    {"1006", "Tile (horizontally) all open journal windows"},
-                    {"1023", "Cascade all open journal windows"},
-                    {"1039", "None"}};
+    } controls[] = {{"1018", "Start up with &last journal(s) used"},
+                    {"1007", "&Maximize Quillora on program start"},
+                    {"1021", "Tile (&vertically) all open journal windows"},
+                    {"1006", "Tile (&horizontally) all open journal windows"},
+                    {"1023", "&Cascade all open journal windows"},
+                    {"1039", "&None"}};
     for (const auto& c : controls) {
         auto* b = options.findChild<QAbstractButton*>(QString::fromLatin1(c.id));
         ASSERT_NE(b, nullptr) << c.id;
@@ -238,14 +238,7 @@ TEST(QtUserPromptsTest, OpenTheStatusWindowsAndReportTheCancel)
     auto wait = prompts.OpenWait(QStringLiteral("Importing..."));
     auto* dlg = dynamic_cast<QtWaitWindow&>(*wait).Dialog();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dlg));
-    testgui::MessageBoxCloser closer;
-    QTest::keyClick(dlg, Qt::Key_Escape);
-    EXPECT_TRUE(wait->UpdateWaitText(QStringLiteral("19980304.txt")));
-    EXPECT_TRUE(wait->UpdateWaitText(QStringLiteral("19980305.txt")));
-    ASSERT_EQ(closer.shown.size(), 1u);
-    EXPECT_EQ(closer.shown[0].title, QStringLiteral("Quillora"));
-    EXPECT_EQ(closer.shown[0].text, QStringLiteral("Operation cancelled."));
-    EXPECT_EQ(closer.shown[0].icon, QMessageBox::Information);
+    testgui::ExpectEscapeCancelsInItsOwnBox(dlg, [&](const QString& text) { return wait->UpdateWaitText(text); });
 }
 
 } // namespace

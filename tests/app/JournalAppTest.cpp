@@ -11,12 +11,17 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QMdiArea>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
 #include <QUrl>
@@ -352,6 +357,34 @@ TEST_F(JournalAppTest, HelpOpensInAWindowOfItsOwnAtTheTopic)
     // The same window goes to the next topic.
     ASSERT_TRUE(Frame()->TriggerCommand(cmd::HelpTopics));
     EXPECT_EQ(Frame()->findChildren<CHelpWnd*>().size(), 1);
+}
+
+// Help asked from a modal dialog (Page Setup's Help button) opens above that dialog, where it takes the keyboard:
+// Ctrl+F finds text, Escape closes the find line and then the window.
+TEST_F(JournalAppTest, HelpFromAModalDialogOpensAboveItAndEscapeClosesIt)
+{
+    ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
+    QDialog asking(Frame());
+    QPointer<CHelpWnd> help;
+    bool ownedByTheDialog = false;
+    QTimer::singleShot(0, &asking, [&] {
+        app->ShowHelp(QStringLiteral("page-setup"));
+        help = asking.findChild<CHelpWnd*>();
+        ASSERT_NE(help, nullptr);
+        ownedByTheDialog = help->parentWidget() == &asking && help->isVisible() && help->isWindow();
+        EXPECT_TRUE(help->BackButton() && help->ForwardButton() && help->ContentsButton());
+        QTest::keyClick(help->Browser(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_TRUE(help->FindLine()->isVisible());
+        QTest::keyClick(help->FindLine(), Qt::Key_Escape);
+        EXPECT_FALSE(help->FindLine()->isVisible());
+        EXPECT_TRUE(help->isVisible());
+        QTest::keyClick(help->Browser(), Qt::Key_Escape);
+        EXPECT_TRUE(!help || !help->isVisible());
+        asking.reject();
+    });
+    asking.exec();
+    EXPECT_TRUE(ownedByTheDialog);
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
 }
 
 TEST_F(JournalAppTest, SecondStartRaisesTheFirstCopyAndOpensItsFiles)

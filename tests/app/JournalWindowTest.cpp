@@ -3,6 +3,7 @@
 #include "app/CJournalApp.h"
 #include "app/CJournalDocWindowFactory.h"
 #include "app/CMainFrame.h"
+#include "app/SessionEndSignals.h"
 #include "base/CCaptionButton.h"
 #include "base/CommandIds.h"
 #include "dates/DateText.h"
@@ -10,6 +11,9 @@
 #include "editor/CJournalView.h"
 #include "editor/TriStateAction.h"
 #include "print/QtPrintDialogs.h"
+#include "review/CJournalOverviewDlg.h"
+#include "review/COnThisDayDlg.h"
+#include "review/CYearView.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "spell/SpellChecker.h"
@@ -27,6 +31,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
@@ -40,8 +45,11 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <deque>
 #include <functional>
@@ -177,6 +185,37 @@ TEST_F(JournalWindowTest, TypedTextIsSavedOnNextDayAndOnCloseWithoutAQuestion)
     EXPECT_TRUE(prompts.Messages().empty());
 }
 
+TEST_F(JournalWindowTest, ASignalThatEndsTheSessionSavesEveryOpenEntryAndQuitsAskingNothing)
+{
+    for (const int signalNumber : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        Start();
+        SessionEndSignals ending;
+        ASSERT_TRUE(ending.IsWatching());
+        QObject::connect(&ending, &SessionEndSignals::received, app.get(), [this] { app->EndSession(); });
+        const QString name = QStringLiteral("diary%1").arg(signalNumber);
+        CChildFrame* first = NewJournal(QStringLiteral("One"), name + QStringLiteral("a.qlb"));
+        CChildFrame* second = NewJournal(QStringLiteral("Two"), name + QStringLiteral("b.qlb"));
+        ASSERT_TRUE(first && second);
+        QTest::keyClicks(View(first), QStringLiteral("typed in the first"));
+        QTest::keyClicks(View(second), QStringLiteral("typed in the second"));
+        CJournalDoc* doc = View(second)->Document();
+        ASSERT_TRUE(doc->ChooseResultTableName());
+        const QString results = doc->ResultTableName();
+        ASSERT_TRUE(testfiles::WriteAll(results, "results of a search"));
+
+        QTimer::singleShot(0, [signalNumber] { ::raise(signalNumber); });
+        QTimer::singleShot(10000, [] { QCoreApplication::exit(1); }); // the watchdog of this test
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        const JournalDate today = JournalDate::Today();
+        EXPECT_EQ(Stored(Path(name + "a"), today), QStringLiteral("typed in the first"));
+        EXPECT_EQ(Stored(Path(name + "b"), today), QStringLiteral("typed in the second"));
+        app.reset();
+        EXPECT_FALSE(QFile::exists(results));
+        EXPECT_TRUE(prompts.Messages().empty()) << prompts.MessageTexts().join(QLatin1Char('|')).toStdString();
+    }
+}
+
 TEST_F(JournalWindowTest, ReopensWithThePasswordAndOnlyOnce)
 {
     Start();
@@ -195,6 +234,55 @@ TEST_F(JournalWindowTest, ReopensWithThePasswordAndOnlyOnce)
     ASSERT_TRUE(app->OpenJournal(Path("./private.QLB")));
     EXPECT_EQ(Frame()->JournalWindows().size(), 1u);
     EXPECT_EQ(prompts.PasswordCaptions().size(), 1u);
+}
+
+TEST_F(JournalWindowTest, LookingBackFromTheViewMenuAndOnThisDayAtStart)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Years"), QStringLiteral("years.qlb"));
+    ASSERT_NE(window, nullptr);
+    // Four years back is the same month and day, 29 February included.
+    const JournalDate today = JournalDate::Today();
+    const JournalDate earlier = JournalDate::FromQDate(today.ToQDate().addYears(-4));
+    QTest::keyClicks(View(window), QStringLiteral("Back then"));
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::PreviousDay));
+    QTest::keyClicks(View(window), QStringLiteral("Yesterday's words"));
+
+    // The overview counts the entry in view; Enter on the year view opens the day.
+    testgui::WhenModal<CJournalOverviewDlg>([](CJournalOverviewDlg& dialog) {
+        QTest::keyClick(dialog.YearView(), Qt::Key_Down);
+        QTest::keyClick(dialog.YearView(), Qt::Key_Return);
+    });
+    ASSERT_TRUE(Frame()->TriggerCommand(cmd::JournalOverview));
+    EXPECT_EQ(View(window)->toPlainText(), QStringLiteral("Back then"));
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+
+    // An entry four years back, written while the journal is open (no table is open between commands).
+    {
+        auto table = EntriesTable::Open(Path("years"));
+        ASSERT_TRUE(table.ok());
+        ASSERT_TRUE(
+            (*table)->WriteEntry(FormatDateKey(earlier), QByteArray("{\\rtf1\\ansi Four years ago\\par}")).ok());
+        ASSERT_TRUE((*table)->Close().ok());
+    }
+
+    window->close();
+    QSettings settings(SettingsPath(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("Review/OnThisDayAtStart"), 1);
+    settings.setValue(QStringLiteral("Startup/File1"), Path("years.QLB"));
+    settings.sync();
+    int shown = 0;
+    testgui::WhenModal<COnThisDayDlg>([&](COnThisDayDlg& dialog) {
+        ++shown;
+        ASSERT_EQ(dialog.List()->topLevelItemCount(), 1);
+        EXPECT_EQ(dialog.List()->topLevelItem(0)->text(0), QString::number(earlier.Year()));
+        EXPECT_EQ(dialog.List()->topLevelItem(0)->text(1), QStringLiteral("Four years ago"));
+        QTest::keyClick(dialog.List(), Qt::Key_Return);
+    });
+    Start(); // the journal is opened again, on today
+    EXPECT_EQ(shown, 1);
+    ASSERT_EQ(Frame()->JournalWindows().size(), 1u);
+    EXPECT_EQ(View(Frame()->JournalWindows()[0])->toPlainText(), QStringLiteral("Four years ago"));
 }
 
 TEST_F(JournalWindowTest, OnlyAJournalThatIsGoneLeavesTheRecentList)
@@ -386,12 +474,47 @@ TEST_F(JournalWindowTest, TopicListPutsTheHeadingAboveTheCaretsParagraph)
 
 namespace {
 
+// An entry shown read-only (it could not be read, or the journal's repair was declined) takes no text from any
+// command, as it takes none from typing.
+TEST_F(JournalWindowTest, EditingCommandsChangeNothingOnAReadOnlyEntry)
+{
+    Start();
+    CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
+    ASSERT_NE(window, nullptr);
+    QFile topics(Path("travel.TPC"));
+    ASSERT_TRUE(topics.open(QIODevice::WriteOnly));
+    topics.write("Sights\r\n");
+    topics.close();
+    CJournalView* view = View(window);
+    QTest::keyClicks(view, QStringLiteral("Old town"));
+    view->selectAll();
+    view->setReadOnly(true);
+    QApplication::clipboard()->setText(QStringLiteral("pasted"));
+    bool asked = false;
+    testgui::WhenModal<CTopicListDlg>([&asked](CTopicListDlg& dialog) {
+        asked = true;
+        dialog.SelectButton()->click();
+    });
+    for (const int id : {cmd::TopicList, cmd::EditPaste, cmd::EditCut, cmd::Bold, cmd::AlignCenter, cmd::InsertTime,
+                         cmd::Bullets, cmd::ImportEntry, cmd::EditUndo, cmd::SpellCheck, cmd::EditReplace}) {
+        EXPECT_FALSE(Frame()->IsCommandEnabled(id)) << id;
+        (void)Frame()->TriggerCommand(id);
+    }
+    QTest::keyClick(view, Qt::Key_T, Qt::ControlModifier);
+    QTest::keyClick(view, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_FALSE(asked);
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("Old town"));
+    EXPECT_FALSE(view->textCursor().charFormat().fontWeight() > QFont::Normal);
+    EXPECT_TRUE(Frame()->IsCommandEnabled(cmd::EditCopy)) << "reading is not editing";
+}
+
 TEST_F(JournalWindowTest, ImportAndExportFromTheToolsMenu)
 {
     Start();
     CChildFrame* window = NewJournal(QStringLiteral("Travel Log"), QStringLiteral("travel.qlb"));
     ASSERT_NE(window, nullptr);
-    for (int id : {cmd::ImportEntry, cmd::ExportEntry, cmd::ImportBatch, cmd::ExportMultiple})
+    for (int id : {cmd::ImportEntry, cmd::ExportEntry, cmd::ImportBatch, cmd::ExportMultiple, cmd::ImportForeign,
+                   cmd::ExportBook})
         EXPECT_TRUE(Frame()->IsCommandEnabled(id)) << id;
     QFile topics(Path("travel.TPC"));
     ASSERT_TRUE(topics.open(QIODevice::WriteOnly));

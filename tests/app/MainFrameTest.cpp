@@ -7,9 +7,16 @@
 #include "app/CommandTable.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
+#include <QMenuBar>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolBar>
@@ -122,18 +129,18 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
           "Select A&ll", "-", "&Find text in current entry...", "F&ind Next", "R&eplace text in current entry...", "-",
           "Lin&ks...", "Object P&roperties", "&Object"}},
         {"&View",
-         {"T&oolbar", "&Status Bar", "-", "&Calendar...", "&Topic list...", "&Bookmarks...", "-",
-          "Thought of the &Day..."}},
+         {"T&oolbar", "&Status Bar", "-", "&Calendar...", "&Topic list...", "&Bookmarks...", "-", "Journal &overview",
+          "On this &day", "-", "Thought of the &Day..."}},
         {"&Go",
          {"Locate &entries in journal...", "&Repeat last locate...", "-", "&Previous entry", "&Next entry",
           "&First entry", "&Last entry", "-", "Ne&xt day", "Pre&vious day", "-", "&Jump to a date..."}},
-        {"&Insert", {"&Time", "&Object..."}},
+        {"&Insert", {"&Time", "&Object...", "T&able..."}},
         {"F&ormat",
          {"&Font...", "&Characters", "&Paragraph", "-", "&Default journal font...", "Default &topic font..."}},
         {"&Tools",
          {"&Spell check...", "-", "&Import a file into the current entry...", "&Export the current entry to a file...",
-          "-", "Import a &batch of files...", "E&xport multiple entries to files...", "-", "&Name and password...",
-          "&Options..."}},
+          "-", "Import a &batch of files...", "E&xport multiple entries to files...", "Import from another &program...",
+          "Export as &Markdown or HTML...", "-", "&Name and password...", "&Options..."}},
         {"&Window",
          {"&Cascade", "Tile &vertically", "&Tile horizontally", "&Arrange Icons", "-", "Cl&ose", "Close &All"}},
         {"&Help", {"&Tip of the Day...", "&Help Topics", "-", "&About Quillora..."}},
@@ -156,9 +163,12 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
     EXPECT_EQ(ItemTexts(Submenu(menus[5], QStringLiteral("&Paragraph"))),
               (QStringList{"&Left justify text", "&Right justify text", "&Center text", "&Bullet list"}));
 
-    // Opening any menu strips Thought of the Day and its separator from View, once.
+    // Opening any menu strips Thought of the Day and its separator from View, once: the items before them stay
+    // however often a menu opens.
     OpenMenu(menus[0]);
-    const QStringList view = {"T&oolbar", "&Status Bar", "-", "&Calendar...", "&Topic list...", "&Bookmarks..."};
+    const QStringList view = {"T&oolbar",       "&Status Bar",   "-", "&Calendar...",
+                              "&Topic list...", "&Bookmarks...", "-", "Journal &overview",
+                              "On this &day"};
     EXPECT_EQ(ItemTexts(menus[2]), view);
     OpenMenu(menus[2]);
     OpenMenu(menus[2]);
@@ -316,6 +326,55 @@ TEST_F(MainFrameTest, AltWithEitherEnterKeyIsObjectProperties)
     QTest::keyClick(target, Qt::Key_Return, Qt::AltModifier);
     QTest::keyClick(target, Qt::Key_Enter, Qt::AltModifier | Qt::KeypadModifier);
     EXPECT_EQ(log->executed, (std::vector<int>{cmd::ObjectProperties, cmd::ObjectProperties}));
+}
+
+// A menu opened with the mouse and closed with Escape gives the keyboard back to the entry: the letters typed next
+// go into the text, not to the menu bar. The menu bar's keyboard state comes from a window system, so under the
+// offscreen platform the test runs itself again on an X server of its own.
+TEST_F(MainFrameTest, EscapeFromAMouseOpenedMenuReturnsTypingToTheEntry)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen")) {
+        const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        if (xvfb.isEmpty())
+            GTEST_SKIP() << "Xvfb is not installed";
+        QProcess server;
+        server.start(xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                            QStringLiteral("tcp")});
+        if (!server.waitForReadyRead(20000)) {
+            server.kill();
+            server.waitForFinished();
+            GTEST_SKIP() << "Xvfb could not start";
+        }
+        QProcess self;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + QString::fromLatin1(server.readLine().trimmed()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        self.setProcessEnvironment(env);
+        self.setProcessChannelMode(QProcess::MergedChannels);
+        self.start(QCoreApplication::applicationFilePath(),
+                   {QStringLiteral("--gtest_filter=MainFrameTest.EscapeFromAMouseOpenedMenuReturnsTypingToTheEntry")});
+        const bool finished = self.waitForFinished(60000);
+        const QByteArray output = self.readAll();
+        server.kill();
+        server.waitForFinished();
+        ASSERT_TRUE(finished);
+        EXPECT_EQ(self.exitCode(), 0) << output.constData();
+        return;
+    }
+    ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
+    ASSERT_TRUE(app->OpenJournal(MakeJournal(QStringLiteral("one"))));
+    Frame()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Frame()));
+    QWidget* entry = Frame()->JournalWindows().front()->Content()->Widget();
+    QMenuBar* bar = Frame()->menuBar();
+    QAction* edit = bar->actions().value(1);
+    ASSERT_NE(edit, nullptr);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(edit).center());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget() != nullptr; }));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([entry] { return QApplication::focusWidget() == entry; }, 2000));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(bar->activeAction(), nullptr);
 }
 
 TEST_F(MainFrameTest, ToolbarAndStatusBarToggles)

@@ -78,7 +78,9 @@ TEST_F(BackupCliTest, BackupAndRestoreWholeAndSplit)
         ASSERT_EQ(run({"restore", archive, Out()}), 0);
         QMap<QString, QByteArray> journal = Snapshot(m_dir.filePath("j"));
         journal.remove("diary.LCK");
-        EXPECT_EQ(Snapshot(Out()), journal);
+        QMap<QString, QByteArray> restored = Snapshot(Out());
+        EXPECT_TRUE(restored.remove("diary.LCK")); // the lock the restore held
+        EXPECT_EQ(restored, journal);
 
         // An existing journal is replaced only with --overwrite.
         const QMap<QString, QByteArray> before = Snapshot(Out());
@@ -110,6 +112,41 @@ TEST_F(BackupCliTest, BadArgumentsAndRefusals)
     EXPECT_EQ(Cli({"restore", m_dir.filePath("b.zip"), Out(), "--overwrite"}, &err), 1);
     EXPECT_TRUE(err.contains("is open")) << err.toStdString();
     EXPECT_EQ(Cli({"restore", Journal(), Out()}), 1); // not an archive
+    lock.Release();
+
+    // A running backup holds writers off but not another backup.
+    JournalLock backup;
+    bool alone = false;
+    ASSERT_EQ(backup.TakeForBackup(m_dir.filePath("j/diary.LCK"), &alone), JournalLock::Outcome::Taken);
+    EXPECT_TRUE(alone);
+    EXPECT_EQ(Program({"backup", Journal(), m_dir.filePath("d.zip")}), 0);
+    EXPECT_EQ(Program({"write", Journal(), "20240103", m_dir.filePath("d.zip")}, &err), 1);
+    EXPECT_EQ(err.trimmed(), "quillora-cli: The journal is being backed up; try again in a moment.");
+}
+
+TEST_F(BackupCliTest, RestoreMakesItsFolderAndKeepsTheJournalsFilesTheBackupLacks)
+{
+    ASSERT_EQ(Cli({"backup", Journal(), m_dir.filePath("b.zip")}), 0);
+    // A folder that is not there is made, as unzip -d does; a file is no folder.
+    const QString fresh = Out("new/deeper");
+    EXPECT_EQ(Cli({"restore", m_dir.filePath("b.zip"), fresh}), 0);
+    EXPECT_TRUE(QFile::exists(fresh + "/diary.QLB"));
+    QByteArray err;
+    EXPECT_EQ(Cli({"restore", m_dir.filePath("b.zip"), m_dir.filePath("b.zip")}, &err), 1);
+    EXPECT_EQ(err.trimmed(), "quillora-cli: " + m_dir.filePath("b.zip").toUtf8() + " is not a folder.");
+
+    // Over a journal whose topic file the backup lacks: the topic file is kept aside, a printout left alone.
+    ASSERT_TRUE(testfiles::WriteAll(fresh + "/diary.TPC", "Work\x0c\r\n"));
+    ASSERT_TRUE(testfiles::WriteAll(fresh + "/diary.pdf", "%PDF-1.4"));
+    EXPECT_EQ(Cli({"restore", m_dir.filePath("b.zip"), fresh, "--overwrite"}, &err), 0);
+    const QStringList kept = QDir(fresh).entryList({"diary.before-restore-*"}, QDir::Dirs);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(err.trimmed(), "quillora-cli: Backup restored. Files of the journal that the backup did not hold were "
+                             "moved to " +
+                                 QDir(fresh).filePath(kept.front()).toUtf8() + ".");
+    EXPECT_EQ(testfiles::ReadAll(QDir(fresh).filePath(kept.front() + "/diary.TPC")), "Work\x0c\r\n");
+    EXPECT_EQ(testfiles::ReadAll(fresh + "/diary.pdf"), "%PDF-1.4");
+    EXPECT_FALSE(QFile::exists(fresh + "/diary.TPC"));
 }
 
 } // namespace

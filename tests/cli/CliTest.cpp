@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,6 +71,17 @@ protected:
 const QByteArray kRtf = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 {\\b Bold} day\\par Second\\par}";
 
 } // namespace
+
+TEST_F(CliTest, ReadTextOfATableGivesItsCellsApartByTabs)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Family"}).code, 0);
+    const QByteArray table = "{\\rtf1 Costs\\par\\trowd\\cellx2000\\cellx4000\\intbl Day\\cell What\\cell\\row"
+                             "\\trowd\\cellx2000\\cellx4000\\intbl Monday\\cell Bread\\par and tea\\cell\\row"
+                             "\\pard That was all.\\par}";
+    ASSERT_EQ(Cli({"write", Journal(), "20240106", "--rtf", File("table.rtf", table)}).code, 0);
+    EXPECT_EQ(Cli({"read", Journal(), "20240106", "--text"}).out,
+              "Costs\nDay\tWhat\nMonday\tBread and tea\nThat was all.\n");
+}
 
 TEST_F(CliTest, CreateWriteListReadDeleteAndRebuild)
 {
@@ -346,6 +359,14 @@ TEST_F(CliTest, HelpAndVersion)
     EXPECT_EQ(help.code, 0);
     for (const char* command : {"create", "info", "list", "read", "write", "rebuild"})
         EXPECT_TRUE(help.out.contains(QByteArray("  ") + command)) << command;
+    // Every summary starts in one column, whatever the length of the command's name ("bookmarks" has nine).
+    const QString commands =
+        QString::fromUtf8(help.out).section(QStringLiteral("Commands:\n"), 1).section("\n\n", 0, 0);
+    QSet<qsizetype> columns;
+    for (const QString& line : commands.split('\n'))
+        columns.insert(QRegularExpression(QStringLiteral("^  \\S+ +")).match(line).capturedLength());
+    EXPECT_EQ(columns.size(), 1) << commands.toStdString();
+    EXPECT_FALSE(columns.contains(0));
     Outcome readHelp = Cli({"read", "--help"});
     EXPECT_EQ(readHelp.code, 0);
     EXPECT_TRUE(readHelp.out.startsWith("Usage: quillora-cli read [options] PATH DATE"));

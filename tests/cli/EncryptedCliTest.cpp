@@ -265,3 +265,31 @@ TEST_F(EncryptedCliTest, EndToEndWithTheProgramsOwnKeyCost)
 }
 
 } // namespace
+
+// A record of an encrypted journal whose date is no day, with no index left to tell its day: its text is given
+// back sealed, and only the password opens it.
+TEST_F(EncryptedCliTest, AnEntryWhoseDateIsNoDayIsGivenBackSealed)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Sealed", "--password-stdin"}, "secret\n").code, 0);
+    for (const char* day : {"20240101", "20240102", "20240103"})
+        ASSERT_EQ(Cli({"write", Journal(), day, "--password-stdin"}, "secret\nthe words of " + QByteArray(day)).code,
+                  0);
+    const QString dbf = Base() + ".DBF";
+    QByteArray bytes = testfiles::ReadAll(dbf);
+    const auto* h = reinterpret_cast<const unsigned char*>(bytes.constData());
+    bytes[h[8] + 256 * h[9] + (h[10] + 256 * h[11]) + 1 + 7] = '\xcd'; // record 2: "2024010\xcd"
+    ASSERT_TRUE(testfiles::WriteAll(dbf, bytes));
+    ASSERT_TRUE(QFile::remove(Base() + ".CDX"));
+
+    const Outcome rebuilt = Cli({"rebuild", Journal(), "--password-stdin"}, "secret\n");
+    EXPECT_EQ(rebuilt.code, 0) << rebuilt.err.constData();
+    const QString recovered = Base() + ".recovered-2.rtf";
+    ASSERT_TRUE(QFile::exists(recovered)) << rebuilt.err.constData();
+    const QByteArray sealed = testfiles::ReadAll(recovered);
+    EXPECT_TRUE(IsEncryptedMemo(sealed));
+    EXPECT_FALSE(sealed.contains("the words of"));
+    EXPECT_EQ(Cli({"read", Journal(), "--recovered", "2", "--password-stdin"}, "secret\n").out,
+              "the words of 20240102\n");
+    EXPECT_NE(Cli({"read", Journal(), "--recovered", "2", "--password-stdin"}, "wrong\n").code, 0);
+    EXPECT_EQ(Lines(Cli({"list", Journal(), "--password-stdin"}, "secret\n").out).size(), 2);
+}

@@ -126,6 +126,13 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{"ko_KR", "1998년 3월 4일 수요일", k19980304},
                       ParseCase{"lt_LT", "1998 m. kovo 4 d., trečiadienis", k19980304}));
 
+// The C locale's short form names the month; its numbers are read month first, as `date +%x` prints them there.
+INSTANTIATE_TEST_SUITE_P(
+    CLocale, ParseUserDateTable,
+    ::testing::Values(ParseCase{"C", "1/3/2027", JournalDate(2027, 1, 3)}, ParseCase{"C", "03/04/98", k19980304},
+                      ParseCase{"C", "4 Mar 1998", k19980304}, ParseCase{"C", "Wednesday, 4 March 1998", k19980304},
+                      ParseCase{"C", "1998-03-04", k19980304}, ParseCase{"C", "13/4/1998", kRefused}));
+
 TEST(ParseUserDate, DayAndMonthAloneMeanTheCurrentYear)
 {
     // Read the clock around the calls so that a turn of the year between them cannot fail the test.
@@ -170,7 +177,7 @@ TEST(ParseUserDate, WithoutALocaleUsesTheDefaultOne)
 TEST(ParseUserDate, TheHintShowsOnlyFormsThatAreRead)
 {
     const QDate day(2026, 12, 15);
-    for (const char* name : {"en_US", "de_DE", "en_GB", "fr_FR", "ja_JP"}) {
+    for (const char* name : {"en_US", "de_DE", "en_GB", "fr_FR", "ja_JP", "C"}) {
         const QLocale locale{QString::fromLatin1(name)};
         QString hint = UserDateFormsHint(day, locale);
         ASSERT_TRUE(hint.startsWith(QLatin1String("For example: "))) << name;
@@ -182,4 +189,6 @@ TEST(ParseUserDate, TheHintShowsOnlyFormsThatAreRead)
         for (const QString& form : forms)
             EXPECT_EQ(ParseUserDate(form, locale), JournalDate(2026, 12, 15)) << name << " " << form.toStdString();
     }
+    EXPECT_TRUE(UserDateFormsHint(day, QLocale::c()).startsWith(QLatin1String("For example: 12/15/2026, ")))
+        << "a numeric form, month first";
 }

@@ -15,11 +15,15 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -368,3 +372,30 @@ TEST_F(JournalViewTest, ViewOutlivesItsDocument)
 }
 
 } // namespace
+
+// An unbroken word wider than the window is never broken: not even by the layout made as the view takes the
+// entry (a layout that may break anywhere costs time in the square of the word's length).
+TEST_F(JournalViewTest, AWordWiderThanTheWindowIsNeverBrokenFromTheFirstLayoutOn)
+{
+    QTextCursor(doc->Editor()).insertText(QString(4000, QLatin1Char('w')));
+    view.reset();
+    // Every size of every layout the text gets, the view's own from the start.
+    std::vector<QSizeF> sizes;
+    const auto watch = [&] {
+        QObject::connect(doc->Editor()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged,
+                         [&](const QSizeF& size) { sizes.push_back(size); });
+    };
+    watch();
+    QObject::connect(doc->Editor(), &QTextDocument::documentLayoutChanged, watch);
+    view = std::make_unique<CJournalView>(*doc, prompts);
+    view->resize(400, 300);
+    view->show();
+    QCoreApplication::processEvents();
+    sizes.push_back(doc->Editor()->documentLayout()->documentSize());
+    EXPECT_GT(sizes.back().width(), view->viewport()->width()); // it runs past the window's edge
+    const double oneLine = QFontMetricsF(doc->Editor()->defaultFont()).lineSpacing() * 2;
+    for (const QSizeF& size : sizes)
+        EXPECT_LT(size.height(), oneLine + 2 * doc->Editor()->documentMargin()) << "the word was broken";
+    EXPECT_EQ(doc->Editor()->firstBlock().layout()->lineCount(), 1);
+    EXPECT_EQ(doc->Editor()->toPlainText().size(), 4000); // nothing was added to break it
+}

@@ -1,3 +1,4 @@
+#include "dates/DateText.h"
 #include "locate/CSearchResultList.h"
 #include "locate/CSearchResultsDlg.h"
 #include "locate/LocateTestJournal.h"
@@ -81,6 +82,30 @@ TEST_F(DataListTest, ThreeResultsInTwentyRows)
     EXPECT_EQ(list->CurrentRow(), 3);
     EXPECT_EQ(Records(*list), Run(1, 3));
     EXPECT_EQ(Thumb(*list), 100);
+}
+
+// The DATE column holds the longest date of its format in the list's font, in a large font too: none is cut.
+TEST_F(DataListTest, TheDateColumnHoldsTheLongestDate)
+{
+    for (const int points : {9, 24}) {
+        const std::unique_ptr<CSearchResultList> list = List(3);
+        QFont font = list->font();
+        font.setPointSize(points);
+        list->setFont(font);
+        list->resize(list->width() + 1, list->height()); // lays the columns out again
+        QString longest;
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 22; day <= 28; ++day) {
+                QString text;
+                FormatDisplayDate(text, JournalDate(2001, month, day), kSearchResultDisplayFormat);
+                if (QFontMetrics(font).horizontalAdvance(text) > QFontMetrics(font).horizontalAdvance(longest))
+                    longest = text;
+            }
+        const std::vector<int>& edges = list->ColumnEdges();
+        ASSERT_GE(edges.size(), 2u);
+        EXPECT_GE(edges[1] - edges[0] - 4, QFontMetrics(font).horizontalAdvance(longest))
+            << points << " " << longest.toStdString();
+    }
 }
 
 TEST_F(DataListTest, LineMovesScrollByOneRecordAtTheEdges)

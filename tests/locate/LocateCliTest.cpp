@@ -82,6 +82,14 @@ TEST_F(LocateCliTest, ExitCodesSayWhatHappened)
     EXPECT_FALSE(usage.err.isEmpty());
     EXPECT_EQ(Cli({"locate"}).code, 2);
     EXPECT_EQ(Cli({"locate", m_dir.filePath("missing.qlb")}).code, 3);
+    // Fourteen words are the most a list takes; more are refused with the reason, not dropped unseen.
+    const QString fourteen = QStringLiteral("a b c d e f g h i j k l m n");
+    EXPECT_EQ(Cli({"locate", Journal(), "--all", fourteen}).code, 1);
+    for (const char* option : {"--all", "--any", "--none"}) {
+        const Outcome many = Cli({"locate", Journal(), option, fourteen + " rain"});
+        EXPECT_EQ(many.code, 2) << option;
+        EXPECT_EQ(many.err, QByteArray("quillora-cli: ") + option + " takes at most 14 words; 15 were given.\n");
+    }
 
     // A damaged table: the index is gone.
     ASSERT_TRUE(testfiles::WriteAll(m_dir.filePath("diary.CDX"), "not an index"));

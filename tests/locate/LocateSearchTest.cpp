@@ -6,14 +6,17 @@
 #include "store/CJournalStore.h"
 #include "support/TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <pwd.h>
 #include <sys/stat.h>
 
 using locatetest::ResultRows;
@@ -175,7 +178,9 @@ TEST_F(LocateSearchTest, AFailedSaveIsToldAndNothingIsSearched)
     prompts.Clear();
     EXPECT_FALSE(SearchJournal(doc, LocateCriteria{}, prompts));
     ASSERT_FALSE(prompts.MessageTexts().isEmpty());
-    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith("The entry for Monday June 1, 2020 could not be saved."));
+    EXPECT_EQ(prompts.MessageTexts()[0],
+              "The entry for Monday June 1, 2020 could not be saved.\nThe journal's files are "
+              "damaged. Rebuild index on the File menu may repair them.");
     EXPECT_TRUE(prompts.Waits().empty());
     EXPECT_TRUE(doc.IsModified());
 }
@@ -193,6 +198,70 @@ TEST_F(LocateSearchTest, AnEntryThatCannotBeReadIsCountedAndSkipped)
     ASSERT_TRUE(SearchJournal(doc, Words("rain"), prompts));
     EXPECT_EQ(ResultRows(doc.ResultTableName()).size(), 2);
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"1 entry could not be read and was not searched."});
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv
+{
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnv()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// The journal's folder cannot take the result table (here a folder stands where its index would go, as a full or
+// read-only disk refuses the files): the search runs with its table in the private runtime folder, or without one
+// in the program's 0700 folder of state.
+TEST_F(LocateSearchTest, AFolderThatCannotTakeTheResultTableSearchesThroughAPrivateOne)
+{
+    QTemporaryDir runtime;
+    QTemporaryDir home;
+    ASSERT_TRUE(QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    const struct
+    {
+        const char* name;
+        bool haveRuntime;
+        QString folder;
+    } cases[] = {{"the runtime folder", true, runtime.path()},
+                 {"no runtime folder", false, home.filePath(QStringLiteral("state/quillora"))}};
+    // A runtime folder that others may enter is none, and a file stands where Qt would make one in TMPDIR.
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("open")));
+    ASSERT_TRUE(QDir(home.path()).mkdir(QStringLiteral("tmp")));
+    const passwd* user = ::getpwuid(::geteuid());
+    ASSERT_NE(user, nullptr);
+    ASSERT_TRUE(testfiles::WriteAll(home.filePath("tmp/runtime-" + QString::fromLocal8Bit(user->pw_name)), "no"));
+    for (const auto& c : cases) {
+        ScopedEnv run("XDG_RUNTIME_DIR", QFile::encodeName(c.haveRuntime ? runtime.path() : home.filePath("open")));
+        ScopedEnv tmp("TMPDIR", QFile::encodeName(home.filePath("tmp")));
+        ScopedEnv state("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
+        TestJournal other;
+        ASSERT_TRUE(other.Write({{"19980304", "Went skating."}}));
+        ASSERT_TRUE(QDir(other.Folder()).mkdir(QStringLiteral("QRS}{1.cdx")));
+        ScriptedLocateDialogs dialogs;
+        dialogs.criteria.push_back(Words("skat"));
+        LocateEntries(other.Doc(), dialogs, other.Prompts());
+        EXPECT_TRUE(other.Prompts().MessageTexts().isEmpty()) << c.name;
+        ASSERT_EQ(dialogs.shownRows.size(), 1u) << c.name;
+        EXPECT_EQ(dialogs.shownRows[0], QStringList{"19980304|" + Padded("Went skating.")});
+        EXPECT_EQ(QFileInfo(other.Doc().ResultTableName()).absolutePath(), c.folder) << c.name;
+        EXPECT_EQ(QFileInfo(c.folder).permissions() & 0x0077, 0) << "private";
+        RepeatLastLocate(other.Doc(), dialogs, other.Prompts());
+        EXPECT_EQ(dialogs.shownRows.size(), 2u) << c.name;
+    }
 }
 
 TEST_F(LocateSearchTest, CommandsTellWhenThereIsNothingToShow)

@@ -39,11 +39,11 @@ check "the package holds the programs, their files, pages and completion" has_fi
 
 no_lintian_errors() {
     local out
-    out=$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v 'running with root privileges')
+    out=$(lintian --pedantic --tag-display-limit 0 "$deb" 2>&1 | grep -v 'running with root privileges')
     [ -n "$out" ] && echo "$out" | sed 's/^/  /'
-    ! grep -q '^E:' <<<"$out"
+    ! grep -q '^E:' <<<"$out" && ! grep -q 'hardening' <<<"$out"
 }
-check "lintian reports no errors" no_lintian_errors
+check "lintian --pedantic reports no errors and no hardening tag" no_lintian_errors
 
 dpkg-deb -x "$deb" "$root"
 run_unpacked() {

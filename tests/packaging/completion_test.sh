@@ -36,6 +36,10 @@ expect "Work.QLB diary.qlb sub " "$(complete_line quillora-cli list '')" "journa
 expect "--no-prompt " "$(complete_line quillora-cli list diary.qlb --n)" "an option of list"
 expect "$(date +%Y%m%d) " "$(complete_line quillora-cli read diary.qlb '')" "today's key for DATE"
 expect "blank formfeed line " "$(complete_line quillora-cli print diary.qlb --separator '')" "separator kinds"
+expect "jrnl " "$(complete_line quillora-cli import --from j)" "a program to import from"
+expect 'Writing\ prompts ' "$(complete_line quillora-cli thought --theme Wr)" "a theme name with a blank, quoted"
+expect 'Writing\ prompts ' "$(complete_line quillora-cli thought --theme 'Writing\ p')" "a theme name typed in part"
+expect 'Reflections Seasons Writing\ prompts ' "$(complete_line quillora-cli thought --theme '')" "every theme"
 # The days of a journal's entries; a journal with a password is never asked about (no terminal, no wait).
 quillora-cli create real.qlb --name Real >/dev/null
 echo "Rain." | quillora-cli write real.qlb 19980304 >/dev/null

@@ -25,8 +25,8 @@ for line in run("--help").splitlines():
 text = open(page, encoding="utf-8").read()
 section = text.split("# COMMANDS", 1)[1].split("\n# ", 1)[0]
 entries = {}
-for block in re.split(r"\n(?=\*\*[a-z]+\*\*)", section):
-    m = re.match(r"\*\*([a-z]+)\*\*", block.strip())
+for block in re.split(r"\n(?=\*\*[a-z][a-z-]*\*\*)", section):
+    m = re.match(r"\*\*([a-z][a-z-]*)\*\*", block.strip())
     if m:
         entries[m.group(1)] = block
 

@@ -200,7 +200,7 @@ TEST(PrintFonts, ChosenFontIntoTheSpec)
         EXPECT_EQ(spec.underline, c.underline ? 1 : 0);
         EXPECT_EQ(spec.reserved, 77);                       // untouched
         EXPECT_EQ(spec.pitchAndFamily & 0x03, 2) << c.face; // variable pitch
-        // And back: the font made from the spec is the one chosen, in whole points.
+        // And back: the `FontSpec` made from the chosen font is the one chosen, in whole points.
         const QFont back = FontFromSpec(spec);
         EXPECT_EQ(back.family(), QString::fromUtf8(c.face));
         EXPECT_EQ(back.pointSize(), c.size);

@@ -131,11 +131,12 @@ public:
         return true;
     }
     CPrinterAccess& Printers() override { return *this; }
-    void ShowPreview(const std::function<void(QPagedPaintDevice&)>& paint) override
+    bool ShowPreview(const std::function<void(QPagedPaintDevice&)>& paint) override
     {
         ++previews;
         if (printer)
             paint(*printer);
+        return printFromPreview;
     }
     QPagedPaintDevice* Printer() override { return printer; }
     QString PrinterName() override { return QStringLiteral("Office"); }
@@ -145,6 +146,7 @@ public:
     PrintDialogContext context;
     QPagedPaintDevice* printer = nullptr;
     int previews = 0;
+    bool printFromPreview = false;
 };
 
 class PrintJournalTest : public ::testing::Test
@@ -316,6 +318,15 @@ TEST_F(PrintJournalTest, NothingToPrintMakesNoFile)
     range.what = PrintOptions::DateRange;
     range.startDate = JournalDate(1999, 1, 1);
     range.endDate = JournalDate(1999, 12, 31);
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+    EXPECT_EQ(PrintPdf(pdf, range), PrintResult::NoEntries);
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(prompts.MessageTexts(),
+              QStringList{"There are no entries between Friday January 1, 1999 and Friday December 31, 1999."});
+    // A range whose entries are all filtered away had entries: nothing is printed, and no such word.
+    prompts.Clear();
+    range.startDate = JournalDate(1998, 3, 1);
+    topics.filter = [](QTextDocument& text, const QString&, bool, bool) { text.clear(); };
     EXPECT_EQ(PrintPdf(pdf, range), PrintResult::Nothing);
     EXPECT_FALSE(QFile::exists(pdf));
     EXPECT_TRUE(prompts.MessageTexts().isEmpty());
@@ -607,6 +618,43 @@ TEST_F(PrintJournalTest, PrintCommandTargets)
     EXPECT_EQ(shown, QStringList({"Work", "Family"}));
 }
 
+// A preview with no page to show says why instead of opening; its Print button runs the Print command, which
+// writes our own files.
+TEST_F(PrintJournalTest, PreviewOfNothingSaysSoAndItsPrintButtonRunsPrint)
+{
+    AddEntry(kMar4, QStringLiteral("Snow."));
+    ScriptedPrintDialogs dialogs;
+    PrintOptions range = Entire();
+    range.what = PrintOptions::DateRange;
+    range.startDate = JournalDate(1999, 1, 1);
+    range.endDate = JournalDate(1999, 1, 31);
+    PrintOptions today = Entire();
+    today.what = PrintOptions::CurrentEntry; // the day in view has no entry
+    const struct
+    {
+        PrintOptions options;
+        const char* message;
+    } nothing[] = {{range, "There are no entries between Friday January 1, 1999 and Sunday January 31, 1999."},
+                   {today, "There is nothing to print."}};
+    for (const auto& c : nothing) {
+        prompts.Clear();
+        dialogs.options = c.options;
+        PrintPreview(*doc, prompts, dialogs, topics);
+        EXPECT_EQ(prompts.MessageTexts(), QStringList{QString::fromUtf8(c.message)});
+    }
+    EXPECT_EQ(dialogs.previews, 0);
+
+    prompts.Clear();
+    dialogs.options = Entire();
+    dialogs.printFromPreview = true;
+    prompts.PlanFileName(Path("from-preview.pdf"));
+    PrintPreview(*doc, prompts, dialogs, topics);
+    EXPECT_EQ(dialogs.previews, 1);
+    EXPECT_FALSE(dialogs.context.printerOnly) << "the Print dialog itself, asked afresh";
+    EXPECT_TRUE(OwnerOnly(Path("from-preview.pdf")));
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
+}
+
 TEST_F(PrintJournalTest, SectionsOfTopics)
 {
     AddEntry(kMar4, QStringLiteral("[Work]\nA meeting.\n[Family]\nDinner with Ann."));
@@ -660,9 +708,8 @@ TEST_F(PrintJournalTest, AnEntryThatCannotBeSavedStopsThePrint)
     ASSERT_EQ(prompts.Messages().size(), 1u);
     QString today;
     FormatDisplayDate(today, doc->CurrentDay(), 0);
-    EXPECT_TRUE(
-        prompts.Messages()[0].text.startsWith(QStringLiteral("The entry for %1 could not be saved.").arg(today)))
-        << prompts.Messages()[0].text.toStdString();
+    EXPECT_EQ(prompts.Messages()[0].text,
+              QStringLiteral("The entry for %1 could not be saved.\nA file of the journal is missing.").arg(today));
     EXPECT_TRUE(prompts.Printing().empty());
     EXPECT_FALSE(QFile::exists(Path("notes.txt")));
     EXPECT_TRUE(doc->IsModified()); // the words are still in the editor
@@ -798,6 +845,9 @@ TEST_F(PagePrinterTest, APictureTallerThanThePageGoesWholeOnOnePage)
         Lines(text, 30);
         QImage image(800, 1200, QImage::Format_RGB32);
         image.fill(Qt::red);
+        for (int y = 0; y < 1200; ++y) // detail that a lossy encoding would blur
+            for (int x = (y * 7) % 5; x < 800; x += 5)
+                image.setPixel(x, y, qRgb((x * 13) % 256, (y * 7) % 256, (x ^ y) % 256));
         QByteArray png;
         QBuffer pngBuffer(&png);
         pngBuffer.open(QIODevice::WriteOnly);
@@ -817,10 +867,15 @@ TEST_F(PagePrinterTest, APictureTallerThanThePageGoesWholeOnOnePage)
     // is left for page 3.
     QByteArray out;
     ASSERT_EQ(testfiles::Run(QStringLiteral("pdfimages"), {QStringLiteral("-list"), pdf}, &out), 0);
+    // Its column "enc" says how it is stored: never as a JPEG of the PNG, which would lose detail.
     QList<int> pagesWithPicture;
-    for (const QByteArray& line : out.split('\n').mid(2))
-        if (!line.trimmed().isEmpty())
-            pagesWithPicture << line.trimmed().split(' ').first().toInt();
+    for (const QByteArray& line : out.split('\n').mid(2)) {
+        const QList<QByteArray> columns = line.simplified().split(' ');
+        if (columns.size() < 9)
+            continue;
+        pagesWithPicture << columns.first().toInt();
+        EXPECT_NE(columns[8], "jpeg") << line.constData();
+    }
     EXPECT_EQ(pagesWithPicture, QList<int>{2});
 }
 
@@ -878,6 +933,44 @@ TEST_F(PagePrinterTest, TableRowsAndLongWordsStayWhole)
         EXPECT_EQ(wChars, 400);
     }
     EXPECT_TRUE(split); // some filler made the page end fall inside the table
+}
+
+TEST_F(PagePrinterTest, EachLineOfAParagraphIsDrawnOnOnePage)
+{
+    if (!HavePoppler())
+        GTEST_SKIP() << "poppler-utils not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("paragraph.pdf"));
+    {
+        QPdfWriter file(pdf);
+        file.setResolution(1200);
+        file.setPageLayout(Letter());
+        CJournalPagePrinter pages(header, file, 1, false);
+        ASSERT_EQ(pages.Prepare(), CJournalPagePrinter::Setup::Ok);
+        ASSERT_EQ(pages.PlaceEntry(), CJournalPagePrinter::Placement::NewPage);
+        QTextDocument text;
+        Lines(text, 1, QStringLiteral("w")); // sets the font
+        QStringList words;
+        for (int i = 1; i <= 1800; ++i)
+            words << QStringLiteral("w%1").arg(i);
+        QTextCursor all(&text);
+        all.select(QTextCursor::Document);
+        all.insertText(words.join(QLatin1Char(' '))); // one paragraph
+        pages.PrintText(text);
+        ASSERT_TRUE(pages.Finish());
+        EXPECT_EQ(pages.PagesPrinted(), 3);
+    }
+    // A line clipped out of sight would still be text of the page: every word is there once, in order.
+    int last = 0;
+    for (const PdfWord& w : PdfWords(pdf)) {
+        if (!w.text.startsWith(QLatin1Char('w')))
+            continue;
+        EXPECT_EQ(w.text.mid(1).toInt(), last + 1) << "page " << w.page;
+        EXPECT_TRUE(w.yMin > 36 + 10 && w.yMax < kLetterHeight - 36 - 10) << "between the header and the footer";
+        EXPECT_TRUE(w.xMin >= 54 - 1 && w.xMax <= kLetterWidth - 36 + 1) << "inside the margins";
+        last = w.text.mid(1).toInt();
+    }
+    EXPECT_EQ(last, 1800);
 }
 
 } // namespace

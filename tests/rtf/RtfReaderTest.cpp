@@ -370,10 +370,10 @@ TEST(RtfReader, ParagraphFormatsAreThoseInForceAtThePar)
     EXPECT_EQ(BlockAt(*doc, 3).blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
 }
 
-TEST(RtfReader, TablesReadAsParagraphsOfCells)
+TEST(RtfReader, TablesReadAsRowsOfCells)
 {
     EXPECT_EQ(RtfToPlainText("{\\rtf1\\trowd\\cellx1000\\cellx2000 \\intbl A\\cell B\\cell\\row\\pard after\\par}"),
-              QStringLiteral("A\r\nB\r\nafter"));
+              QStringLiteral("A\tB\r\nafter"));
 }
 
 TEST(RtfReader, PageAndSectionBreaksEndOnlyParagraphsWithContent)

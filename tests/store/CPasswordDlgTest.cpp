@@ -17,7 +17,7 @@ TEST(CPasswordDlg, TakesAnEncryptedJournalsLongestPasswordMaskedUnderTheGivenCap
     dlg.SetCaption(QStringLiteral("Enter password for FAMILY.QLB"));
     EXPECT_EQ(dlg.windowTitle(), "Enter password for FAMILY.QLB");
     // The prompt stands in the dialog too, and the dialog is wide enough for its caption.
-    EXPECT_EQ(dlg.PromptLabel()->text(), dlg.windowTitle());
+    EXPECT_EQ(dlg.PromptLabel()->text(), "&" + dlg.windowTitle()) << "with its keyboard letter";
     dlg.show();
     QFont bold = dlg.font();
     bold.setBold(true);

@@ -116,7 +116,7 @@ TEST(JournalKey, CraftedFieldsAreADamagedRecordWithoutDerivation)
         {"opslimit 2^63", [](QByteArray& r) { PutLE64(r, 8, 1ull << 63); }, KeyStatus::Damaged},
         {"record version 2", [](QByteArray& r) { r[4] = 2; }, KeyStatus::Damaged},
         {"algorithm 2", [](QByteArray& r) { r[6] = 2; }, KeyStatus::Damaged},
-        {"switch flag 3", [](QByteArray& r) { r[7] = 3; }, KeyStatus::Damaged},
+        {"switch flag 4", [](QByteArray& r) { r[7] = 4; }, KeyStatus::Damaged},
         {"signature", [](QByteArray& r) { r[3] = 'M'; }, KeyStatus::Damaged},
         // The limits themselves are accepted.
         {"opslimit 10", [](QByteArray& r) { PutLE64(r, 8, 10); }, KeyStatus::Ok},

@@ -889,6 +889,28 @@ TEST_F(DamageTest, IsReportedWritesWaitForTheRepairAndWholeEntriesSurviveIt)
     }
 }
 
+// A repair that fails on a full disk says so in the program's words, without the engine's text.
+TEST_F(DamageTest, AFailedRepairIsToldInTheProgramsWords)
+{
+    Put(".DBF", Record(5) + 9, Bytes(".DBF").mid(Record(4) + 9, 10));
+    ScriptedPrompts prompts;
+    prompts.PlanAnswer(Answer::No);
+    CJournalStore store(prompts);
+    ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+    ASSERT_TRUE(store.TakeJournal());
+    ASSERT_TRUE(store.WritesRefused());
+    prompts.Clear();
+    xbase::fault::FailWritesAfter(0);
+    const bool repaired = store.RepairJournal();
+    xbase::fault::ClearWriteFailure();
+    EXPECT_FALSE(repaired);
+    EXPECT_EQ(prompts.MessageTexts(),
+              QStringList{QStringLiteral("The journal %1 could not be repaired.\nThe disk is full. Make room on it, "
+                                         "then try again.")
+                              .arg(Base())});
+    EXPECT_TRUE(store.WritesRefused());
+}
+
 TEST_F(JournalStoreTest, DeleteRemovesTheLockAndWhatAConversionLeft)
 {
     MakeJournal(Base(), 3, QString());

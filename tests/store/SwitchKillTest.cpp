@@ -4,6 +4,7 @@
 
 #include "store/CJournalStore.h"
 #include "store/MemoCipher.h"
+#include "store/MemoScramble.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 
@@ -181,8 +182,20 @@ TEST_F(SwitchKill, ASwitchKilledAtAnyOfItsCallsLeavesTheOldOrTheNewJournal)
                     EXPECT_EQ(header->version, JournalHeader::kCurrentVersion);
                 }
 
-                // And the journal takes the switch again, leaving no staged file behind.
+                // A writer's opening leaves no staged copy, and an encrypted journal leaves no entry's words in
+                // the folder, in the clear or under the memo scramble.
                 ASSERT_TRUE(store.TakeJournal());
+                EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*-switching*")}, QDir::Files), QStringList());
+                if (store.IsEncrypted()) {
+                    for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+                        const QByteArray bytes = testfiles::ReadAll(QDir(folder).filePath(name));
+                        for (const QByteArray& words : {QByteArray("New year by the sea"), QByteArray("Spring came")})
+                            EXPECT_FALSE(bytes.contains(words) || ScrambleMemo(bytes).contains(words))
+                                << words.toStdString() << " in " << name.toStdString();
+                    }
+                }
+
+                // And the journal takes the switch again, leaving no staged file behind.
                 EXPECT_TRUE(store.SwitchEncryption(!store.IsEncrypted(), kPassword))
                     << prompts.MessageTexts().join('|').toStdString();
                 EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*-switching*")}, QDir::Files), QStringList());

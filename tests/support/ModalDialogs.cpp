@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,23 @@ MessageBoxCloser::MessageBoxCloser()
         }
     });
     m_timer.start(5);
+}
+
+MessageBoxCloser::Box ExpectEscapeCancelsInItsOwnBox(QWidget* dialog,
+                                                     const std::function<bool(const QString&)>& updateWaitText)
+{
+    MessageBoxCloser closer;
+    QTest::keyClick(dialog, Qt::Key_Escape);
+    EXPECT_TRUE(updateWaitText(QStringLiteral("19980304.txt")));
+    EXPECT_TRUE(updateWaitText(QStringLiteral("19980305.txt")));
+    EXPECT_EQ(closer.shown.size(), 1u);
+    if (closer.shown.empty())
+        return {};
+    const MessageBoxCloser::Box box = closer.shown[0];
+    EXPECT_EQ(box.title, QStringLiteral("Quillora"));
+    EXPECT_EQ(box.text, QStringLiteral("Operation cancelled."));
+    EXPECT_EQ(box.icon, QMessageBox::Information);
+    return box;
 }
 
 struct ModalWatchdog::State

@@ -47,6 +47,11 @@ private:
     QTimer m_timer;
 };
 
+// Presses Escape on a Please Wait window that has no prompts to report through, lets the job ask twice whether
+// to go on, and checks that the cancel was said once, in a message box of the window's own. Returns that box.
+MessageBoxCloser::Box ExpectEscapeCancelsInItsOwnBox(QWidget* dialog,
+                                                     const std::function<bool(const QString&)>& updateWaitText);
+
 // A modal dialog still up after limit is rejected and the running test fails, naming it: a test that leaves a
 // dialog unanswered stops at once instead of at ctest's time-out. The GUI test main keeps one with 30 s.
 class ModalWatchdog

@@ -18,7 +18,9 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -149,6 +151,66 @@ TEST_F(ThoughtDlgTest, PasteCopiesTheSelectionOrTheWholeThought)
     dialog.TextArea()->setTextCursor(cursor);
     dialog.PasteButton()->click();
     EXPECT_EQ(QApplication::clipboard()->text(), part);
+}
+
+// A damaged journal whose repair was declined: its header is not written for a theme, and a read-only entry is
+// offered no Paste.
+TEST_F(ThoughtDlgTest, AJournalWhoseWritesAreRefusedKeepsItsHeaderAndTakesNoPaste)
+{
+    ASSERT_TRUE(m_store.OpenEntriesTable());
+    ASSERT_TRUE(m_store.Entries()->WriteEntry(QStringLiteral("20240103"), "{\\rtf1 third\\par}").ok());
+    ASSERT_TRUE(m_store.Entries()->WriteEntry(QStringLiteral("20240105"), "{\\rtf1 fifth\\par}").ok());
+    ASSERT_TRUE(m_store.CloseEntriesTable());
+    // The second record points at the first record's memo.
+    const QString dbf = m_dir.filePath(QStringLiteral("Diary.DBF"));
+    QByteArray bytes = testfiles::ReadAll(dbf);
+    bytes.replace(97 + 19 + 9, 10, bytes.mid(97 + 9, 10));
+    ASSERT_TRUE(testfiles::WriteAll(dbf, bytes));
+    const QByteArray header = testfiles::ReadAll(JournalPath());
+
+    ScriptedPrompts prompts;
+    prompts.PlanAnswer(CUserPrompts::Answer::No);
+    CJournalStore damaged(prompts);
+    ASSERT_EQ(damaged.OpenJournal(JournalPath()), CJournalStore::OpenResult::Opened);
+    ASSERT_TRUE(damaged.TakeJournal());
+    ASSERT_TRUE(damaged.WritesRefused());
+    QApplication::clipboard()->setText(QStringLiteral("kept"));
+    CThoughtDlg dialog(FindThemes(Themes()), damaged, Themes(), 6, 21);
+    dialog.SetPasteAllowed(false);
+    dialog.ThemeList()->setCurrentIndex(2);
+    EXPECT_FALSE(dialog.PasteButton()->isEnabled());
+    dialog.PasteButton()->click();
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("kept"));
+    EXPECT_EQ(testfiles::ReadAll(JournalPath()), header);
+}
+
+// Paste is the default button; the pasted thought takes the journal's face and size in a paragraph of its own.
+TEST_F(ThoughtDlgTest, APastedThoughtIsAParagraphInTheJournalFont)
+{
+    CThoughtDlg dialog(FindThemes(Themes()), m_store, Themes(), 6, 21);
+    EXPECT_TRUE(dialog.PasteButton()->isDefault());
+    dialog.PasteButton()->click();
+    const QString thought = dialog.Pasted().toPlainText();
+    ASSERT_FALSE(thought.isEmpty());
+
+    QTextDocument entry;
+    entry.setPlainText(QStringLiteral("Before after"));
+    QTextCursor caret(&entry);
+    caret.setPosition(7);
+    QTextCharFormat journal;
+    journal.setFontFamilies({QStringLiteral("Georgia")});
+    journal.setFontPointSize(15);
+    InsertThought(caret, dialog.Pasted(), journal);
+    EXPECT_EQ(entry.toPlainText(), QStringLiteral("Before \n") + thought + QStringLiteral("\nafter"));
+    for (QTextBlock block = entry.findBlockByNumber(1); block.isValid() && block.blockNumber() < entry.blockCount() - 1;
+         block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            EXPECT_EQ(it.fragment().charFormat().fontFamilies().toStringList().value(0), QStringLiteral("Georgia"));
+            EXPECT_DOUBLE_EQ(it.fragment().charFormat().fontPointSize(), 15);
+        }
+    entry.undo();
+    EXPECT_EQ(entry.toPlainText(), QStringLiteral("Before after")) << "one undo step";
 }
 
 TEST_F(ThoughtDlgTest, ThemesSortByNameAndANameThatDoesNotFitIsNotStored)

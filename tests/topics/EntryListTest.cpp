@@ -43,6 +43,12 @@ TEST(EntryList, SplitAndDisplayForms)
     EXPECT_EQ(SplitTopicEntry(E("Home")).subtopic, QString());
     EXPECT_EQ(TopicDisplayText(E("Work|Meetings")), E("      Meetings"));
     EXPECT_EQ(TopicDisplayText(E("Home")), E("Home"));
+    // A subtopic is indented only under its own topic's entry; one whose topic entry is missing or differs in case
+    // shows the topic it goes with.
+    EXPECT_EQ(
+        TopicDisplayTexts({E("Home"), E("Work"), E("work|Other"), E("Work|Meetings"), E("Work|Zoo"), E("Zed|Loose")}),
+        (QStringList{E("Home"), E("Work"), E("work: Other"), E("      Meetings"), E("      Zoo"), E("Zed: Loose")}));
+    EXPECT_EQ(TopicDisplayTexts({E("Trips|Rome")}), QStringList{E("Trips: Rome")}) << "no topic before it";
 }
 
 TEST(EntryList, ReadsLinesAsPiecesKeepingEmptyLines)

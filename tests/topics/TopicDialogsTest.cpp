@@ -126,7 +126,7 @@ TEST_F(TopicDialogsTest, AddTopicLockDisablesBothChoices)
     CAddTopicDlg open(false);
     open.show();
     open.SubtopicChoice()->click();
-    EXPECT_EQ(open.NameLabel()->text(), QStringLiteral("Subtopic name"));
+    EXPECT_EQ(open.NameLabel()->text(), QStringLiteral("Subtopic &name"));
     QTest::keyClicks(open.NameEdit(), QString(60, QLatin1Char('x')));
     EXPECT_TRUE(open.Answer().subtopic);
     EXPECT_EQ(open.Answer().name.size(), kTopicNameMaxLength);
@@ -172,6 +172,17 @@ TEST_F(TopicDialogsTest, MarkTopicsTogglesEachClickedItem)
     click(0);
     dialog.OkButton()->click();
     EXPECT_EQ(dialog.MarkedIndexes(), (QList<int>{1, 2}));
+}
+
+// The list is as wide as its longest entry: no name is cut.
+TEST_F(TopicDialogsTest, MarkTopicsShowsTheLongestNameWhole)
+{
+    const QString longName = E("Holidays by the sea with the whole family, summer of the long drought");
+    CMarkTopicsDlg dialog({E("Home"), longName, E("Work")});
+    dialog.show();
+    QListWidget* list = dialog.List();
+    EXPECT_GE(list->viewport()->width(), list->fontMetrics().horizontalAdvance(longName));
+    EXPECT_LE(dialog.width(), dialog.screen()->availableGeometry().width());
 }
 
 TEST_F(TopicDialogsTest, BookmarksShowDatesAndGoToTheHighlightedDay)

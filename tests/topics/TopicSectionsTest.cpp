@@ -9,6 +9,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QTextTable>
 
 #include <gtest/gtest.h>
 
@@ -165,3 +166,41 @@ TEST(TopicFilterText, CancelKeepsTheField)
 }
 
 } // namespace
+
+TEST(TopicSections, ATableIsPartOfItsSectionAndTakesNoHeading)
+{
+    // "[Home]" in a cell is no heading: the table stays with the section it stands in.
+    QTextDocument text;
+    QTextCursor c(&text);
+    c.insertText(QStringLiteral("[Work]"));
+    c.insertBlock();
+    c.insertText(QStringLiteral("w1"));
+    QTextTable* table = c.insertTable(2, 2);
+    table->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("[Home]"));
+    table->cellAt(1, 1).firstCursorPosition().insertText(QStringLiteral("cost"));
+    c.movePosition(QTextCursor::End);
+    c.insertText(QStringLiteral("after"));
+    c.insertBlock();
+    c.insertText(QStringLiteral("[Home]"));
+    c.insertBlock();
+    c.insertText(QStringLiteral("h1"));
+    QTextDocument work;
+    work.setHtml(text.toHtml());
+    FilterTopicSections(work, QStringLiteral("Work"), false, false);
+    ASSERT_EQ(work.rootFrame()->childFrames().size(), 1);
+    EXPECT_TRUE(work.toPlainText().contains(QStringLiteral("cost")));
+    EXPECT_FALSE(work.toPlainText().contains(QStringLiteral("h1")));
+    QTextDocument home;
+    home.setHtml(text.toHtml());
+    FilterTopicSections(home, QStringLiteral("Home"), false, false);
+    EXPECT_TRUE(home.rootFrame()->childFrames().isEmpty());
+    EXPECT_EQ(home.toPlainText(), QStringLiteral("[Home]\nh1"));
+
+    // A heading asked for inside the table goes on a line of its own before it.
+    QTextCursor inCell = table->cellAt(1, 1).firstCursorPosition();
+    InsertTopicHeadingAt(inCell, QStringLiteral("[Costs]"), QTextCharFormat());
+    EXPECT_EQ(table->cellAt(1, 1).firstCursorPosition().block().text(), QStringLiteral("cost"));
+    const QTextBlock before = text.findBlock(table->firstPosition()).previous();
+    EXPECT_EQ(before.text(), QStringLiteral("[Costs]"));
+    EXPECT_EQ(before.previous().text(), QStringLiteral("w1"));
+}

@@ -118,6 +118,36 @@ TEST_F(BackupTest, ProposesTheJournalsNameAndReplacesAnOlderArchiveOnlyWhenAsked
     EXPECT_EQ(testfiles::ReadAll(archive), before);
 }
 
+TEST_F(BackupTest, OnlyAnArchiveOfTheExactNameIsReplacedAndStoppedBackupsLeaveNothing)
+{
+    // Files that differ from the archive's name in case only are other files; a stopped backup's temporaries go.
+    const QMap<QString, QByteArray> strays{{"Diary.ZIP", "an older archive"}, {"Diary.Z01", "a stray part"}};
+    for (auto it = strays.begin(); it != strays.end(); ++it)
+        ASSERT_TRUE(testfiles::WriteAll(QDir(Folder()).filePath(it.key()), it.value()));
+    ASSERT_TRUE(testfiles::WriteAll(QDir(Folder()).filePath(".Diary-backup-Ab12Cd"), "half an archive"));
+    const QString archive = m_base + ".zip";
+    m_dialogs.answers = {BackupChoice{}};
+    m_prompts.PlanFileName(archive);
+    ASSERT_TRUE(BackUpJournal(m_base, m_prompts, m_dialogs));
+    EXPECT_EQ(m_prompts.MessageTexts(), QStringList{"Backup completed"}); // nothing asked: Diary.zip was not there
+    for (auto it = strays.begin(); it != strays.end(); ++it)
+        EXPECT_EQ(testfiles::ReadAll(QDir(Folder()).filePath(it.key())), it.value());
+    EXPECT_FALSE(QFile::exists(QDir(Folder()).filePath(".Diary-backup-Ab12Cd")));
+    EXPECT_EQ(Members(archive),
+              (QStringList{"Diary.BMK", "Diary.CDX", "Diary.DBF", "Diary.FPT", "Diary.QLB", "Diary.TPC"}));
+
+    // A second backup of that name asks about Diary.zip and replaces it alone.
+    m_prompts.Clear();
+    m_dialogs.answers = {BackupChoice{}};
+    m_prompts.PlanFileName(archive);
+    m_prompts.PlanAnswer(CUserPrompts::Answer::Yes);
+    ASSERT_TRUE(BackUpJournal(m_base, m_prompts, m_dialogs));
+    EXPECT_EQ(m_prompts.MessageTexts().front(),
+              QDir::toNativeSeparators(archive) + " already exists.\nDo you want to replace it?");
+    for (auto it = strays.begin(); it != strays.end(); ++it)
+        EXPECT_EQ(testfiles::ReadAll(QDir(Folder()).filePath(it.key())), it.value());
+}
+
 TEST_F(BackupTest, DiskFullLeavesNothingBehindAndOffersTheChoiceAgain)
 {
     const QString base = QDir(Folder()).filePath("Big");

@@ -139,7 +139,7 @@ TEST_F(ExportTest, RangesChooseTheDays)
     const Case cases[] = {
         {ExportOptions::Range::CurrentEntry, kMay7, {}, {}, {"19980507.rtf"}},
         {ExportOptions::Range::CurrentEntry, kMay13, {}, {}, {}},
-        {ExportOptions::Range::DateRange, kMay3, "1998-05-08", {}, {}},
+        {ExportOptions::Range::DateRange, kMay3, "1998-05-08", "1998-05-12", {}},
         {ExportOptions::Range::DateRange, kMay3, {}, {}, {"19980503.rtf", "19980507.rtf"}},
         {ExportOptions::Range::DateRange, kMay3, "1998-05-04", "1998-05-07", {"19980507.rtf"}},
         {ExportOptions::Range::DateRange, kMay3, "1998-05-01", "1998-05-06", {"19980503.rtf"}},
@@ -153,8 +153,14 @@ TEST_F(ExportTest, RangesChooseTheDays)
         ASSERT_EQ(CheckExportDates(c.start, c.end, options, prompts), ExportDateField::None);
         Export(options);
         EXPECT_EQ(Written(), c.files) << c.start.toStdString() << " " << c.end.toStdString();
+        // A range of days without an entry says so; a day in view without one is simply not exported.
+        if (c.files.isEmpty() && c.range == ExportOptions::Range::DateRange)
+            EXPECT_EQ(prompts.MessageTexts(),
+                      QStringList{"There are no entries between Friday May 8, 1998 and Tuesday May 12, 1998."});
+        else
+            EXPECT_TRUE(prompts.MessageTexts().isEmpty()) << prompts.MessageTexts().join(' ').toStdString();
+        prompts.Clear();
     }
-    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
 }
 
 TEST_F(ExportTest, TopicFilterIsAskedForEachEntryAndAnEmptyResultWritesNothing)
@@ -299,7 +305,9 @@ TEST_F(ExportTest, ARecordWhoseDateIsNoDayIsNeverAPath)
     EXPECT_EQ(Written(), QStringList{"19980503.rtf"});
     EXPECT_FALSE(QFile::exists(m_dir.path() + "/x.rtf"));
     EXPECT_FALSE(QFile::exists(m_dir.path() + "/../x.rtf"));
-    EXPECT_EQ(prompts.MessageTexts(), QStringList{"1 entry was not exported because its date is not valid."});
+    // A date that is no day has no key: the record is out of the index, so no walk meets it (the check of the
+    // next writer names it, and a repair gives its text back).
+    EXPECT_TRUE(prompts.MessageTexts().isEmpty());
 }
 
 TEST_F(ExportTest, FileFailuresAreListedOnceAndAFolderFailureStops)
@@ -381,7 +389,9 @@ TEST_F(ExportTest, AFailedSaveStopsWithTheEditsKept)
     EXPECT_TRUE(doc->IsModified());
     EXPECT_EQ(EntryPlainText(*doc->Editor()), "unsaved");
     ASSERT_EQ(prompts.MessageTexts().size(), 2);
-    EXPECT_TRUE(prompts.MessageTexts()[0].startsWith("The entry for "));
+    EXPECT_EQ(
+        prompts.MessageTexts()[0],
+        "The entry for Sunday May 3, 1998 could not be saved.\nThe disk is full. Make room on it, then try again.");
 }
 
 } // namespace

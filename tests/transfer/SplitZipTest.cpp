@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
+
 using namespace backuptest;
 
 namespace {
@@ -29,6 +32,13 @@ protected:
         m_base = m_dir.filePath("notes/Diary");
         // About 600 KB that deflate cannot shrink much: many parts of a small size.
         ASSERT_TRUE(MakeJournal(m_base, 1500, 400, true));
+    }
+    // The target's files but the lock the restore held.
+    QMap<QString, QByteArray> Restored() const
+    {
+        QMap<QString, QByteArray> files = FolderContents(m_dir.filePath("target"));
+        files.remove("Diary.LCK");
+        return files;
     }
     QString Disk(const QString& name = {}) const { return QDir(m_dir.filePath("disk")).filePath(name); }
     BackupOutcome Split(quint64 partSize)
@@ -66,7 +76,7 @@ TEST_F(SplitZipTest, ASplitBackupIsReadByOtherToolsAndRestoresByteIdentical)
     m_prompts.PlanFileName(m_dir.filePath("target"));
     RestoreBackup(m_prompts, {});
     EXPECT_EQ(m_prompts.MessageTexts(), QStringList{"Backup restored"});
-    EXPECT_EQ(FolderContents(m_dir.filePath("target")), FolderContents(m_dir.filePath("notes")));
+    EXPECT_EQ(Restored(), FolderContents(m_dir.filePath("notes")));
 
     // A missing part is named, and nothing is written.
     QDir(m_dir.filePath("target")).removeRecursively();
@@ -99,16 +109,37 @@ TEST_F(SplitZipTest, ASetInfoZipSplitRestoresToo)
 {
     if (!HaveTool("zip"))
         GTEST_SKIP() << "Info-ZIP is not installed";
-    QStringList args{"-q", "-j", "-s", "64k", Disk("Diary.zip")};
-    for (const QString& name : QDir(m_dir.filePath("notes")).entryList(QDir::Files))
-        args << QDir(m_dir.filePath("notes")).filePath(name);
-    ASSERT_EQ(testfiles::Run("zip", args), 0);
-    ASSERT_TRUE(QFileInfo::exists(Disk("Diary.z02")));
-    m_prompts.PlanFileName(Disk("Diary.zip"));
-    m_prompts.PlanFileName(m_dir.filePath("target"));
-    RestoreBackup(m_prompts, {});
-    EXPECT_EQ(m_prompts.MessageTexts(), QStringList{"Backup restored"});
-    EXPECT_EQ(FolderContents(m_dir.filePath("target")), FolderContents(m_dir.filePath("notes")));
+    // The journal's files alone, and its folder as zip -r packs it.
+    const QString notes = m_dir.filePath("notes");
+    const struct
+    {
+        const char* what;
+        QStringList args;
+    } sets[] = {
+        {"files", QStringList{"-q", "-j", "-s", "64k", Disk("Diary.zip")} +
+                      [&] {
+                          QStringList files;
+                          for (const QString& name : QDir(notes).entryList(QDir::Files))
+                              files << QDir(notes).filePath(name);
+                          return files;
+                      }()},
+        {"folder", {"-c", "cd \"$0\" && exec zip -q -r -s 64k \"$1\" notes", m_dir.path(), Disk("Diary.zip")}},
+    };
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.what);
+        for (const QString& name : QDir(Disk()).entryList(QDir::Files))
+            QFile::remove(Disk(name));
+        QDir(m_dir.filePath("target")).removeRecursively();
+        QDir().mkpath(m_dir.filePath("target"));
+        ASSERT_EQ(testfiles::Run(set.args.front() == "-c" ? "sh" : "zip", set.args), 0);
+        ASSERT_TRUE(QFileInfo::exists(Disk("Diary.z02")));
+        m_prompts.Clear();
+        m_prompts.PlanFileName(Disk("Diary.zip"));
+        m_prompts.PlanFileName(m_dir.filePath("target"));
+        RestoreBackup(m_prompts, {});
+        EXPECT_EQ(m_prompts.MessageTexts(), QStringList{"Backup restored"});
+        EXPECT_EQ(Restored(), FolderContents(notes));
+    }
 }
 
 TEST_F(SplitZipTest, AFullDiskAsksForAnotherDiskForTheNextPart)
@@ -136,27 +167,31 @@ TEST_F(SplitZipTest, AFullDiskAsksForAnotherDiskForTheNextPart)
     EXPECT_EQ(onSmall, QStringList{"Diary.z01"});
     EXPECT_EQ(onDisk, QStringList{"Diary.zip"});
     EXPECT_EQ(restore.MessageTexts(), QStringList{"Backup restored"});
-    EXPECT_EQ(FolderContents(m_dir.filePath("target")), FolderContents(m_dir.filePath("notes")));
+    EXPECT_EQ(Restored(), FolderContents(m_dir.filePath("notes")));
 }
 
 TEST(SplitZipFormatTest, JoiningASplitSetGivesTheArchiveBack)
 {
     // A whole archive in memory, split into memory parts and joined again: same directory, same member bytes.
     QTemporaryDir dir;
-    ASSERT_TRUE(MakeJournal(dir.filePath("J"), 300, 300, true, false));
+    ASSERT_TRUE(MakeJournal(dir.filePath("J"), 600, 300, true, false));
     BackupRequest request;
     request.basePath = dir.filePath("J");
     request.archivePath = dir.filePath("J.zip");
     ASSERT_EQ(WriteBackup(request).code, BackupOutcome::Code::Completed);
     splitzip::MemoryReader whole(testfiles::ReadAll(dir.filePath("J.zip")).toStdString());
 
+    // Parts in memory; the first disk offered may hold only a few bytes (then full, as a disk would be).
     struct MemoryParts : splitzip::PartFactory
     {
         struct Part : splitzip::PartSink
         {
             std::string* bytes;
+            std::size_t room = SIZE_MAX;
             int Write(const void* d, std::size_t n) override
             {
+                if (bytes->size() + n > room)
+                    return ENOSPC;
                 bytes->append(static_cast<const char*>(d), n);
                 return 0;
             }
@@ -172,25 +207,38 @@ TEST(SplitZipFormatTest, JoiningASplitSetGivesTheArchiveBack)
             parts.emplace_back(std::make_unique<std::string>());
             auto p = std::make_unique<Part>();
             p->bytes = parts.back().get();
+            if (opened++ == 0)
+                p->room = firstRoom;
             return p;
         }
         void DiscardPart(int) override { parts.pop_back(); }
         std::vector<std::unique_ptr<std::string>> parts;
-    } factory;
-    const splitzip::SplitResult split = splitzip::SplitArchive(whole, 64 * 1024, factory);
-    ASSERT_TRUE(split.ok);
-    std::vector<std::unique_ptr<splitzip::MemoryReader>> readers;
-    std::vector<splitzip::Reader*> view;
-    for (const auto& p : factory.parts) {
-        readers.push_back(std::make_unique<splitzip::MemoryReader>(*p));
-        view.push_back(readers.back().get());
-    }
-    EXPECT_EQ(splitzip::LastDiskOf(*view.back()), factory.parts.size() - 1);
-    splitzip::StringSink joined;
-    ASSERT_TRUE(splitzip::JoinParts(view, joined).ok);
+        std::size_t firstRoom = SIZE_MAX;
+        int opened = 0;
+    };
+    ASSERT_GT(whole.Size(), 64 * 1024u);
     std::string original(whole.Size(), '\0');
     ASSERT_TRUE(whole.ReadAt(0, original.data(), original.size()));
-    EXPECT_EQ(joined.bytes, original); // libzip's own layout comes back byte for byte
+    for (const std::size_t firstRoom : {SIZE_MAX, std::size_t(3), std::size_t(4), std::size_t(40)}) {
+        SCOPED_TRACE(firstRoom);
+        MemoryParts factory;
+        factory.firstRoom = firstRoom;
+        const splitzip::SplitResult split = splitzip::SplitArchive(whole, 64 * 1024, factory);
+        ASSERT_TRUE(split.ok);
+        // Part 1, wherever it was made, opens with the split signature once, then the first member's header.
+        ASSERT_GE(factory.parts.front()->size(), 8u);
+        EXPECT_EQ(factory.parts.front()->substr(0, 8), std::string("PK\x07\x08PK\x03\x04", 8));
+        std::vector<std::unique_ptr<splitzip::MemoryReader>> readers;
+        std::vector<splitzip::Reader*> view;
+        for (const auto& p : factory.parts) {
+            readers.push_back(std::make_unique<splitzip::MemoryReader>(*p));
+            view.push_back(readers.back().get());
+        }
+        EXPECT_EQ(splitzip::LastDiskOf(*view.back()), factory.parts.size() - 1);
+        splitzip::StringSink joined;
+        ASSERT_TRUE(splitzip::JoinParts(view, joined).ok);
+        EXPECT_TRUE(joined.bytes == original); // libzip's own layout comes back byte for byte
+    }
 }
 
 } // namespace

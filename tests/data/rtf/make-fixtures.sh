@@ -17,4 +17,8 @@ lo --convert-to rtf --outdir "$out" quillora-rich.rtf
 mv "$out/quillora-rich.rtf" libreoffice-from-quillora.rtf
 # pandoc, from the same HTML page.
 pandoc -f html -t rtf -s interop-source.html -o pandoc-from-html.rtf
+# A table: a shaded header row, a cell over two columns, double borders.
+lo --infilter="HTML (StarWriter)" --convert-to rtf --outdir "$out" table-source.html
+mv "$out/table-source.rtf" libreoffice-table.rtf
+pandoc -f html -t rtf -s table-source.html -o pandoc-table.rtf
 rm -rf "$profile" "$out"

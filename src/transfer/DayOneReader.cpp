@@ -1,0 +1,292 @@
+#include "transfer/DayOneReader.h"
+
+#include "transfer/JrnlReader.h"
+#include "transfer/RestoreChecks.h"
+#include "transfer/SplitZipFiles.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+#include <zip.h>
+
+#if QUILLORA_HAVE_LIBHEIF
+#include <libheif/heif.h>
+#endif
+
+#include <memory>
+
+namespace {
+
+constexpr std::size_t kMaxMembers = 200000;
+
+const QRegularExpression
+    kMoment(QStringLiteral("!\\[[^\\]]*\\]\\(dayone-moment:/(/|video/|audio/|pdfAttachment/)([^)\\s]+)\\)"));
+
+QString NotDayOne(const QString& path)
+{
+    return QStringLiteral("This is not a Day One export: %1").arg(path);
+}
+
+// The open archive, shared by the entries' picture loaders.
+class Archive
+{
+public:
+    explicit Archive(zip_t* za) : m_za(za) {}
+    ~Archive() { zip_discard(m_za); }
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    // The member's bytes, at most its declared size; nullopt when it does not read whole (libzip checks the CRC).
+    std::optional<QByteArray> Read(std::uint64_t index, std::uint64_t size)
+    {
+        if (size > static_cast<std::uint64_t>(kMaxForeignSourceBytes))
+            return std::nullopt;
+        zip_file_t* member = zip_fopen_index(m_za, index, 0);
+        if (!member)
+            return std::nullopt;
+        QByteArray bytes(static_cast<qsizetype>(size) + 1, Qt::Uninitialized);
+        qsizetype got = 0;
+        for (;;) {
+            const zip_int64_t n = zip_fread(member, bytes.data() + got, static_cast<zip_uint64_t>(bytes.size() - got));
+            if (n < 0) {
+                zip_fclose(member);
+                return std::nullopt;
+            }
+            if (n == 0)
+                break;
+            got += static_cast<qsizetype>(n);
+            if (got > static_cast<qsizetype>(size)) {
+                zip_fclose(member);
+                return std::nullopt;
+            }
+        }
+        zip_fclose(member);
+        if (got != static_cast<qsizetype>(size))
+            return std::nullopt;
+        bytes.truncate(got);
+        return bytes;
+    }
+
+private:
+    zip_t* m_za;
+};
+
+struct Member
+{
+    std::uint64_t index = 0;
+    std::uint64_t size = 0;
+};
+
+std::optional<QByteArray> PictureBytes(const std::shared_ptr<Archive>& archive, const Member& member,
+                                       const QString& type)
+{
+    if (member.size > static_cast<std::uint64_t>(kMaxForeignEntryBytes))
+        return std::nullopt;
+    std::optional<QByteArray> bytes = archive->Read(member.index, member.size);
+    if (bytes && (type.compare(QLatin1String("heic"), Qt::CaseInsensitive) == 0 ||
+                  type.compare(QLatin1String("heif"), Qt::CaseInsensitive) == 0))
+        return HeicToPng(*bytes);
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QByteArray> HeicToPng(const QByteArray& heic)
+{
+#if QUILLORA_HAVE_LIBHEIF
+    heif_context* context = heif_context_alloc();
+    if (!context)
+        return std::nullopt;
+    const std::unique_ptr<heif_context, void (*)(heif_context*)> contextOwner(context, heif_context_free);
+    if (heif_context_read_from_memory_without_copy(context, heic.constData(), static_cast<size_t>(heic.size()), nullptr)
+            .code != heif_error_Ok)
+        return std::nullopt;
+    heif_image_handle* handle = nullptr;
+    if (heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok)
+        return std::nullopt;
+    const std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handleOwner(handle,
+                                                                                             heif_image_handle_release);
+    heif_image* image = nullptr;
+    if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+        heif_error_Ok)
+        return std::nullopt;
+    const std::unique_ptr<heif_image, void (*)(const heif_image*)> imageOwner(image, heif_image_release);
+    int stride = 0;
+    const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
+    const int width = heif_image_get_width(image, heif_channel_interleaved);
+    const int height = heif_image_get_height(image, heif_channel_interleaved);
+    if (!pixels || width <= 0 || height <= 0)
+        return std::nullopt;
+    const QImage view(pixels, width, height, stride, QImage::Format_RGBA8888);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!view.save(&buffer, "PNG"))
+        return std::nullopt;
+    return png;
+#else
+    (void)heic;
+    return std::nullopt;
+#endif
+}
+
+ForeignSource ReadDayOneZip(const QString& path)
+{
+    ForeignSource source;
+    source.path = path;
+    source.listFolder = QFileInfo(path).absolutePath();
+    splitzip::FileReader reader(QFile::encodeName(path).toStdString());
+    if (!QFileInfo(path).isFile() || !reader.Ok()) {
+        source.error = NotDayOne(path);
+        return source;
+    }
+    std::string why;
+    const std::optional<splitzip::Directory> dir = splitzip::ReadDirectory(reader, {}, &why, kMaxMembers);
+    if (!dir) {
+        source.error = NotDayOne(path);
+        return source;
+    }
+    // Every name is checked before any member is read.
+    QHash<QString, Member> members;
+    QStringList journals;
+    for (std::size_t i = 0; i < dir->entries.size(); ++i) {
+        const splitzip::CentralEntry& e = dir->entries[i];
+        const bool folder = splitzip::IsFolderMemberEntry(e);
+        if (!splitzip::MemberStaysInside(e.name) || (!folder && !splitzip::IsPlainMemberEntry(e)) ||
+            (e.flags & splitzip::kEncryptedFlag) != 0) {
+            source.error = QStringLiteral("The archive %1 holds a member that is not imported: %2; nothing of it "
+                                          "was imported.")
+                               .arg(path, QString::fromUtf8(e.name));
+            return source;
+        }
+        if (folder)
+            continue;
+        const QString name = QString::fromUtf8(e.name);
+        members.insert(name.toLower(), {i, e.uncompressedSize});
+        if (!name.contains(QLatin1Char('/')) && name.endsWith(QLatin1String(".json"), Qt::CaseInsensitive))
+            journals << name;
+    }
+    if (journals.isEmpty()) {
+        source.error = NotDayOne(path);
+        return source;
+    }
+    int code = 0;
+    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!za) {
+        source.error = NotDayOne(path);
+        return source;
+    }
+    const auto archive = std::make_shared<Archive>(za);
+    for (std::size_t i = 0; i < dir->entries.size(); ++i) {
+        const char* stored = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+        if (!stored || dir->entries[i].name != stored) {
+            source.error = NotDayOne(path);
+            return source;
+        }
+    }
+    journals.sort();
+    for (const QString& journal : journals) {
+        const Member member = members.value(journal.toLower());
+        if (member.size > static_cast<std::uint64_t>(kMaxForeignSourceBytes)) {
+            source.error = QStringLiteral("%1: %2 is larger than 512 MiB.").arg(path, journal);
+            return source;
+        }
+        const std::optional<QByteArray> bytes = archive->Read(member.index, member.size);
+        if (!bytes) {
+            source.error = QStringLiteral("%1: %2 cannot be read.").arg(path, journal);
+            return source;
+        }
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(*bytes, &error);
+        if (error.error != QJsonParseError::NoError) {
+            source.error =
+                QStringLiteral("%1 is not valid JSON (%2: %3).")
+                    .arg(path + QLatin1Char('/') + journal, LineAndColumn(*bytes, error.offset), error.errorString());
+            return source;
+        }
+        if (!doc.isObject() || !doc.object().value(QStringLiteral("entries")).isArray()) {
+            source.error = NotDayOne(path);
+            return source;
+        }
+        int index = 0;
+        for (const QJsonValue& value : doc.object().value(QStringLiteral("entries")).toArray()) {
+            ++index;
+            const QJsonObject o = value.toObject();
+            ForeignEntry entry;
+            entry.kind = ForeignEntry::Body::Markdown;
+            entry.origin = QStringLiteral("%1 entry %2").arg(journal).arg(index);
+            const QString created = o.value(QStringLiteral("creationDate")).toString();
+            QDateTime utc = QDateTime::fromString(created, Qt::ISODate);
+            if (!utc.isValid()) {
+                source.notes
+                    << QStringLiteral("%1: %2: its date %3 is no time; not imported").arg(path, entry.origin, created);
+                continue;
+            }
+            utc = utc.toUTC();
+            const QString zoneName = o.value(QStringLiteral("timeZone")).toString();
+            QTimeZone zone(zoneName.toUtf8());
+            if (zoneName.isEmpty() || !zone.isValid()) {
+                zone = QTimeZone::utc();
+                source.notes << QStringLiteral("%1: %2: time zone %3 unknown; the time is taken as UTC")
+                                    .arg(path, ListDate(utc.date()),
+                                         zoneName.isEmpty() ? QStringLiteral("(none)") : zoneName);
+            }
+            const QDateTime local = utc.toTimeZone(zone);
+            entry.day = local.date();
+            entry.time = QTime(local.time().hour(), local.time().minute());
+            QString text = o.value(QStringLiteral("text")).toString();
+            if (text.size() * 3 > kMaxForeignEntryBytes && text.toUtf8().size() > kMaxForeignEntryBytes) {
+                source.error = QStringLiteral("%1: %2 is larger than 64 MiB.").arg(path, entry.origin);
+                return source;
+            }
+            // Video, audio and PDF moments are listed, not imported.
+            QString cleaned;
+            qsizetype at = 0;
+            for (auto it = kMoment.globalMatch(text); it.hasNext();) {
+                const QRegularExpressionMatch m = it.next();
+                if (m.captured(1) == QLatin1String("/"))
+                    continue;
+                cleaned += text.mid(at, m.capturedStart() - at);
+                at = m.capturedEnd();
+                QString kind = m.captured(1);
+                kind.chop(1);
+                source.notes << QStringLiteral("%1: %2: %3 %4 not imported")
+                                    .arg(path, ListDate(entry.day),
+                                         kind == QLatin1String("pdfAttachment") ? QStringLiteral("PDF") : kind,
+                                         m.captured(2));
+            }
+            text = cleaned + text.mid(at);
+            for (const QJsonValue& p : o.value(QStringLiteral("photos")).toArray()) {
+                const QJsonObject photo = p.toObject();
+                const QString id = photo.value(QStringLiteral("identifier")).toString();
+                const QString type = photo.value(QStringLiteral("type")).toString();
+                const QString file =
+                    QStringLiteral("photos/%1.%2").arg(photo.value(QStringLiteral("md5")).toString(), type);
+                ForeignPicture picture;
+                picture.name = file;
+                const auto found = members.constFind(file.toLower());
+                if (found != members.cend()) {
+                    const Member m = *found;
+                    picture.load = [archive, m, type]() { return PictureBytes(archive, m, type); };
+                }
+                entry.pictures.insert(QStringLiteral("dayone-moment://") + id, picture);
+            }
+            entry.body = text;
+            for (const QJsonValue& t : o.value(QStringLiteral("tags")).toArray())
+                if (!t.toString().trimmed().isEmpty())
+                    entry.tags << t.toString().trimmed();
+            if (o.value(QStringLiteral("starred")).toBool())
+                entry.tags << QStringLiteral("Starred");
+            source.entries.push_back(std::move(entry));
+        }
+    }
+    return source;
+}
