@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 """The GUI as a user starts it, under Xvfb with openbox: the time from launch until the journal's window is up,
-36,500 days beside 3,650, and the peak memory at the first window with 3,650 days (ours: a start that quits once
+36,500 days beside 3,650; Locate from Enter to the Search Results beside quillora-cli locate; and the peak memory at the first window with 3,650 days (ours: a start that quits once
 its window is up; RedNotebook's VmHWM when its window appears, on the same entries), with a bare Qt window as the
 floor. Medians of alternating runs.
 
@@ -86,7 +86,7 @@ def main():
             os.makedirs(os.path.join(config, "Vantrel"))
             os.makedirs(os.path.join(folder, "run"), mode=0o700)
             with open(os.path.join(config, "Vantrel", "Quillora.conf"), "w") as f:
-                f.write("[Startup]\nFile1=%s\n[Tip]\nStartUp=0\n" % journal)
+                f.write("[Startup]\nFile1=%s\n[Tip]\nStartUp=1\n" % journal)
             journals[days] = (folder, dict(env, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=os.path.join(folder, "run")))
         quillora = [os.path.join(build, "src/app/quillora")]
 
@@ -102,6 +102,48 @@ def main():
         verdict = "ok" if t_big <= 1.1 * t_small else "ABOVE TARGET 1.10"
         print("open to window, 36,500 / 3,650 days        %7.1f ms %7.1f ms  ratio %.2f  %s"
               % (t_big * 1e3, t_small * 1e3, t_big / t_small, verdict))
+
+        # Locate as the user runs it: Enter in the Locate dialog until the Search Results dialog is up, beside
+        # quillora-cli locate on the same journal.
+        word = "zeppelin"
+        benv = journals[36500][1]
+
+        def xdo(*args):
+            subprocess.run(["xdotool"] + list(args), env=benv, check=True, stdout=subprocess.DEVNULL)
+
+        def gui_locate():
+            proc = subprocess.Popen(quillora, env=benv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                if not wait_for_window(proc.pid, benv, "Quillora - Bench"):
+                    sys.exit("no window")
+                time.sleep(0.5)
+                xdo("search", "--sync", "--onlyvisible", "--name", "Quillora - Bench", "windowactivate", "--sync")
+                xdo("key", "ctrl+l")
+                if not wait_for_window(proc.pid, benv, "Locate text in journal"):
+                    sys.exit("no Locate dialog")
+                xdo("type", word)
+                start = time.perf_counter()
+                xdo("key", "Return")
+                if not wait_for_window(proc.pid, benv, "Search Results"):
+                    sys.exit("no Search Results")
+                return time.perf_counter() - start
+            finally:
+                proc.kill()
+                proc.wait()
+
+        def cli_locate():
+            start = time.perf_counter()
+            subprocess.run([cli, "locate", os.path.join(journals[36500][0], "diary.qlb"), "--all", word],
+                           stdout=open(os.path.join(work, "out"), "wb"), stderr=subprocess.DEVNULL)
+            return time.perf_counter() - start
+
+        g, c = [], []
+        for _ in range(RUNS):
+            g.append(gui_locate())
+            c.append(cli_locate())
+        g, c = statistics.median(g), statistics.median(c)
+        print("Locate, Enter to Search Results / quillora-cli locate  %7.1f ms %7.1f ms  ratio %.2f  %s"
+              % (g * 1e3, c * 1e3, g / c, "ok" if g <= 1.2 * c else "ABOVE TARGET 1.20"))
 
         # The same entries for RedNotebook: a month file of days, each with its text.
         folder = journals[3650][0]
