@@ -2,7 +2,7 @@
 // reading every line, which any filter of a copy pays. And the selection sort of a full topic list (1000
 // entries) beside std::sort with the same comparison. The ratios are printed at the end.
 
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 #include "topics/TopicSections.h"
 
 #include <QGuiApplication>

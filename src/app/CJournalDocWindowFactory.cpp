@@ -6,6 +6,7 @@
 #include "base/CommandIds.h"
 #include "doc/CDocDialogs.h"
 #include "doc/CJournalDoc.h"
+#include "doc/JournalMerge.h"
 #include "doc/RecoveryCopy.h"
 #include "editor/CJournalView.h"
 #include "locate/QtLocateDialogs.h"
@@ -190,6 +191,9 @@ public:
         case cmd::UndoAllChanges:
             m_doc->UndoAllChanges();
             break;
+        case cmd::MergeJournal:
+            MergeAnotherJournal(*m_doc, m_prompts);
+            break;
         case cmd::BackUpJournal:
             if (m_backupDialogs)
                 (void)BackUpJournal(m_doc->Store().BasePath(), m_prompts, *m_backupDialogs);
@@ -288,6 +292,7 @@ private:
         case cmd::DeleteJournal:
         case cmd::Information:
         case cmd::UndoAllChanges:
+        case cmd::MergeJournal:
         case cmd::TopicList:
         case cmd::Bookmarks:
         case cmd::ThoughtOfTheDay:

@@ -48,6 +48,7 @@ enum : int
     InsertTable = 32860,
     ImportForeign = 32861,
     ExportBook = 32862,
+    MergeJournal = 32863,
     JournalOverview = 32880, // the figures, the year view and the month chart
     OnThisDay = 32881,       // the entries of the day in view in earlier years
     FileNew = 57600,

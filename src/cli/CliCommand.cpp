@@ -6,6 +6,7 @@
 #include "store/DamagedEntries.h"
 #include "store/EntriesTable.h"
 #include "store/StoreErrors.h"
+#include "store/SyncFiles.h"
 
 #include <QRegularExpression>
 
@@ -156,6 +157,11 @@ int JournalCommand::Execute(const QCommandLineParser& parser, CliIo& io)
     const CliJournal::Access access = AccessFor(parser);
     if (access == CliJournal::Access::Write && !store.TakeJournal())
         return OpenFailureCode();
+    // Files a sync program is still copying are not written to.
+    if (access == CliJournal::Access::Write && store.HeldForSync()) {
+        io.PrintError(store.SyncRefusal());
+        return kExitFailure;
+    }
     CliJournal journal(store, prompts, io, access);
     const int code = Body(journal, parser, io);
     if (store.IsEntriesTableOpen() && !store.CloseEntriesTable() && code == kExitOk)

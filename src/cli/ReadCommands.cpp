@@ -10,6 +10,9 @@
 #include "store/EntriesTable.h"
 #include "store/MemoCipher.h"
 #include "store/MemoScramble.h"
+#include "store/SyncFiles.h"
+
+#include <QFileInfo>
 
 #include <cctype>
 
@@ -53,17 +56,25 @@ public:
 protected:
     int Body(CliJournal& journal, const QCommandLineParser&, CliIo& io) override
     {
+        // A sync program's copies of the journal's files, for quillora-cli merge --conflicts: named even when the
+        // journal's own files do not read together.
+        QStringList copies;
+        for (const ConflictCopy& copy : FindConflictCopies(journal.Store().BasePath()))
+            copies << Line(QStringLiteral("Conflict copy:"), QFileInfo(copy.path).fileName());
         EntriesTable* table = journal.Table();
-        if (!table)
-            return kExitFailure;
-        auto summary = table->Summarize();
-        if (!summary)
-            return Failed(summary.status(), io);
+        auto summary = table ? table->Summarize() : xbase::Result<EntriesTable::Summary>(xbase::Status::NotFound(""));
+        if (!summary) {
+            for (const QString& line : copies)
+                io.Print(line);
+            return table ? Failed(summary.status(), io) : kExitFailure;
+        }
         io.Print(Line(QStringLiteral("Journal file name:"), journal.Store().BasePath()));
         io.Print(Line(QStringLiteral("Name of journal:"), journal.Store().Header().Name()));
         io.Print(Line(QStringLiteral("Number of entries:"), QString::number(summary->recordCount)));
         io.Print(Line(QStringLiteral("Earliest entry in journal:"), DisplayDate(summary->firstKey)));
         io.Print(Line(QStringLiteral("Last entry in journal:"), DisplayDate(summary->lastKey)));
+        for (const QString& line : copies)
+            io.Print(line);
         return kExitOk;
     }
 };

@@ -2,7 +2,7 @@
 #include "cli/CliCommand.h"
 #include "dates/DateText.h"
 #include "store/CJournalStore.h"
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 #include "topics/TopicFilter.h"
 #include "topics/TopicList.h"
 

@@ -1,4 +1,5 @@
 #include "doc/CJournalDoc.h"
+#include "doc/JournalMerge.h"
 
 #include "doc/CRecoveryCopier.h"
 #include "doc/RecoveryCopy.h"
@@ -513,6 +514,10 @@ bool CJournalDoc::OnOpenDocument(const QString& path, CUserPrompts& prompts)
         return false;
     }
     m_pathName = m_store->HeaderFilePath();
+    // A sync program's conflict copies beside the journal: merged now if the user wants (a converted journal is
+    // left as the conversion made it).
+    if (opened == CJournalStore::OpenResult::Opened)
+        OfferConflictMerge(*this, prompts);
     ApplyJournalFont();
     (void)LoadEntry(TableUse::OpenHere);
     UpdateTitle();

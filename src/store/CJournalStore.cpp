@@ -8,6 +8,7 @@
 #include "store/PasswordHash.h"
 #include "store/RestorePlan.h"
 #include "store/StoreErrors.h"
+#include "store/SyncFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,6 +55,20 @@ void Wipe(QString& text)
     if (!text.isEmpty())
         sodium_memzero(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
     text.clear();
+}
+
+// The sizes and modification times of the table's DBF and FPT, to tell whether a save wrote them.
+QString TableFilesState(const xbase::TableFiles& files)
+{
+    QString state;
+    for (const std::string* path : {&files.dbf, &files.fpt}) {
+        struct stat st = {};
+        if (path->empty() || ::stat(path->c_str(), &st) != 0)
+            state += QStringLiteral("-;");
+        else
+            state += QStringLiteral("%1:%2.%3;").arg(st.st_size).arg(st.st_mtim.tv_sec).arg(st.st_mtim.tv_nsec);
+    }
+    return state;
 }
 
 QString DayText(const QString& key)
@@ -364,6 +379,7 @@ void CJournalStore::DeleteJournalFiles()
 {
     if (m_entries)
         (void)CloseEntriesTable();
+    m_presence.Withdraw();
     m_lock.Release();
     m_writesRefused = false;
     m_damageReport.clear();
@@ -441,8 +457,10 @@ bool CJournalStore::OpenEntriesTable()
         m_tableStatus = opened.status();
         return false;
     }
-    if (access == xbase::Access::ReadWrite)
+    if (access == xbase::Access::ReadWrite) {
         m_files.LeftoversRemoved();
+        m_tableFilesBefore = TableFilesState(m_files.Table());
+    }
     m_tableStatus = {};
     m_entries = std::move(opened).value();
     m_entries->SetJournalKey(JournalKey());
@@ -486,7 +504,7 @@ bool CJournalStore::TakeJournal()
     MarkTaken(); // before anything is written
     m_checkedWhole = false;
     // A journal of an earlier format is checked by its conversion, which writes every entry afresh.
-    if (!IsCurrentFormat())
+    if (!IsCurrentFormat() || !CheckSyncState() || !CheckPresence())
         return true;
     if (unchanged) {
         m_writesRefused = false;
@@ -740,10 +758,14 @@ bool CJournalStore::RepairJournal(CProgressWindow* progress)
         return false;
     }
     m_writesRefused = false;
+    m_heldForSync = false;
+    m_syncRefusal.clear();
     m_damageReport.clear();
     if (!old.damaged)
         QFile::remove(keptIndex); // an index set aside by an earlier repair goes once a rebuild has gone well
     m_files.Find(m_basePath);
+    if (!m_files.Table().dbf.empty() && !m_files.Table().fpt.empty())
+        (void)StampSet(QFile::decodeName(m_files.Table().dbf.c_str()), QFile::decodeName(m_files.Table().fpt.c_str()));
     const QStringList& lost = report.lostDays;
     if (!lost.isEmpty())
         m_prompts.ShowMessage(QStringLiteral("The journal %1 was repaired. The text of these days could not be "
@@ -823,6 +845,7 @@ void CJournalStore::ReleaseJournal()
         return;
     CompactIfWasteful();
     MarkClosed();
+    m_presence.Withdraw();
     m_lock.Release();
 }
 
@@ -872,7 +895,27 @@ bool CJournalStore::CloseEntriesTable()
     m_tableStatus = m_entries->Close();
     TallyMemoWrites(m_entries->Table().MemoWrites());
     m_entries.reset();
+    if (m_tableStatus.ok())
+        StampIfChanged();
+    m_tableFilesBefore.clear();
     return m_tableStatus.ok();
+}
+
+// Every save marks the DBF and FPT as one set; a table opened and closed without a write is left alone.
+void CJournalStore::StampIfChanged()
+{
+    if (m_tableFilesBefore.isEmpty())
+        return;
+    m_files.Find(m_basePath);
+    if (TableFilesState(m_files.Table()) == m_tableFilesBefore)
+        return;
+    const xbase::TableFiles& files = m_files.Table();
+    if (files.dbf.empty() || files.fpt.empty())
+        return;
+    // A stamp that cannot be written leaves figures that differ from the files: the next open checks them.
+    if (const xbase::Status st = StampSet(QFile::decodeName(files.dbf.c_str()), QFile::decodeName(files.fpt.c_str()));
+        !st)
+        (void)NoteFailure(st);
 }
 
 CJournalStore::Saved CJournalStore::Save() const

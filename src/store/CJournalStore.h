@@ -6,6 +6,7 @@
 #include "store/JournalHeader.h"
 #include "store/JournalKey.h"
 #include "store/JournalLock.h"
+#include "store/JournalPresence.h"
 #include "store/WriterMark.h"
 
 #include <QMap>
@@ -183,6 +184,14 @@ public:
     // command line. It carries the journal key of an encrypted journal, so it must not outlive the store.
     xbase::Result<std::unique_ptr<EntriesTable>> OpenEntriesForReading() const;
 
+    // A journal whose files a sync program is still copying (DBF and FPT of different saves, or its unfinished copy
+    // beside them) was taken read-only: nothing was checked or repaired, and every write is refused.
+    bool HeldForSync() const { return m_heldForSync; }
+    // Why: the sentence about files of different moments, or the one naming the computer the journal is open on.
+    const QString& SyncRefusal() const { return m_syncRefusal; }
+    // How long a mixed set must stay as it is before it is taken for damage (tests shorten it).
+    static inline int mixedSettleSeconds = 60;
+
     // Tests stand in for the write of the header file with this (to fail it, or to stop midway).
     void SetHeaderWriteHookForTesting(AtomicWriteHook hook) { m_writeHook = std::move(hook); }
 
@@ -219,6 +228,10 @@ private:
     void RememberMemoSpace(const xbase::Table::MemoSpace& space);
     void TallyMemoWrites(const xbase::Table::MemoTally& tally);
     void ReportRepairs(const xbase::OpenRepairs& repairs);
+    bool CheckSyncState();
+    bool CheckPresence();
+    bool CopySetAside(const QString& folder);
+    void StampIfChanged();
 
     CUserPrompts& m_prompts;
     std::unique_ptr<EntriesTable> m_entries;
@@ -231,6 +244,10 @@ private:
     AtomicWriteHook m_writeHook;
     JournalLock m_lock;
     bool m_writesRefused = false;
+    bool m_heldForSync = false;
+    QString m_syncRefusal;
+    JournalPresence m_presence;
+    QString m_tableFilesBefore; // sizes and times of the DBF and FPT when the table was opened for writing
     QString m_damageReport;
     bool m_checkedWhole = false;
     struct KnownSpace

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "thought/ThemeCatalog.h"
-#include "thought/ThoughtDay.h"
+#include "thought/ThoughtPage.h"
 
 #include <QDialog>
 #include <QList>
@@ -26,7 +26,7 @@ public:
                 int day, QWidget* parent = nullptr);
 
     // For tests and the paste: the page in view and the controls.
-    const ThoughtDay& Page() const { return m_page; }
+    const ThoughtPage& Page() const { return m_page; }
     int CurrentTheme() const { return m_current; }
     QTextEdit* TextArea() const { return m_text; }
     QComboBox* ThemeList() const { return m_themeList; }
@@ -51,7 +51,7 @@ private:
     QList<ThemeEntry> m_themes;
     CJournalStore& m_store;
     QString m_programDirectory;
-    ThoughtDay m_page;
+    ThoughtPage m_page;
     int m_current = -1;
 
     QComboBox* m_themeList = nullptr;

@@ -1,7 +1,7 @@
 #include "topics/CMarkTopicsDlg.h"
 
 #include "base/DialogUnits.h"
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "topics/CTopicIdeasDlg.h"
 
 #include "base/DialogUnits.h"
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 
 #include <QDir>
 #include <QGridLayout>

@@ -1,6 +1,6 @@
 #include "topics/PredefinedLists.h"
 
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 
 #include <QDir>
 #include <QFile>

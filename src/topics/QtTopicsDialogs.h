@@ -1,6 +1,6 @@
 #pragma once
 
-#include "topics/TopicCommands.h"
+#include "topics/TopicMenuActions.h"
 
 class QWidget;
 

@@ -3,7 +3,7 @@
 #include "dates/TextHelpers.h"
 #include "store/CJournalStore.h"
 #include "store/JournalFiles.h"
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 
 #include <QFile>
 

@@ -20,17 +20,17 @@ int EditLimit(int limit, const QString& initial)
 
 } // namespace
 
-CEntryListFile::CEntryListFile(CUserPrompts& prompts, int pieceLength, QString saveFailure)
+CListFile::CListFile(CUserPrompts& prompts, int pieceLength, QString saveFailure)
     : m_prompts(prompts), m_pieceLength(pieceLength), m_saveFailure(std::move(saveFailure))
 {}
 
-void CEntryListFile::Load(const QString& path)
+void CListFile::Load(const QString& path)
 {
     m_path = path;
     m_entries = ReadEntryFile(path, m_pieceLength);
 }
 
-bool CEntryListFile::Save()
+bool CListFile::Save()
 {
     if (WriteEntryFile(m_path, m_entries, m_writeHook))
         return true;
@@ -38,7 +38,7 @@ bool CEntryListFile::Save()
     return false;
 }
 
-int CEntryListFile::Find(const QString& text) const
+int CListFile::Find(const QString& text) const
 {
     for (int i = 0; i < m_entries.size(); ++i)
         if (EntriesEqual(m_entries.at(i), text))
@@ -46,7 +46,7 @@ int CEntryListFile::Find(const QString& text) const
     return -1;
 }
 
-int CEntryListFile::SortAndSave(const QString& text)
+int CListFile::SortAndSave(const QString& text)
 {
     SortEntries(m_entries);
     (void)Save();
@@ -54,7 +54,7 @@ int CEntryListFile::SortAndSave(const QString& text)
 }
 
 CTopicList::CTopicList(CUserPrompts& prompts)
-    : CEntryListFile(prompts, kTopicPieceLength, QStringLiteral("Can't open topic file"))
+    : CListFile(prompts, kTopicPieceLength, QStringLiteral("Can't open topic file"))
 {}
 
 std::optional<int> CTopicList::Add(int highlighted, CTopicListDialogs& dialogs)
@@ -160,7 +160,7 @@ TopicEntryParts CTopicList::Select(int highlighted) const
 }
 
 CBookmarkList::CBookmarkList(CUserPrompts& prompts)
-    : CEntryListFile(prompts, kBookmarkPieceLength, QStringLiteral("Can't open bookmark file"))
+    : CListFile(prompts, kBookmarkPieceLength, QStringLiteral("Can't open bookmark file"))
 {}
 
 QString CBookmarkList::DayKeyOf(const QString& bookmark)

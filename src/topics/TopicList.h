@@ -1,7 +1,7 @@
 #pragma once
 
 #include "store/AtomicFile.h"
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 
 #include <QString>
 #include <QStringList>
@@ -13,11 +13,11 @@ class CUserPrompts;
 // A list of entries kept in a file beside the journal, as the Topic List and Bookmarks dialogs hold it: loaded
 // when the dialog opens and saved after each change. A save that fails tells the user and keeps the change in
 // memory; the file keeps what it held.
-class CEntryListFile
+class CListFile
 {
 public:
-    CEntryListFile(CUserPrompts& prompts, int pieceLength, QString saveFailure);
-    virtual ~CEntryListFile() = default;
+    CListFile(CUserPrompts& prompts, int pieceLength, QString saveFailure);
+    virtual ~CListFile() = default;
 
     // Stores the path and reads the file; a missing or unreadable file gives an empty list, without a message.
     void Load(const QString& path);
@@ -67,7 +67,7 @@ public:
 
 // The operations of the Topic List dialog over its entries. Each takes the highlighted row (-1 for none) and
 // returns the row to highlight after the list is refilled, or nothing when the list did not change.
-class CTopicList : public CEntryListFile
+class CTopicList : public CListFile
 {
 public:
     explicit CTopicList(CUserPrompts& prompts);
@@ -81,7 +81,7 @@ public:
 };
 
 // The bookmarks of a journal: "Description<FF>YYYYMMDD", shown as "Description (Mar 4, 1998)".
-class CBookmarkList : public CEntryListFile
+class CBookmarkList : public CListFile
 {
 public:
     explicit CBookmarkList(CUserPrompts& prompts);

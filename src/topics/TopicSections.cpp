@@ -1,7 +1,7 @@
 #include "topics/TopicSections.h"
 
 #include "dates/TextHelpers.h"
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

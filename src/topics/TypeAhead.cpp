@@ -1,7 +1,7 @@
 #include "topics/TypeAhead.h"
 
 #include "dates/TextHelpers.h"
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 
 namespace {
 

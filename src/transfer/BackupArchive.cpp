@@ -313,9 +313,11 @@ QStringList JournalFilesForBackup(const QString& basePath, const QString& archiv
         if (!name.startsWith(prefix) || name.size() == prefix.size())
             continue;
         const QString ext = name.mid(prefix.size());
-        // The lock and a stopped conversion's marker belong to this copy of the journal, not to its backup.
+        // The lock, the presence files of the computers that have it open and a stopped conversion's marker belong
+        // to this copy of the journal, not to its backup.
         const QString dotted = QLatin1Char('.') + ext;
         if (dotted.compare(QLatin1String(JournalLock::kExtension), Qt::CaseInsensitive) == 0 ||
+            dotted.startsWith(QLatin1String(JournalPresence::kInfix), Qt::CaseInsensitive) ||
             dotted.compare(QLatin1String(CJournalStore::kConvertedExtension), Qt::CaseInsensitive) == 0 ||
             IsArchiveExtension(ext) || excluded.contains(info.absoluteFilePath()))
             continue;

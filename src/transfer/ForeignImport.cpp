@@ -7,7 +7,7 @@
 #include "rtf/RtfWriter.h"
 #include "store/EntriesTable.h"
 #include "store/StoreErrors.h"
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 #include "transfer/DayOneReader.h"
 #include "transfer/ImportFiles.h"
 #include "transfer/JrnlReader.h"

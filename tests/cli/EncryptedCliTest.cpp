@@ -293,3 +293,24 @@ TEST_F(EncryptedCliTest, AnEntryWhoseDateIsNoDayIsGivenBackSealed)
     EXPECT_NE(Cli({"read", Journal(), "--recovered", "2", "--password-stdin"}, "wrong\n").code, 0);
     EXPECT_EQ(Lines(Cli({"list", Journal(), "--password-stdin"}, "secret\n").out).size(), 2);
 }
+
+TEST_F(EncryptedCliTest, SealedEntriesAreMergedOnlyIntoAnEncryptedJournalUnderItsKey)
+{
+    const QString text = m_dir.filePath("text");
+    ASSERT_TRUE(testfiles::WriteAll(text, "a sealed day"));
+    ASSERT_EQ(Cli({"create", Journal("other"), "--name", "Other", "--password-stdin"}, "theirs\n").code, 0);
+    ASSERT_EQ(Cli({"write", Journal("other"), "20240301", text, "--password-stdin"}, "theirs\n").code, 0);
+    ASSERT_EQ(Cli({"create", Journal("plain"), "--name", "Plain"}).code, 0);
+    ASSERT_EQ(Cli({"create", Journal("sealed"), "--name", "Sealed", "--password-stdin"}, "ours\n").code, 0);
+
+    // The journal's password first, the other's next.
+    const Outcome refused = Cli({"merge", Journal("other"), Journal("plain"), "--password-stdin"}, "theirs\n");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_TRUE(refused.err.contains("merged only into an encrypted journal")) << refused.err.toStdString();
+    EXPECT_TRUE(Cli({"read", Journal("plain"), "20240301"}).out.isEmpty());
+
+    const Outcome merged = Cli({"merge", Journal("other"), Journal("sealed"), "--password-stdin"}, "ours\ntheirs\n");
+    ASSERT_EQ(merged.code, 0) << merged.err.toStdString();
+    EXPECT_EQ(Cli({"read", Journal("sealed"), "20240301", "--password-stdin"}, "ours\n").out, "a sealed day\n");
+    EXPECT_FALSE(testfiles::ReadAll(Base("sealed") + ".FPT").contains("a sealed day"));
+}

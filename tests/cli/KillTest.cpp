@@ -211,9 +211,19 @@ TEST(CliKill, ASaveOfANewDaySyncsTheMemoBeforeTheRecordAndEachFileOnce)
             for (const char* name : {"pwrite64(", "fsync(", "fdatasync("}) {
                 const qsizetype at = line.indexOf(name);
                 const qsizetype open = line.indexOf('<', at), close = line.indexOf('>', open);
-                if (at >= 0 && open > at && close > open)
-                    calls << QString::fromLatin1(name).chopped(1) + QLatin1Char(' ') +
-                                 QString::fromUtf8(line.mid(open + 1, close - open - 1)).section(QLatin1Char('.'), -1);
+                if (at < 0 || open <= at || close <= open)
+                    continue;
+                const QString file =
+                    QString::fromUtf8(line.mid(open + 1, close - open - 1)).section(QLatin1Char('.'), -1);
+                // The set stamp (DBF bytes 12-31, FPT 20-61), written once the save's data is synced, is no memo or
+                // record write.
+                const QByteArray offset = line.mid(line.lastIndexOf(", ") + 2).split(')').first();
+                const bool stamp =
+                    QByteArray(name) == "pwrite64(" &&
+                    ((file == QLatin1String("FPT") && offset == "20") ||
+                     (file == QLatin1String("DBF") && (offset == "12" || offset == "16" || offset == "30")));
+                if (!stamp)
+                    calls << QString::fromLatin1(name).chopped(1) + QLatin1Char(' ') + file;
             }
         }
         for (const char* file : {"FPT", "DBF", "CDX"}) {

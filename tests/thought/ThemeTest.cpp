@@ -3,7 +3,7 @@
 #include "support/TestFiles.h"
 #include "thought/ThemeCatalog.h"
 #include "thought/ThemeSource.h"
-#include "thought/ThoughtDay.h"
+#include "thought/ThoughtPage.h"
 
 #include <QDate>
 #include <QDir>
@@ -105,26 +105,26 @@ TEST(ThemeSource, RejectsWrongMonthsAndNames)
     EXPECT_FALSE(ParseThemeSource(QStringLiteral("[January]\na\n"), &error));    // no name first
 }
 
-TEST(ThoughtDay, MovesWithinTheYearAndReturnsFromTheInformation)
+TEST(ThoughtPage, MovesWithinTheYearAndReturnsFromTheInformation)
 {
-    ThoughtDay leap(2, 29);
+    ThoughtPage leap(2, 29);
     EXPECT_EQ(leap.Key(), QStringLiteral("20000229"));
     EXPECT_EQ(leap.Caption(), QStringLiteral("Thought of the Day for February 29"));
 
-    ThoughtDay march(3, 1);
+    ThoughtPage march(3, 1);
     EXPECT_TRUE(march.Back());
     EXPECT_EQ(march.Key(), QStringLiteral("20000229"));
     EXPECT_TRUE(march.Ahead());
     EXPECT_EQ(march.Key(), QStringLiteral("20000301"));
 
-    ThoughtDay first(1, 1);
+    ThoughtPage first(1, 1);
     EXPECT_FALSE(first.Back());
     EXPECT_EQ(first.Key(), QStringLiteral("20000101"));
-    ThoughtDay last(12, 31);
+    ThoughtPage last(12, 31);
     EXPECT_FALSE(last.Ahead());
     EXPECT_EQ(last.Key(), QStringLiteral("20001231"));
 
-    ThoughtDay day(1, 5);
+    ThoughtPage day(1, 5);
     EXPECT_EQ(day.Caption(), QStringLiteral("Thought of the Day for January 5"));
     day.ShowInformation();
     EXPECT_EQ(day.Key(), QStringLiteral("19991231"));

@@ -4,8 +4,8 @@
 #include "store/CJournalStore.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
-#include "topics/TopicCommands.h"
 #include "topics/TopicFilter.h"
+#include "topics/TopicMenuActions.h"
 
 #include <QDir>
 #include <QFile>
@@ -310,7 +310,7 @@ public:
     std::vector<QString> dayKeys;
 };
 
-class TopicCommandsTest : public ::testing::Test
+class TopicMenuActionsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -332,7 +332,7 @@ protected:
     std::unique_ptr<CJournalDoc> doc;
 };
 
-TEST_F(TopicCommandsTest, HeadingGoesAboveTheCaretsParagraphInTheTopicFont)
+TEST_F(TopicMenuActionsTest, HeadingGoesAboveTheCaretsParagraphInTheTopicFont)
 {
     QTextDocument& text = *doc->Editor();
     QTextCursor cursor(&text);
@@ -365,7 +365,7 @@ TEST_F(TopicCommandsTest, HeadingGoesAboveTheCaretsParagraphInTheTopicFont)
     EXPECT_EQ(text.toPlainText(), QStringLiteral("Before\n") + paragraph);
 }
 
-TEST_F(TopicCommandsTest, CloseOrAnEmptyChoiceInsertsNothing)
+TEST_F(TopicMenuActionsTest, CloseOrAnEmptyChoiceInsertsNothing)
 {
     QTextCursor cursor(doc->Editor());
     cursor.insertText(QStringLiteral("text"));
@@ -376,7 +376,7 @@ TEST_F(TopicCommandsTest, CloseOrAnEmptyChoiceInsertsNothing)
     EXPECT_EQ(doc->Editor()->toPlainText(), QStringLiteral("text"));
 }
 
-TEST_F(TopicCommandsTest, GoToBookmarkMovesThroughGoToDay)
+TEST_F(TopicMenuActionsTest, GoToBookmarkMovesThroughGoToDay)
 {
     dialogs.bookmark = QStringLiteral("19990521");
     EXPECT_TRUE(GoToBookmark(*doc, dialogs, prompts));

@@ -1,5 +1,5 @@
 #include "topics/TopicSections.h"
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 #include "topics/TopicFilter.h"
 
 #include <QAbstractTextDocumentLayout>

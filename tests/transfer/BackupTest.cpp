@@ -59,9 +59,10 @@ protected:
 
 TEST_F(BackupTest, HoldsTheJournalsFilesAndNothingElseOfItsName)
 {
-    // Beside the journal: its lock file, an older backup and its part, another journal, staging files.
-    for (const char* name :
-         {"Diary.LCK", "Diary.CNV", "Diary.zip", "Diary.Z01", "Diary-converting.DBF", "Other.QLB", "Diary"})
+    // Beside the journal: its lock file, the presence file of a computer that has it open, an older backup and its
+    // part, another journal, staging files.
+    for (const char* name : {"Diary.LCK", "Diary.open-laptop", "Diary.CNV", "Diary.zip", "Diary.Z01",
+                             "Diary-converting.DBF", "Other.QLB", "Diary"})
         ASSERT_TRUE(testfiles::WriteAll(QDir(Folder()).filePath(name), "x"));
     ASSERT_TRUE(testfiles::WriteAll(m_base + ".notes", "kept"));
 

@@ -6,7 +6,7 @@
 #include "store/EntriesTable.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 #include "topics/TopicFilter.h"
 #include "transfer/DayOneReader.h"
 #include "transfer/JrnlReader.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 
 #include <QString>
 #include <QTextCharFormat>

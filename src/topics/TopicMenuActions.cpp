@@ -1,4 +1,4 @@
-#include "topics/TopicCommands.h"
+#include "topics/TopicMenuActions.h"
 
 #include "dates/DateText.h"
 #include "doc/CJournalDoc.h"

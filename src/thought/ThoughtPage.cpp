@@ -1,9 +1,9 @@
-#include "thought/ThoughtDay.h"
+#include "thought/ThoughtPage.h"
 
 #include "dates/DateText.h"
 #include "dates/JournalDate.h"
 
-ThoughtDay::ThoughtDay(int month, int day)
+ThoughtPage::ThoughtPage(int month, int day)
 {
     if (month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(month, 2000)) {
         m_month = month;
@@ -11,19 +11,19 @@ ThoughtDay::ThoughtDay(int month, int day)
     }
 }
 
-QString ThoughtDay::Key() const
+QString ThoughtPage::Key() const
 {
     return FormatDateKey(JournalDate(m_year, m_month, m_day));
 }
 
-QString ThoughtDay::Caption() const
+QString ThoughtPage::Caption() const
 {
     if (ShowsInformation())
         return QStringLiteral("Theme Information");
     return QStringLiteral("Thought of the Day for ") + FormatDatePattern(JournalDate(m_year, m_month, m_day), "%B %#d");
 }
 
-bool ThoughtDay::Back()
+bool ThoughtPage::Back()
 {
     if (ShowsInformation())
         return false;
@@ -38,7 +38,7 @@ bool ThoughtDay::Back()
     return true;
 }
 
-bool ThoughtDay::Ahead()
+bool ThoughtPage::Ahead()
 {
     if (ShowsInformation())
         return false;
@@ -53,7 +53,7 @@ bool ThoughtDay::Ahead()
     return true;
 }
 
-void ThoughtDay::ShowInformation()
+void ThoughtPage::ShowInformation()
 {
     if (ShowsInformation())
         return;
@@ -64,7 +64,7 @@ void ThoughtDay::ShowInformation()
     m_day = 31;
 }
 
-void ThoughtDay::ReturnToThought()
+void ThoughtPage::ReturnToThought()
 {
     if (!ShowsInformation())
         return;

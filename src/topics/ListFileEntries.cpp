@@ -1,4 +1,4 @@
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 
 #include "rtf/EntryText.h"
 

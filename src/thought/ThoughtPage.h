@@ -4,11 +4,11 @@
 
 // Which page the Thought of the Day dialog shows: a day of the year 2000, or the theme's information (the record
 // of 31 December 1999), remembering the day to return to. Back and Ahead stay within 1 January to 31 December.
-class ThoughtDay
+class ThoughtPage
 {
 public:
     // A month and day of any year; 29 February is kept (the year 2000 has it).
-    ThoughtDay(int month, int day);
+    ThoughtPage(int month, int day);
 
     int Year() const { return m_year; }
     int Month() const { return m_month; }

@@ -1,4 +1,4 @@
-#include "topics/EntryList.h"
+#include "topics/ListFileEntries.h"
 #include "support/TestFiles.h"
 #include "topics/PredefinedLists.h"
 #include "topics/TypeAhead.h"
