@@ -64,16 +64,8 @@ QSizeF CJournalCntrItem::NaturalSize() const
 {
     if (!m_document)
         return {};
-    const QVariant resource = m_document->resource(QTextDocument::ImageResource, QUrl(Format().name()));
-    // Resources are looked up by name alone: the shown image may come back as the picture's file bytes.
-    QImage image;
-    if (resource.userType() == QMetaType::QImage)
-        image = resource.value<QImage>();
-    else if (resource.userType() == QMetaType::QPixmap)
-        image = resource.value<QPixmap>().toImage();
-    else if (resource.userType() == QMetaType::QByteArray)
-        image = QImage::fromData(resource.toByteArray());
-    return image.isNull() ? QSizeF() : QSizeF(image.size());
+    const QSize size = EntryPictureNaturalSize(*m_document, Format());
+    return size.isValid() ? QSizeF(size) : QSizeF();
 }
 
 QSizeF CJournalCntrItem::DisplaySize() const

@@ -1,6 +1,7 @@
 #include "editor/CJournalView.h"
 
 #include "base/CUserPrompts.h"
+#include "dates/DateText.h"
 #include "doc/CJournalDoc.h"
 #include "editor/CEntryFontDlg.h"
 #include "editor/CFindReplaceDlg.h"
@@ -10,6 +11,7 @@
 #include "editor/EditorCommands.h"
 #include "editor/EntryFonts.h"
 #include "editor/EntryNavigation.h"
+#include "editor/EntryPictureLoader.h"
 #include "editor/EntryTables.h"
 #include "editor/TriStateAction.h"
 #include "rtf/EntryPictures.h"
@@ -187,7 +189,19 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
         setReadOnly(!m_doc->EntryEditable());
         moveCursor(QTextCursor::Start);
         emit commandStatesChanged();
+        LoadPictures();
     });
+    LoadPictures();
+}
+
+void CJournalView::LoadPictures()
+{
+    if (!m_pictures) {
+        m_pictures = new EntryPictureLoader(*document(), this);
+        connect(m_pictures, &EntryPictureLoader::pictureShown, viewport(), qOverload<>(&QWidget::update));
+    }
+    m_pictures->SetPixelRatio(devicePixelRatioF());
+    m_pictures->EntryLoaded(m_doc ? FormatDateKey(m_doc->CurrentDay()) : QString());
 }
 
 CJournalView::CJournalView(QTextDocument* text, CUserPrompts& prompts, QWidget* parent)
@@ -611,6 +625,8 @@ bool CJournalView::PasteAs(PasteKind kind)
         if (!rtf.isEmpty()) {
             (void)InsertRtf(cursor, rtf);
             setTextCursor(cursor);
+            if (m_pictures)
+                m_pictures->ContentInserted();
         } else {
             QTextEdit::insertFromMimeData(mime);
         }
@@ -689,11 +705,20 @@ QMimeData* CJournalView::createMimeDataFromSelection() const
             const QTextCharFormat format = it.fragment().charFormat();
             if (!format.isImageFormat())
                 continue;
-            const QUrl name(format.toImageFormat().name());
-            for (int type : {int(QTextDocument::ImageResource), kEntryPictureBytesResource, kEntryKeptGroupResource}) {
-                const QVariant resource = document()->resource(type, name);
+            const QString name = format.toImageFormat().name();
+            // Resources are keyed by name alone: the kept bytes lie under names of their own.
+            for (const auto& [type, url] : {std::pair{int(QTextDocument::ImageResource), QUrl(name)},
+                                            std::pair{kEntryPictureBytesResource, QUrl(name + QLatin1String(".blip"))},
+                                            std::pair{kEntryKeptGroupResource, QUrl(name + QLatin1String(".kept"))}}) {
+                const QVariant resource = document()->resource(type, url);
                 if (resource.isValid())
-                    part.addResource(type, name, resource);
+                    part.addResource(type, url, resource);
+            }
+            // The view shows a picture at its shown size, or not yet: the other program gets all of it.
+            if (const QByteArray file = EntryPictureFileBytes(*document(), format.toImageFormat()); !file.isEmpty()) {
+                const QImage full = DecodeEntryPicture(file);
+                if (!full.isNull())
+                    part.addResource(QTextDocument::ImageResource, QUrl(name), full);
             }
         }
     }

@@ -12,6 +12,7 @@
 
 #include "editor/CFindReplaceDlg.h"
 class CFontChooser;
+class EntryPictureLoader;
 #include "doc/CJournalDoc.h"
 #include "editor/EditorDialogs.h"
 class CUserPrompts;
@@ -40,6 +41,8 @@ public:
     ~CJournalView() override;
 
     CJournalDoc* Document() const { return m_doc; }
+    // What decodes the pictures of the day in view (nullptr before a journal's entry was shown).
+    const EntryPictureLoader* Pictures() const { return m_pictures; }
 
     // The command interface the frame uses: which ids the view answers, whether each is enabled, the state of the
     // checkable ones (nothing for a command without a check mark), and carrying one out.
@@ -99,6 +102,7 @@ protected:
 
 private:
     void Init();
+    void LoadPictures();
     void ApplyToSelection(const std::function<void(QTextCursor&)>& change);
     void FormatSelectionFont();
     void DoInsertTime();
@@ -111,6 +115,7 @@ private:
     void Beep();
 
     QPointer<CJournalDoc> m_doc;
+    EntryPictureLoader* m_pictures = nullptr; // the pictures of the day in view, decoded aside
     CUserPrompts& m_prompts;
     std::shared_ptr<CFontChooser> m_fontChooser;
     std::shared_ptr<CEditorDialogs> m_dialogs;

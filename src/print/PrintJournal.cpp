@@ -7,6 +7,7 @@
 #include "print/PageSetup.h"
 #include "print/PrintDialogs.h"
 #include "print/PrintEngine.h"
+#include "rtf/EntryPictures.h"
 #include "rtf/EntryText.h"
 #include "rtf/RtfReader.h"
 #include "store/CJournalStore.h"
@@ -313,6 +314,7 @@ PrintResult PrintEntries(const PrintSource& source, const PrintOptions& options,
                         return false;
                     }
                     InsertDateText(text, header, key, placement == CJournalPagePrinter::Placement::SamePage);
+                    DecodeEntryPictures(text); // a page needs the pixels; a text file does not
                     pages->PrintText(text);
                 } else {
                     InsertDateText(text, header, key, false);

@@ -5,6 +5,7 @@
 #include "rtf/EntryPictures.h"
 
 #include <QImage>
+#include <QSizeF>
 #include <QString>
 #include <QTextFormat>
 
@@ -32,5 +33,10 @@ QTextImageFormat AddObject(QTextDocument& document, EntryObjectKind kind, const 
                            qreal width, qreal height);
 // The grey framed box shown for what cannot be drawn.
 QImage Placeholder();
+// The plain box a PNG or JPEG shows, scaled to its size, until it is decoded.
+QImage PendingPicture();
+// The shown size of a PNG or JPEG: the RTF's (width, height; 0 for none) with the other side from the file's own
+// proportions, else the file's own size scaled; 48 pixels a side when nothing gives one.
+QSizeF ShownPictureSize(qreal width, qreal height, QSize natural, int scaleX, int scaleY);
 
 } // namespace rtfobj

@@ -1,14 +1,21 @@
 #include "rtf/EntryPictures.h"
 
 #include "rtf/EntryObjects.h"
+#include "rtf/PictureData.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
+#include <QPixmap>
+#include <QSet>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
 #include <QVariant>
+
+#include <algorithm>
+#include <cmath>
 
 namespace rtfobj {
 
@@ -91,6 +98,32 @@ QImage Placeholder()
     return image;
 }
 
+QImage PendingPicture()
+{
+    static const QImage image = [] {
+        QImage box(1, 1, QImage::Format_RGB32);
+        box.fill(QColor(0xF0, 0xF0, 0xF0));
+        return box;
+    }();
+    return image;
+}
+
+QSizeF ShownPictureSize(qreal width, qreal height, QSize natural, int scaleX, int scaleY)
+{
+    constexpr qreal kMaxSide = 16384;
+    if (width > 0 && height > 0)
+        return {width, height};
+    if (natural.width() > 0 && natural.height() > 0) {
+        if (width > 0)
+            return {width, std::min(kMaxSide, width * natural.height() / natural.width())};
+        if (height > 0)
+            return {std::min(kMaxSide, height * natural.width() / natural.height()), height};
+        return {std::min(kMaxSide, natural.width() * scaleX / 100.0),
+                std::min(kMaxSide, natural.height() * scaleY / 100.0)};
+    }
+    return {width > 0 ? width : 48, height > 0 ? height : 48};
+}
+
 } // namespace rtfobj
 
 namespace {
@@ -143,4 +176,82 @@ QByteArray EntryObjectBytes(const QTextDocument& document, const QTextImageForma
     if (kept.userType() == QMetaType::QByteArray)
         return kept.toByteArray();
     return document.resource(kEntryPictureBytesResource, QUrl(format.name() + QLatin1String(".blip"))).toByteArray();
+}
+
+QByteArray EntryPictureFileBytes(const QTextDocument& document, const QTextImageFormat& format)
+{
+    if (!IsOurs(format))
+        return {};
+    const QByteArray bytes =
+        document.resource(kEntryPictureBytesResource, QUrl(format.name() + QLatin1String(".blip"))).toByteArray();
+    return rtfobj::SniffPicture(bytes) == EntryObjectKind::None ? QByteArray() : bytes;
+}
+
+QSize EntryPictureNaturalSize(const QTextDocument& document, const QTextImageFormat& format)
+{
+    if (const QByteArray file = EntryPictureFileBytes(document, format); !file.isEmpty())
+        return rtfpict::PictureFileSize(file);
+    // Resources are looked up by name alone: the shown image may come back as the picture's file bytes.
+    const QVariant resource = document.resource(QTextDocument::ImageResource, QUrl(format.name()));
+    if (resource.userType() == QMetaType::QImage)
+        return resource.value<QImage>().size();
+    if (resource.userType() == QMetaType::QPixmap)
+        return resource.value<QPixmap>().size();
+    if (resource.userType() == QMetaType::QByteArray)
+        return rtfpict::PictureFileSize(resource.toByteArray());
+    return {};
+}
+
+QList<EntryPictureToDecode> EntryPicturesToDecode(const QTextDocument& document)
+{
+    QList<EntryPictureToDecode> out;
+    QSet<QString> seen;
+    const qint64 pending = rtfobj::PendingPicture().cacheKey();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat cf = it.fragment().charFormat();
+            if (!cf.isImageFormat())
+                continue;
+            const QTextImageFormat format = cf.toImageFormat();
+            const QString name = format.name();
+            if (!IsOurs(format) || seen.contains(name))
+                continue;
+            seen.insert(name);
+            const QVariant shown = document.resource(QTextDocument::ImageResource, QUrl(name));
+            if (shown.userType() != QMetaType::QImage || shown.value<QImage>().cacheKey() != pending)
+                continue;
+            QByteArray file = EntryPictureFileBytes(document, format);
+            if (file.isEmpty())
+                continue;
+            out.append({name, std::move(file), QSize(int(std::ceil(format.width())), int(std::ceil(format.height())))});
+        }
+    }
+    return out;
+}
+
+QImage DecodeEntryPicture(const QByteArray& bytes, QSize maxSize)
+{
+    QByteArray data = bytes;
+    QBuffer buffer(&data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    const QSize natural = reader.size();
+    if (maxSize.width() > 0 && maxSize.height() > 0 && natural.isValid() &&
+        (natural.width() > maxSize.width() || natural.height() > maxSize.height())) {
+        const QSize scaled = natural.scaled(maxSize, Qt::KeepAspectRatio);
+        reader.setScaledSize(QSize(std::max(1, scaled.width()), std::max(1, scaled.height())));
+    }
+    return reader.read();
+}
+
+void SetEntryPictureImage(QTextDocument& document, const QString& name, const QImage& image)
+{
+    document.addResource(QTextDocument::ImageResource, QUrl(name), image.isNull() ? rtfobj::Placeholder() : image);
+}
+
+void DecodeEntryPictures(QTextDocument& document)
+{
+    for (const EntryPictureToDecode& picture : EntryPicturesToDecode(document))
+        SetEntryPictureImage(document, picture.name, DecodeEntryPicture(picture.bytes));
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <QSize>
+#include <QString>
 #include <QTextImageFormat>
 
 class QTextCursor;
@@ -31,3 +35,30 @@ bool InsertPicture(QTextCursor& cursor, const QByteArray& fileBytes, qreal width
 // What the image character with this format is, and its kept bytes (empty for None).
 EntryObjectKind EntryObjectKindOf(const QTextDocument& document, const QTextImageFormat& format);
 QByteArray EntryObjectBytes(const QTextDocument& document, const QTextImageFormat& format);
+
+// The PNG or JPEG file bytes that give what the image character shows: a picture's own, an object's \result
+// picture; empty for anything else.
+QByteArray EntryPictureFileBytes(const QTextDocument& document, const QTextImageFormat& format);
+
+// The picture's own size in pixels: a PNG's or JPEG's (an object's \result picture's) from its file header (never
+// decoded), any other object's from the image it shows. Invalid when there is none.
+QSize EntryPictureNaturalSize(const QTextDocument& document, const QTextImageFormat& format);
+
+// A PNG or JPEG read from RTF is not decoded: until its pixels are given (SetEntryPictureImage) it shows as a
+// plain box of its size, so that a view lays the entry out at once and nothing else pays for the decoding.
+struct EntryPictureToDecode
+{
+    QString name;     // the image format's name
+    QByteArray bytes; // the PNG or JPEG file bytes
+    QSize shownSize;  // the size it is shown at, in pixels (from its format), for a decoding to that size
+};
+// The pictures (and objects' \result pictures) of document that still show as a box, in document order.
+QList<EntryPictureToDecode> EntryPicturesToDecode(const QTextDocument& document);
+// Decodes picture bytes, scaled down to fit within maxSize when given (a JPEG is then decoded at a fraction of its
+// size, which is much quicker). A null image when the bytes do not decode. Safe on any thread.
+QImage DecodeEntryPicture(const QByteArray& bytes, QSize maxSize = {});
+// Gives the picture of that name its pixels; a null image (bytes that do not decode) shows the placeholder box.
+// Its shown size stays as it was, so the layout does not move.
+void SetEntryPictureImage(QTextDocument& document, const QString& name, const QImage& image);
+// Decodes every picture still showing as a box, at its full size, here and now: for printing.
+void DecodeEntryPictures(QTextDocument& document);

@@ -1,10 +1,14 @@
 #include "rtf/RtfParser.h"
 
 #include "rtf/CodePages.h"
+#include "rtf/PictureData.h"
 
 #include <QTextCharFormat>
 
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <limits>
 #include <unordered_map>
 
@@ -247,6 +251,34 @@ QTextListFormat::Style StyleOfBullet(QChar c)
     }
 }
 
+// Where a run of text from pos ends: at the next { } \\ or (with lineEnds) line end, or size. A picture's hex is one
+// long run: sixteen bytes a step.
+qsizetype RunEnd(const char* data, qsizetype pos, qsizetype size, bool lineEnds)
+{
+    const char lineEnd = lineEnds ? '\n' : '{';
+    const char carriageReturn = lineEnds ? '\r' : '{';
+#if defined(__SSE2__)
+    while (size - pos >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + pos));
+        const __m128i stop =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('{')), _mm_cmpeq_epi8(v, _mm_set1_epi8('}'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\\')),
+                                      _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8(carriageReturn)),
+                                                   _mm_cmpeq_epi8(v, _mm_set1_epi8(lineEnd)))));
+        if (const int mask = _mm_movemask_epi8(stop))
+            return pos + __builtin_ctz(unsigned(mask));
+        pos += 16;
+    }
+#endif
+    while (pos < size) {
+        const char d = data[pos];
+        if (d == '{' || d == '}' || d == '\\' || d == carriageReturn || d == lineEnd)
+            break;
+        ++pos;
+    }
+    return pos;
+}
+
 } // namespace
 
 size_t qHash(const CharState& c, size_t seed)
@@ -368,13 +400,9 @@ void Parser::Parse(bool final)
             ++m_pos;
             break;
         default: {
-            qsizetype e = m_pos + 1;
-            while (e < size) {
-                const char d = data[e];
-                if (d == '{' || d == '}' || d == '\\' || d == '\r' || d == '\n')
-                    break;
-                ++e;
-            }
+            // A picture's hex goes to its decoder in one piece, line ends and all, up to its next brace or word.
+            const bool pictureData = !m_stack.empty() && m_stack.back().dest == Dest::Pict;
+            const qsizetype e = RunEnd(data, m_pos + 1, size, !pictureData);
             const qsizetype start = m_pos;
             m_pos = e;
             TextBytes(data + start, e - start);
@@ -539,14 +567,17 @@ void Parser::CloseGroup()
             m_sink.ObjectChar();
             m_paraHasContent = true;
         } else {
-            QByteArray group;
-            if (m_capturePrefix)
-                group.append('{');
-            group.append(m_buf.constData() + (m_captureStart - m_base), qsizetype(end - m_captureStart));
+            // The group's bytes as they lie in the buffer: a picture that is kept as its file bytes needs no copy.
+            QByteArrayView group(m_buf.constData() + (m_captureStart - m_base), qsizetype(end - m_captureStart));
+            QByteArray prefixed;
+            if (m_capturePrefix) {
+                prefixed = '{' + group.toByteArray();
+                group = prefixed;
+            }
             if (depth == m_pictDepth)
                 FinishPicture(group);
             else if (depth == m_objectDepth)
-                FinishObject(group);
+                FinishObject(group.toByteArray());
         }
         m_captureStart = -1;
         m_captureDepth = -1;
@@ -1307,17 +1338,7 @@ void Parser::TextBytes(const char* p, qsizetype n)
         }
         return;
     case Dest::Pict:
-        for (qsizetype i = 0; i < n; ++i) {
-            const int h = HexValue(p[i]);
-            if (h < 0)
-                continue;
-            if (m_hexNibble < 0) {
-                m_hexNibble = h;
-            } else {
-                m_pict.data.append(char(m_hexNibble * 16 + h));
-                m_hexNibble = -1;
-            }
-        }
+        rtfpict::AppendHexBytes(m_pict.data, p, n, m_hexNibble);
         return;
     case Dest::LevelText:
     case Dest::PnBefore:
@@ -1622,7 +1643,7 @@ void Parser::ComputePictureSize()
     pict.height = shown(m_pichGoal, m_pich, pict.scaleY);
 }
 
-void Parser::FinishPicture(const QByteArray& group)
+void Parser::FinishPicture(QByteArrayView group)
 {
     FlushRun();
     m_sink.PictureGroup(m_pict, group);

@@ -112,8 +112,8 @@ public:
     virtual bool WantsPictures() const = 0;
     virtual void Text(const QString& text, const CharState& state) = 0;
     virtual void ParagraphEnd(const ParaState& para, const CharState& mark) = 0;
-    // A \pict outside objects. group holds the bytes of the whole group, from { to }.
-    virtual void PictureGroup(const Picture& picture, const QByteArray& group) = 0;
+    // A \pict outside objects. group holds the bytes of the whole group, from { to } (valid during the call).
+    virtual void PictureGroup(const Picture& picture, QByteArrayView group) = 0;
     // An \object group with the picture of its \result, if any.
     virtual void ObjectGroup(const QByteArray& group, const Picture* result, qreal width, qreal height) = 0;
     // A picture or object in the WantsPictures() == false mode.
@@ -232,7 +232,7 @@ private:
     bool EnterDestination(int kw, bool fresh);
     void StartCapture(Group& g, bool fresh);
     void ComputePictureSize();
-    void FinishPicture(const QByteArray& group);
+    void FinishPicture(QByteArrayView group);
     void FinishObject(const QByteArray& group);
     void Compact();
 

@@ -280,11 +280,36 @@ bool QuickScan::ReadWord(Word& word)
     return WithinReaderLimits(word.name, word.hasParam, word.param);
 }
 
+// The first { } or \ from p on, or end. A picture's hex has none for thousands of bytes: those go by in wide loads.
+const char* NextGroupByte(const char* p, const char* end)
+{
+#if defined(__SSE2__)
+    const __m128i open = _mm_set1_epi8('{'), close = _mm_set1_epi8('}'), backslash = _mm_set1_epi8('\\');
+    auto stops = [&](const char* at) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, open), _mm_cmpeq_epi8(v, close)),
+                                              _mm_cmpeq_epi8(v, backslash)));
+    };
+    while (end - p >= 32) {
+        const int low = stops(p), high = stops(p + 16);
+        if ((low | high) != 0)
+            return p + (low != 0 ? __builtin_ctz(unsigned(low)) : 16 + __builtin_ctz(unsigned(high)));
+        p += 32;
+    }
+#endif
+    while (p < end && *p != '{' && *p != '}' && *p != '\\')
+        ++p;
+    return p;
+}
+
 // Skips the rest of the innermost group, its closing brace included.
 bool QuickScan::SkipGroup()
 {
     int depth = 1;
     while (m_p < m_end) {
+        m_p = NextGroupByte(m_p, m_end);
+        if (m_p >= m_end)
+            break;
         const char c = *m_p++;
         if (c == '{') {
             if (++depth + int(m_groups.size()) > kMaxDepth)

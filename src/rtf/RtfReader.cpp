@@ -1,6 +1,7 @@
 #include "rtf/RtfReader.h"
 
 #include "rtf/EntryObjects.h"
+#include "rtf/PictureData.h"
 #include "rtf/RtfParser.h"
 #include "rtf/RtfTableSink.h"
 
@@ -9,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextList>
+#include <QUrl>
 
 #include <map>
 #include <optional>
@@ -72,37 +74,45 @@ public:
         m_paragraphs = true;
     }
 
-    void FlowPicture(const Picture& picture, const QByteArray& group) override
+    void FlowPicture(const Picture& picture, QByteArrayView group) override
     {
-        QImage image;
-        if (picture.kind != PictureKind::Other && image.loadFromData(picture.data)) {
+        // A PNG or JPEG is kept as its bytes and its size, not decoded: only a view that shows it needs the
+        // pixels (EntryPictures.h).
+        const QSize natural = picture.kind == PictureKind::Other ? QSize() : rtfpict::PictureFileSize(picture.data);
+        if (natural.isValid()) {
             const EntryObjectKind kind =
                 picture.kind == PictureKind::Png ? EntryObjectKind::Png : EntryObjectKind::Jpeg;
-            qreal w = picture.width, h = picture.height;
-            if (w <= 0 && picture.scaleX != 100)
-                w = image.width() * picture.scaleX / 100.0;
-            if (h <= 0 && picture.scaleY != 100)
-                h = image.height() * picture.scaleY / 100.0;
-            Insert(rtfobj::AddObject(Document(), kind, picture.data, image, w, h));
+            const QSizeF shown =
+                rtfobj::ShownPictureSize(picture.width, picture.height, natural, picture.scaleX, picture.scaleY);
+            Insert(rtfobj::AddObject(Document(), kind, picture.data, rtfobj::PendingPicture(), shown.width(),
+                                     shown.height()));
             return;
         }
-        Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group, rtfobj::Placeholder(),
+        Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group.toByteArray(), rtfobj::Placeholder(),
                                  picture.width > 0 ? picture.width : 48, picture.height > 0 ? picture.height : 48));
     }
 
     void FlowObject(const QByteArray& group, const Picture* result, qreal width, qreal height) override
     {
-        QImage image;
-        if (result && result->kind != PictureKind::Other && image.loadFromData(result->data)) {
-            // shown as its \result picture
-        } else {
-            image = rtfobj::Placeholder();
+        // Shown as its \result picture, when that is a PNG or JPEG: not decoded here either; its bytes ride along.
+        const QSize natural =
+            result && result->kind != PictureKind::Other ? rtfpict::PictureFileSize(result->data) : QSize();
+        if (natural.isValid()) {
+            const QSizeF shown =
+                rtfobj::ShownPictureSize(width > 0 ? width : result->width, height > 0 ? height : result->height,
+                                         natural, result->scaleX, result->scaleY);
+            const QTextImageFormat format = rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group,
+                                                              rtfobj::PendingPicture(), shown.width(), shown.height());
+            Document().addResource(kEntryPictureBytesResource, QUrl(format.name() + QLatin1String(".blip")),
+                                   result->data);
+            Insert(format);
+            return;
         }
         if (width <= 0)
-            width = result && result->width > 0 ? result->width : (image.isNull() ? 48 : image.width());
+            width = result && result->width > 0 ? result->width : 48;
         if (height <= 0)
-            height = result && result->height > 0 ? result->height : (image.isNull() ? 48 : image.height());
-        Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group, image, width, height));
+            height = result && result->height > 0 ? result->height : 48;
+        Insert(rtfobj::AddObject(Document(), EntryObjectKind::KeptGroup, group, rtfobj::Placeholder(), width, height));
     }
 
     void Table(rtfparse::CollectedTable&& table) override
@@ -349,7 +359,7 @@ public:
         text.append(QLatin1String("\r\n"));
         m_paraContent = false;
     }
-    void FlowPicture(const Picture&, const QByteArray&) override { m_flowContent = m_paraContent = true; }
+    void FlowPicture(const Picture&, QByteArrayView) override { m_flowContent = m_paraContent = true; }
     void FlowObject(const QByteArray&, const Picture*, qreal, qreal) override { m_flowContent = m_paraContent = true; }
     void FlowObjectChar() override { m_flowContent = m_paraContent = true; }
     void Table(rtfparse::CollectedTable&& table) override

@@ -68,14 +68,14 @@ void TableSink::ParagraphEnd(const ParaState& para, const CharState& mark)
     m_nestTabs = 0;
 }
 
-void TableSink::PictureGroup(const rtfparse::Picture& picture, const QByteArray& group)
+void TableSink::PictureGroup(const rtfparse::Picture& picture, QByteArrayView group)
 {
     const bool inCell = InCell();
     PendingTabs(CharState{});
     m_lastParEnd = false;
     if (inCell)
-        m_cell.push_back(
-            CellEvent{CellEvent::Picture, {}, {}, {}, std::make_shared<rtfparse::Picture>(picture), group, 0, 0});
+        m_cell.push_back(CellEvent{
+            CellEvent::Picture, {}, {}, {}, std::make_shared<rtfparse::Picture>(picture), group.toByteArray(), 0, 0});
     else
         FlowPicture(picture, group);
 }

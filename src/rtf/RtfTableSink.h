@@ -57,7 +57,7 @@ public:
 
     void Text(const QString& text, const CharState& state) final;
     void ParagraphEnd(const ParaState& para, const CharState& mark) final;
-    void PictureGroup(const rtfparse::Picture& picture, const QByteArray& group) final;
+    void PictureGroup(const rtfparse::Picture& picture, QByteArrayView group) final;
     void ObjectGroup(const QByteArray& group, const rtfparse::Picture* result, qreal width, qreal height) final;
     void ObjectChar() final;
     void CellEnd(const ParaState& para, const CharState& mark) final;
@@ -69,7 +69,7 @@ protected:
     // What is not in a table, as it comes.
     virtual void FlowText(const QString& text, const CharState& state) = 0;
     virtual void FlowParagraphEnd(const ParaState& para, const CharState& mark) = 0;
-    virtual void FlowPicture(const rtfparse::Picture& picture, const QByteArray& group) = 0;
+    virtual void FlowPicture(const rtfparse::Picture& picture, QByteArrayView group) = 0;
     virtual void FlowObject(const QByteArray& group, const rtfparse::Picture* result, qreal width, qreal height) = 0;
     virtual void FlowObjectChar() {}
     // lastParaEmpty: the input ended with a paragraph end that made an empty paragraph.

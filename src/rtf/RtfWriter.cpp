@@ -2,6 +2,7 @@
 
 #include "rtf/CodePages.h"
 #include "rtf/EntryObjects.h"
+#include "rtf/PictureData.h"
 #include "rtf/RtfTable.h"
 
 #include <QBuffer>
@@ -908,7 +909,9 @@ private:
             image.save(&buffer, "PNG");
             blip = EntryObjectKind::Png;
         }
-        QSize natural = image.size();
+        QSize natural = rtfpict::PictureFileSize(bytes); // the file's own size, without decoding it
+        if (natural.isEmpty())
+            natural = image.size();
         if (natural.isEmpty()) {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
@@ -934,21 +937,7 @@ private:
         Word("picwgoal", std::max(0, Twips(w)));
         Word("pichgoal", std::max(0, Twips(h)));
         m_out.append("\r\n");
-        static const char digits[] = "0123456789abcdef";
-        const qsizetype start = m_out.size();
-        const qsizetype lines = (bytes.size() + 63) / 64;
-        m_out.resize(start + bytes.size() * 2 + lines * 2);
-        char* o = m_out.data() + start;
-        for (qsizetype i = 0; i < bytes.size(); ++i) {
-            const unsigned char b = static_cast<unsigned char>(bytes[i]);
-            *o++ = digits[b >> 4];
-            *o++ = digits[b & 15];
-            if (i % 64 == 63 || i + 1 == bytes.size()) {
-                *o++ = '\r';
-                *o++ = '\n';
-            }
-        }
-        m_out.resize(o - m_out.data());
+        rtfpict::AppendHexLines(m_out, bytes);
         Raw("}");
     }
 

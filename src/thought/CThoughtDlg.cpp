@@ -1,6 +1,7 @@
 #include "thought/CThoughtDlg.h"
 
 #include "base/CCaptionButton.h"
+#include "rtf/EntryPictures.h"
 #include "rtf/RtfReader.h"
 #include "store/CJournalStore.h"
 #include "thought/ThoughtOfTheDay.h"
@@ -119,8 +120,10 @@ void CThoughtDlg::ShowPage()
     if (m_current < 0)
         return;
     std::optional<QByteArray> memo;
-    if (ReadThemeRecord(m_programDirectory, m_themes[m_current].fileName, m_page.Key(), &memo) && memo)
+    if (ReadThemeRecord(m_programDirectory, m_themes[m_current].fileName, m_page.Key(), &memo) && memo) {
         (void)ReadRtf(*m_text->document(), *memo);
+        DecodeEntryPictures(*m_text->document()); // shown here and now
+    }
     m_text->document()->setModified(false);
     m_text->moveCursor(QTextCursor::Start);
 }

@@ -6,7 +6,9 @@
 #include "store/RestorePlan.h"
 #include "transfer/SplitZip.h"
 #include "transfer/SplitZipFiles.h"
+#include "transfer/ZipWriter.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -25,7 +28,7 @@ namespace {
 
 constexpr qint64 kPiece = 1 << 20;
 constexpr int kDeflateLevel = 6;
-constexpr zip_uint32_t kPrivateFileAttributes = (S_IFREG | 0600u) << 16; // Unix mode in the high half
+constexpr std::uint32_t kPrivateFileAttributes = (S_IFREG | 0600u) << 16; // Unix mode in the high half
 
 struct SourceFile
 {
@@ -104,41 +107,42 @@ bool Checksum(SourceFile& file)
     return true;
 }
 
-// Writes the archive into path (an existing empty file, whose mode libzip keeps). 0, an errno, or -1.
-int WriteZip(const QString& path, const std::vector<SourceFile>& files, QString* detail)
+// Writes the archive into path (an existing empty file, whose mode stays). 0, an errno, or -1.
+int WriteZip(const QString& path, const std::vector<SourceFile>& files, QString* detail,
+             const std::function<void(quint64, quint64)>& progress)
 {
-    int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!za) {
-        *detail = QStringLiteral("cannot create the archive");
-        return -1;
-    }
+    std::vector<zipwrite::Member> members;
+    quint64 total = 0;
     for (const SourceFile& file : files) {
-        zip_source_t* source = zip_source_file(za, QFile::encodeName(file.path).constData(), 0, -1);
-        if (!source) {
-            *detail = QStringLiteral("cannot read %1").arg(file.path);
-            zip_discard(za);
-            return -1;
-        }
-        const zip_int64_t index = zip_file_add(za, file.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);
+        zipwrite::Member m;
+        m.path = Native(file.path);
+        m.name = file.name.toStdString();
+        m.size = file.size;
+        m.crc = file.crc;
         // Members are private files wherever they are unpacked, whatever mode the journal's file has.
-        if (index < 0 ||
-            zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kDeflateLevel) != 0 ||
-            zip_file_set_external_attributes(za, static_cast<zip_uint64_t>(index), 0, ZIP_OPSYS_UNIX,
-                                             kPrivateFileAttributes) != 0) {
-            if (index < 0)
-                zip_source_free(source);
-            *detail = QString::fromUtf8(zip_strerror(za));
-            zip_discard(za);
-            return -1;
-        }
+        m.externalAttributes = kPrivateFileAttributes;
+        m.modified = QFileInfo(file.path).lastModified().toSecsSinceEpoch();
+        total += file.size;
+        members.push_back(std::move(m));
     }
-    if (zip_close(za) != 0) {
-        zip_error_t* error = zip_get_error(za);
-        *detail = QString::fromUtf8(zip_error_strerror(error));
-        const int system = zip_error_system_type(error) == ZIP_ET_SYS ? zip_error_code_system(error) : 0;
-        zip_discard(za);
-        return system != 0 ? system : -1;
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (fd < 0) {
+        *detail = QStringLiteral("cannot create the archive");
+        return errno != 0 ? errno : -1;
+    }
+    zipwrite::Options options;
+    options.level = kDeflateLevel;
+    if (progress)
+        options.progress = [&](std::uint64_t done) { progress(done, total); };
+    const zipwrite::Result written = zipwrite::WriteArchive(fd, members, options);
+    const int closed = ::close(fd) == 0 ? 0 : errno;
+    if (written.error != 0) {
+        *detail = QString::fromStdString(written.what);
+        return written.error;
+    }
+    if (closed != 0) {
+        *detail = QStringLiteral("cannot write the archive");
+        return closed;
     }
     return 0;
 }
@@ -389,7 +393,7 @@ BackupOutcome WriteBackup(const BackupRequest& request)
         if (fd < 0)
             return FromErrno(errno, QStringLiteral("cannot create a file in %1").arg(targetFolder));
         ::close(fd);
-        if (const int error = WriteZip(temp, files, &detail); error != 0) {
+        if (const int error = WriteZip(temp, files, &detail, request.progress); error != 0) {
             RemoveWithLeftovers(temp);
             return FromErrno(error, detail);
         }
@@ -418,7 +422,7 @@ BackupOutcome WriteBackup(const BackupRequest& request)
                 RemoveWithLeftovers(p);
         }
     } cleanup{{whole}};
-    if (const int error = WriteZip(whole, files, &detail); error != 0)
+    if (const int error = WriteZip(whole, files, &detail, request.progress); error != 0)
         return FromErrno(error, detail);
 
     BackupParts parts(request);

@@ -33,6 +33,8 @@ struct BackupRequest
     // No other backup of the journal runs (the caller holds its lock alone): the temporaries that stopped backups
     // left beside the journal and the archive (.BASE-backup-*) are removed first.
     bool removeLeftovers = false;
+    // Told, as the archive is written, how many of the journal's bytes are in it and how many there are in all.
+    std::function<void(quint64 done, quint64 total)> progress;
 };
 
 struct BackupOutcome

@@ -117,7 +117,20 @@ bool BackUpJournal(const QString& basePath, CUserPrompts& prompts, CBackupDialog
                 QStringLiteral("Part %1 of the backup: choose a folder on another disk.").arg(number), folder);
             return folder;
         };
-        const BackupOutcome outcome = WriteBackup(request);
+        BackupOutcome outcome;
+        {
+            // A journal of photos is gigabytes: the window shows how much of it is packed.
+            const std::unique_ptr<CProgressWindow> window = prompts.OpenProgress(QStringLiteral("Backing up journal"));
+            long long range = -1;
+            request.progress = [&](quint64 done, quint64 total) {
+                if (!window)
+                    return;
+                if (range != static_cast<long long>(total))
+                    window->SetProgressRange(range = static_cast<long long>(total));
+                window->SetProgressPos(static_cast<long long>(done));
+            };
+            outcome = WriteBackup(request);
+        }
         switch (outcome.code) {
         case BackupOutcome::Code::Completed: {
             const QString index = DamagedIndexOf(basePath);

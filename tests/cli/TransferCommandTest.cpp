@@ -1,8 +1,10 @@
 #include "CliRunner.h"
 #include "support/TestFiles.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -229,3 +231,47 @@ TEST_F(TransferCommandTest, AnUnreadableEntryIsToldByItsDay)
 }
 
 } // namespace
+
+namespace {
+
+QByteArray PictureFile(const char* format)
+{
+    QImage image(90, 60, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 3, y * 4, (x * y) & 255));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// The bytes of each picture of an RTF file laid out as our writer lays it: its words, a line end, its hex up to '}'.
+QList<QByteArray> PicturesIn(const QByteArray& rtf)
+{
+    QList<QByteArray> out;
+    for (qsizetype at = rtf.indexOf("{\\pict"); at >= 0; at = rtf.indexOf("{\\pict", at + 1)) {
+        const qsizetype data = rtf.indexOf("\r\n", at) + 2, end = rtf.indexOf('}', at);
+        out << QByteArray::fromHex(rtf.mid(data, end - data));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST_F(TransferCommandTest, PhotoEntriesKeepTheirPicturesByteForByteThroughImportAndExport)
+{
+    const QByteArray jpeg = PictureFile("JPG"), png = PictureFile("PNG");
+    const QString in = Out("in");
+    ASSERT_TRUE(QDir().mkpath(in));
+    ASSERT_TRUE(testfiles::WriteAll(in + "/19990101.rtf",
+                                    "{\\rtf1\\ansi A walk.\\par{\\pict\\jpegblip\\picw90\\pich60\r\n" + jpeg.toHex() +
+                                        "}\\par{\\pict\\pngblip\r\n" + png.toHex() + "} and back.\\par}"));
+    ASSERT_EQ(Cli({"import", Journal(), in + "/19990101.rtf"}).code, 0);
+    ASSERT_EQ(Cli({"export", Journal(), Out(), "--from", "19990101", "--to", "19990101"}).code, 0);
+    const QList<QByteArray> pictures = PicturesIn(testfiles::ReadAll(Out("19990101.rtf")));
+    ASSERT_EQ(pictures.size(), 2);
+    EXPECT_EQ(pictures[0], jpeg);
+    EXPECT_EQ(pictures[1], png);
+}

@@ -18,6 +18,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QDoubleSpinBox>
@@ -29,6 +30,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -758,4 +760,44 @@ TEST_F(EditorTest, PastedPiecesBreakLinesOnlyWhereTheCopyDid)
         view.ExecuteCommand(EditUndo);
         ASSERT_EQ(EntryPlainText(text), "one\r\ntwo");
     }
+}
+
+// A picture the view shows at its shown size (or not yet at all) is copied whole: another program pastes the
+// picture itself.
+TEST_F(EditorTest, ACopiedPictureIsTheWholePicture)
+{
+    QImage photo(640, 480, QImage::Format_RGB32);
+    photo.fill(qRgb(30, 160, 90));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPG");
+    ASSERT_TRUE(ReadRtf(text, "{\\rtf1\\ansi {\\pict\\jpegblip\\picwgoal960\\pichgoal720\r\n" + jpeg.toHex() + "}}"));
+    ASSERT_EQ(EntryPicturesToDecode(text).size(), 1) << "not decoded yet";
+    view.ExecuteCommand(EditSelectAll);
+    view.ExecuteCommand(EditCopy);
+    const QMimeData* mime = QGuiApplication::clipboard()->mimeData();
+    EXPECT_TRUE(mime->data("text/rtf").contains(jpeg.left(64).toHex())) << mime->data("text/rtf").left(600).constData();
+
+    // The ODF copy holds the picture at its own size (read with unzip, when it is there).
+    if (!QFile::exists("/usr/bin/unzip"))
+        GTEST_SKIP() << "unzip is not installed";
+    QTemporaryDir dir;
+    const QString odt = dir.filePath("copy.odt");
+    QFile out(odt);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(mime->data("application/vnd.oasis.opendocument.text"));
+    out.close();
+    QProcess list;
+    list.start("/usr/bin/unzip", {"-Z1", odt});
+    ASSERT_TRUE(list.waitForFinished());
+    QString picture;
+    for (const QString& name : QString::fromUtf8(list.readAllStandardOutput()).split('\n'))
+        if (name.startsWith("Pictures/"))
+            picture = name.trimmed();
+    ASSERT_FALSE(picture.isEmpty());
+    QProcess extract;
+    extract.start("/usr/bin/unzip", {"-p", odt, picture});
+    ASSERT_TRUE(extract.waitForFinished());
+    EXPECT_EQ(QImage::fromData(extract.readAllStandardOutput()).size(), QSize(640, 480));
 }

@@ -7,7 +7,10 @@
 #include "editor/EditorCommands.h"
 #include "editor/EntryFonts.h"
 #include "editor/EntryNavigation.h"
+#include "editor/EntryPictureLoader.h"
+#include "rtf/EntryPictures.h"
 #include "rtf/EntryText.h"
+#include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
 #include "store/JournalHeader.h"
@@ -16,7 +19,9 @@
 #include "support/TestFiles.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QBuffer>
 #include <QFontMetricsF>
+#include <QImage>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +30,9 @@
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QUrl>
+
+#include <tuple>
 
 #include <gtest/gtest.h>
 
@@ -369,6 +377,64 @@ TEST_F(JournalViewTest, ViewOutlivesItsDocument)
     view->ExecuteCommand(NextDay);
     view->ExecuteCommand(Calendar);
     EXPECT_EQ(view->Document(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray PhotoRtf(const QString& text, QRgb color)
+{
+    QImage photo(800, 400, QImage::Format_RGB32);
+    photo.fill(color);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    photo.save(&buffer, "JPG");
+    return "{\\rtf1\\ansi " + text.toLatin1() + "\\par{\\pict\\jpegblip\\picwgoal3000\\pichgoal1500\r\n" +
+           jpeg.toHex() + "}\\par}";
+}
+
+TEST_F(JournalViewTest, APhotoDayShowsItsTextAtOnceAndItsPictureWhenDecoded)
+{
+    for (const auto& [day, text, color] :
+         {std::tuple{kMay3, "third", qRgb(200, 0, 0)}, std::tuple{kMay7, "seventh", qRgb(0, 0, 200)}}) {
+        ASSERT_TRUE(doc->GoToDay(day, prompts));
+        QTextCursor cursor(doc->Editor());
+        ASSERT_TRUE(InsertRtf(cursor, PhotoRtf(QString::fromLatin1(text), color)));
+        ASSERT_TRUE(doc->SaveEntry(CJournalDoc::TableUse::OpenHere, nullptr));
+    }
+    ASSERT_TRUE(doc->GoToDay(kMay5, prompts));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Pictures()->Idle(); }));
+
+    // The text is there as the day is; the picture is a box of its size until the worker has decoded it.
+    ASSERT_TRUE(doc->GoToDay(kMay3, prompts));
+    EXPECT_TRUE(Shown().startsWith("third"));
+    ASSERT_EQ(EntryPicturesToDecode(*doc->Editor()).size(), 1);
+    const QString name = EntryPicturesToDecode(*doc->Editor())[0].name;
+    // Moving on before that drops the work: only the day in view gets its picture.
+    ASSERT_TRUE(doc->GoToDay(kMay7, prompts));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->Pictures()->Idle(); }));
+    EXPECT_TRUE(EntryPicturesToDecode(*doc->Editor()).isEmpty());
+    QImage shown;
+    for (QTextBlock block = doc->Editor()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().isImageFormat())
+                shown = doc->Editor()
+                            ->resource(QTextDocument::ImageResource,
+                                       QUrl(it.fragment().charFormat().toImageFormat().name()))
+                            .value<QImage>();
+    EXPECT_EQ(shown.size(), QSize(200, 100) * view->devicePixelRatioF()) << "decoded at the size it is shown";
+    EXPECT_NEAR(qBlue(shown.pixel(100, 50)), 200, 8);
+    EXPECT_FALSE(doc->Editor()->resource(QTextDocument::ImageResource, QUrl(name)).isValid());
+
+    // The same day read again (after a save, a search) shows its picture as soon as the event loop is back, with
+    // nothing to decode.
+    ASSERT_TRUE(doc->LoadEntry(CJournalDoc::TableUse::OpenHere));
+    EXPECT_FALSE(EntryPicturesToDecode(*doc->Editor()).isEmpty()) << "the text comes first";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(EntryPicturesToDecode(*doc->Editor()).isEmpty());
+    EXPECT_TRUE(view->Pictures()->Idle());
 }
 
 } // namespace

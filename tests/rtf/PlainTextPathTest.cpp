@@ -153,3 +153,25 @@ TEST(PlainTextPathTest, OurWritersOutputOfRandomEntries)
 }
 
 } // namespace
+
+namespace {
+
+// A picture's hex is skipped in wide loads: the group's end, and the braces and words inside it, are found at any
+// place within a load, and what follows is read.
+TEST(PlainTextPathTest, PicturesAreSkippedWhereverTheirGroupsEnd)
+{
+    for (int digits = 0; digits < 70; ++digits) {
+        const QByteArray hex = QByteArray("0123456789abcdef").repeated(5).left(digits);
+        for (const QByteArray& inside : {QByteArray(), QByteArray("{\\*\\blipuid 00ff}"), QByteArray("\\{\\}\\\\")}) {
+            const QByteArray rtf =
+                "{\\rtf1\\ansi Before {\\pict\\pngblip " + hex + inside + hex + "}after {\\b bold}.\\par}";
+            ExpectSameText(rtf, rtf.left(60).toStdString());
+            EXPECT_TRUE(Quick(rtf));
+            EXPECT_EQ(ScanRtfPlainText(rtf), "Before after bold.") << digits;
+        }
+    }
+    // A picture that never ends is the reader's: a broken entry either way.
+    ExpectSameText("{\\rtf1\\ansi Before {\\pict\\pngblip " + QByteArray(100, 'a'), "unended");
+}
+
+} // namespace

@@ -160,6 +160,22 @@ TEST(MemoScramble, ChangesEveryByteAndUndoesItself)
     }
     const QByteArray rtf = "{\\rtf1\\ansi Caf\\'e9}";
     EXPECT_EQ(ScrambleMemo(ScrambleMemo(rtf)), rtf);
+    // Words at a time over long memos: the same as byte by byte at every length and start.
+    QByteArray memo(100, '\0');
+    for (int i = 0; i < memo.size(); ++i)
+        memo[i] = static_cast<char>(i * 37);
+    for (int start : {0, 1, 5})
+        for (int length : {0, 1, 31, 32, 33, 63, 64, 95}) {
+            QByteArray wide = memo;
+            ScrambleMemo(wide.data() + start, static_cast<std::size_t>(length));
+            for (int i = 0; i < memo.size(); ++i) {
+                const bool inside = i >= start && i < start + length;
+                ASSERT_EQ(static_cast<std::uint8_t>(wide[i]), inside
+                                                                  ? ScrambleMemoByte(static_cast<std::uint8_t>(memo[i]))
+                                                                  : static_cast<std::uint8_t>(memo[i]))
+                    << start << " " << length << " " << i;
+            }
+        }
     EXPECT_EQ(UnscrambleOldMemo(ScrambleOldMemo(rtf)), rtf);
     EXPECT_EQ(static_cast<std::uint8_t>(ScrambleOldMemo("A")[0]), 'A' + kOldMemoAddend);
 }

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -70,6 +72,14 @@ TEST_F(BackupTest, HoldsTheJournalsFilesAndNothingElseOfItsName)
     m_prompts.PlanFileName(m_dir.filePath("Backup.dat"));
     ASSERT_TRUE(BackUpJournal(m_base, m_prompts, m_dialogs));
     EXPECT_EQ(m_prompts.MessageTexts(), QStringList{"Backup completed"});
+    // The packing went by in a progress window, from nothing to all of the journal's bytes, and it is gone.
+    ASSERT_EQ(m_prompts.Progress().size(), 1u);
+    const auto& progress = *m_prompts.Progress()[0];
+    EXPECT_EQ(progress.caption, "Backing up journal");
+    ASSERT_FALSE(progress.positions.empty());
+    EXPECT_EQ(progress.positions.back(), progress.total);
+    EXPECT_TRUE(std::is_sorted(progress.positions.begin(), progress.positions.end()));
+    EXPECT_TRUE(progress.closed);
 
     const QString archive = m_dir.filePath("Backup.zip");
     ASSERT_TRUE(QFileInfo::exists(archive));

@@ -100,9 +100,13 @@ TEST_F(RebuildIndexTest, PacksAfterTheBackupWhateverItsOutcome)
             m_prompts.PlanFileName(m_base + ".zip");
         RebuildIndex(*m_doc, m_prompts, m_dialogs);
         EXPECT_EQ(m_dialogs.calls, round.answer == CUserPrompts::Answer::Yes ? 1 : 0);
-        ASSERT_EQ(m_prompts.Progress().size(), 1u);
-        EXPECT_EQ(m_prompts.Progress()[0]->caption, "Packing Journal Files...");
-        EXPECT_EQ(m_prompts.Progress()[0]->total, 2);
+        // A backup made shows its own window first.
+        ASSERT_EQ(m_prompts.Progress().size(), round.choice ? 2u : 1u);
+        if (round.choice) {
+            EXPECT_EQ(m_prompts.Progress()[0]->caption, "Backing up journal");
+        }
+        EXPECT_EQ(m_prompts.Progress().back()->caption, "Packing Journal Files...");
+        EXPECT_EQ(m_prompts.Progress().back()->total, 2);
         const auto after = Entries();
         EXPECT_EQ(after.first, 40u); // the 20 deleted records are gone
         EXPECT_EQ(after.second, m_entries.second);
