@@ -28,6 +28,7 @@
 #include "transfer/QtForeignTransferDialogs.h"
 #include "transfer/QtTransferDialogs.h"
 
+#include <QEvent>
 #include <QFileInfo>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -37,7 +38,34 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 
+#include <functional>
+
 namespace {
+
+// Calls then once, from the event loop, after the first paint of the widget it watches.
+class AfterFirstPaint : public QObject
+{
+public:
+    AfterFirstPaint(QWidget* widget, std::function<void()> then) : QObject(widget), m_then(std::move(then))
+    {
+        widget->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done) {
+            m_done = true;
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, parent(), m_then);
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+    bool m_done = false;
+};
 
 class CJournalDocWindow : public CJournalWindowContent
 {
@@ -297,8 +325,20 @@ private:
 
     void ApplySpellingSetting()
     {
-        SpellChecker* checker =
-            m_spellingAsYouType && m_spellingAsYouType() ? SpellChecker::Shared(ProgramDirectory()) : nullptr;
+        const bool wanted = m_spellingAsYouType && m_spellingAsYouType();
+        // The dictionary is loaded once the entry has been shown: the first window does not wait for it, nor
+        // carry it before it is seen.
+        if (wanted && m_doc && m_view && !m_shown) {
+            if (!m_waitingForPaint) {
+                m_waitingForPaint = true;
+                new AfterFirstPaint(m_view->viewport(), [this] {
+                    m_shown = true;
+                    ApplySpellingSetting();
+                });
+            }
+            return;
+        }
+        SpellChecker* checker = wanted ? SpellChecker::Shared(ProgramDirectory()) : nullptr;
         if (!checker || !m_doc) {
             delete m_highlighter;
             return;
@@ -386,6 +426,8 @@ private:
     std::function<bool()> m_spellingAsYouType;
     std::function<bool()> m_recoveryCopies;
     QPointer<SpellHighlighter> m_highlighter;
+    bool m_shown = false;           // the entry has been painted once
+    bool m_waitingForPaint = false; // for that first paint, to load the dictionary after it
     QtLocateDialogs m_locateDialogs;
     QtTransferDialogs m_transferDialogs;
     QtForeignTransferDialogs m_foreignDialogs;

@@ -86,7 +86,8 @@ protected:
             return kExitCannotSearch;
         long long hits = 0;
         const LocateScanCounts counts = ScanEntries(
-            *table, LocateMatcher(m_criteria), RangeOf(m_criteria), {}, [&](const QString& key, const QString& text) {
+            *table, LocateMatcher(m_criteria), RangeOf(m_criteria), {},
+            [&](const QString& key, const QString& text) {
                 QString day;
                 FormatDisplayDate(day, key, kSearchResultDisplayFormat);
                 QString snippet = ContextSnippet(text);
@@ -95,7 +96,8 @@ protected:
                 io.Print(key + QLatin1Char('\t') + day + QLatin1Char('\t') + snippet);
                 ++hits;
                 return true;
-            });
+            },
+            LocateWorkers());
         if (!counts.status.ok()) {
             (void)Failed(counts.status, io);
             return kExitCannotSearch;

@@ -3,12 +3,18 @@
 #include "cli/CliPrompts.h"
 #include "dates/DateText.h"
 #include "rtf/EntryText.h"
+#include "rtf/RtfPlainTextScan.h"
 #include "rtf/RtfReader.h"
 #include "store/CJournalStore.h"
 #include "store/DamagedEntries.h"
+#include "store/EntriesTable.h"
+#include "store/MemoCipher.h"
+#include "store/MemoScramble.h"
 #include "store/SyncFiles.h"
 
 #include <QFileInfo>
+
+#include <cctype>
 
 namespace {
 
@@ -73,7 +79,61 @@ protected:
     }
 };
 
-// list PATH [--from DATE] [--to DATE]: one line per filled day, its key and the first line of its text.
+// The bytes of a plain memo list reads first: the RTF header and the first paragraph of most entries.
+constexpr std::size_t kFirstLineBytes = 1024;
+// Closes every group the scan can hold open.
+constexpr int kMostGroups = 256;
+
+QString FirstLine(const QString& text)
+{
+    const auto end = std::find_if(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+    return text.first(end - text.begin());
+}
+
+// The first line of the text of an entry's RTF from its first bytes only: the RTF up to a paragraph mark that ends
+// a line, closed there, scanned as the whole would be. Nothing when the start cannot tell (no such mark, or
+// something the quick scan leaves to the reader, or binary data that may hold anything).
+std::optional<QString> FirstLineOfStart(const QByteArray& start)
+{
+    if (!LooksLikeRtf(start) || start.contains("\\bin"))
+        return std::nullopt;
+    constexpr int kMostTries = 4;
+    qsizetype at = start.indexOf("\\par");
+    for (int tries = 0; at >= 0 && tries < kMostTries; at = start.indexOf("\\par", at + 1)) {
+        const qsizetype after = at + 4;
+        if (after >= start.size())
+            break; // it may go on as \pard
+        const unsigned char next = static_cast<unsigned char>(start[after]);
+        if (std::isalnum(next) || next == '-')
+            continue; // another word, or a parameter
+        qsizetype escapes = 0;
+        while (at - escapes > 0 && start[at - escapes - 1] == '\\')
+            ++escapes;
+        if (escapes % 2 == 1)
+            continue; // the text "\par", after a backslash of the text
+        ++tries;
+        // Something after the mark, so that it counts as a line end and not as the document's last.
+        const QByteArray cut = start.left(after) + " x" + QByteArray(kMostGroups, '}');
+        QString text;
+        if (!QuickScanRtfPlainText(cut, text))
+            return std::nullopt;
+        if (text.contains(u'\r') || text.contains(u'\n'))
+            return FirstLine(text);
+        // The mark was in a group that holds no text: the next one.
+    }
+    return std::nullopt;
+}
+
+// The text list shows of a memo that has been read whole.
+QString ListTextOf(const QByteArray& memo)
+{
+    if (LooksLikeRtf(memo))
+        return ScanRtfPlainText(memo); // the reader's plain text, found quickly
+    return DecodeTextFileBytes(memo);
+}
+
+// list PATH [--from DATE] [--to DATE]: one line per filled day, its key and the first line of its text. A plain
+// memo is read only as far as its first line needs; an encrypted one is opened whole.
 class ListCommand : public JournalCommand
 {
 public:
@@ -113,9 +173,29 @@ protected:
             return kExitFailure;
         xbase::Status failure;
         DamagedEntries damaged;
+        const bool plain = table->JournalKey() == nullptr;
+        const xbase::Field entry = table->EntryField();
         const xbase::Status walked = table->Walk(
             [&](const QString& key) {
-                auto memo = table->CurrentEntry();
+                std::optional<xbase::Result<QByteArray>> read;
+                if (plain) {
+                    auto start = table->Table().MemoReadPrefix(entry, kFirstLineBytes);
+                    if (!start) {
+                        failure = start.status();
+                        return false;
+                    }
+                    QByteArray bytes(start->bytes.data(), qsizetype(start->bytes.size()));
+                    if (bytes.size() == qsizetype(start->length)) {
+                        read = EntriesTable::DecodeMemo(std::move(bytes), key, nullptr);
+                    } else if (!IsEncryptedMemo(bytes)) {
+                        ScrambleMemo(bytes.data(), std::size_t(bytes.size()));
+                        if (const std::optional<QString> line = FirstLineOfStart(bytes)) {
+                            io.Print(key + QLatin1Char(' ') + *line);
+                            return true;
+                        }
+                    }
+                }
+                const xbase::Result<QByteArray> memo = read ? std::move(*read) : table->CurrentEntry();
                 if (!memo && IsDamaged(memo.status())) {
                     damaged.Add(key);
                     return true;
@@ -124,10 +204,7 @@ protected:
                     failure = memo.status();
                     return false;
                 }
-                const QString text = EntryTextOf(*memo);
-                const auto end =
-                    std::find_if(text.begin(), text.end(), [](QChar c) { return c == u'\r' || c == u'\n'; });
-                io.Print(key + QLatin1Char(' ') + text.first(end - text.begin()));
+                io.Print(key + QLatin1Char(' ') + FirstLine(ListTextOf(*memo)));
                 return true;
             },
             m_from, m_to);

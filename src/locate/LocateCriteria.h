@@ -34,7 +34,7 @@ inline constexpr int kMaxCriteriaChars = 299;
 QStringList SplitSearchWords(const QString& text);
 
 // The criteria made ready for testing many entries: the words split, the texts cut to their working length and,
-// without match case, everything folded to one case.
+// without match case, folded to one case (an entry's text is folded as it is compared, never copied).
 class LocateMatcher
 {
 public:

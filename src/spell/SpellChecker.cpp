@@ -66,16 +66,20 @@ bool SpellChecker::IsCorrect(const QString& word) const
 
 QStringList SpellChecker::Suggestions(const QString& word) const
 {
-    QStringList list;
     if (!m_hunspell)
-        return list;
+        return {};
+    // Suggesting is by far the dearest thing the dictionary does; a word met again gets the same list.
+    if (const auto known = m_suggestions.constFind(word); known != m_suggestions.cend())
+        return *known;
+    QStringList list;
     const QByteArray bytes = m_encoder->encode(DictionaryForm(word));
     if (m_encoder->hasError()) {
         m_encoder->resetState();
-        return list;
+    } else {
+        for (const std::string& s : m_hunspell->suggest(bytes.toStdString()))
+            list.append(m_decoder->decode(QByteArray::fromStdString(s)));
     }
-    for (const std::string& s : m_hunspell->suggest(bytes.toStdString()))
-        list.append(m_decoder->decode(QByteArray::fromStdString(s)));
+    m_suggestions.insert(word, list);
     return list;
 }
 
@@ -100,6 +104,7 @@ void SpellChecker::AddWord(const QString& word)
         return;
     }
     m_hunspell->add(bytes.toStdString());
+    m_suggestions.clear(); // the new word may be suggested now
 }
 
 SpellChecker* SpellChecker::Shared(const QString& programDirectory)

@@ -2,6 +2,7 @@
 
 #include "spell/SpellDictionaries.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -28,6 +29,7 @@ public:
     // Whether the word (as it stands in the text) is spelled right; a word the dictionary's encoding cannot hold is
     // wrong.
     bool IsCorrect(const QString& word) const;
+    // What the dictionary suggests for the word, asked once per distinct word (until a word is added).
     QStringList Suggestions(const QString& word) const;
     // The words of a plain text (paragraphs separated by CR LF, CR or LF) that are not spelled right, in order,
     // each occurrence.
@@ -44,4 +46,5 @@ private:
     std::unique_ptr<Hunspell> m_hunspell;
     std::unique_ptr<QStringEncoder> m_encoder;
     std::unique_ptr<QStringDecoder> m_decoder;
+    mutable QHash<QString, QStringList> m_suggestions;
 };

@@ -50,8 +50,12 @@ QString CPleaseWaitDlg::Line2() const
 
 bool CPleaseWaitDlg::UpdateWaitText(const QString& text)
 {
-    if (m_state.SetText(text))
+    // Painting a new text costs a trip to the display: it is shown when the last one has been up a while, often
+    // enough to read. Input goes through at every call, so that a cancel counts at once.
+    if ((!m_shown.isValid() || m_shown.elapsed() >= kTextEveryMs) && m_state.SetText(text)) {
         m_line2->setText(text);
+        m_shown.start();
+    }
     QApplication::processEvents();
     if (m_state.TakeCancelReport())
         ReportCancel();

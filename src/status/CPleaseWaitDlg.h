@@ -3,6 +3,8 @@
 #include "status/CModelessStatusDlg.h"
 #include "status/CWaitState.h"
 
+#include <QElapsedTimer>
+
 class CUserPrompts;
 class QLabel;
 class QPushButton;
@@ -22,8 +24,8 @@ public:
     QString Line1() const;
     QString Line2() const;
 
-    // Shows text in line 2, lets every pending event through, reports a cancel once with "Operation cancelled."
-    // and returns whether the user has cancelled.
+    // Shows text in line 2 (when the one there has been shown for 100 ms), lets every pending event through, reports a
+    // cancel once with "Operation cancelled." and returns whether the user has cancelled.
     bool UpdateWaitText(const QString& text);
     bool Cancelled() const { return m_state.Cancelled(); }
     QPushButton* CancelButton() const { return m_cancel; }
@@ -34,8 +36,11 @@ public:
 private:
     void ReportCancel();
 
+    static constexpr qint64 kTextEveryMs = 100;
+
     CUserPrompts* m_prompts;
     CWaitState m_state;
+    QElapsedTimer m_shown; // since the text in line 2 was shown
     QLabel* m_line1;
     QLabel* m_line2;
     QPushButton* m_cancel;

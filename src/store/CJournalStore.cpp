@@ -17,10 +17,13 @@
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <time.h>
 
 #include <sodium.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -75,6 +78,16 @@ QString DayText(const QString& key)
     return day;
 }
 
+// The clock the file system takes a file's times from when it does not need a fine one.
+std::int64_t CoarseNowNs()
+{
+    struct timespec now
+    {
+    };
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    return std::int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+}
+
 } // namespace
 
 struct CJournalStore::Saved
@@ -89,9 +102,7 @@ CJournalStore::CJournalStore(CUserPrompts& prompts) : m_prompts(prompts) {}
 
 CJournalStore::~CJournalStore()
 {
-    if (m_entries)
-        (void)m_entries->Close();
-    m_entries.reset();
+    (void)CloseEntriesTable();
     ReleaseJournal();
     SetKeys(nullptr);
 }
@@ -489,10 +500,121 @@ bool CJournalStore::TakeJournal()
     // A staged copy of a switch that the header does not name was never finished: it goes.
     if (const QString staging = m_basePath + QLatin1String(kSwitchingSuffix); AnyTableFile(staging))
         WipeTableFiles(staging);
+    const bool unchanged = UnchangedSinceCleanClose();
+    MarkTaken(); // before anything is written
+    m_checkedWhole = false;
     // A journal of an earlier format is checked by its conversion, which writes every entry afresh.
-    if (IsCurrentFormat() && CheckSyncState() && CheckPresence() && CheckJournal())
+    if (!IsCurrentFormat() || !CheckSyncState() || !CheckPresence())
+        return true;
+    if (unchanged) {
+        m_writesRefused = false;
+        m_damageReport.clear();
+        CompactIfWasteful();
+        return true;
+    }
+    m_checkedWhole = true;
+    if (CheckJournal())
         CompactIfWasteful();
     return true;
+}
+
+JournalStamps CJournalStore::StampJournal() const
+{
+    return {StampFile(HeaderFilePath()), StampFile(m_files.PathOf(kTableExtension)),
+            StampFile(m_files.PathOf(kMemoExtension)), StampFile(m_files.PathOf(kIndexExtension))};
+}
+
+// As SQLite decides on a hot journal: only a mark of a clean close, over files unchanged since in size, times and
+// identity, lets the check go. A restored, copied or synced journal, or one a writer left without closing, is
+// checked whole.
+bool CJournalStore::UnchangedSinceCleanClose()
+{
+    m_memoSpace.reset();
+    const std::optional<QByteArray> contents = m_lock.ReadContents();
+    if (!contents)
+        return false;
+    const std::optional<WriterMark> mark = ParseWriterMark(*contents);
+    if (!mark || !mark->closed)
+        return false;
+    const JournalStamps now = StampJournal();
+    if (now != mark->files || !std::all_of(now.begin(), now.end(), [](const FileStamp& file) { return file.exists; }))
+        return false;
+    const FileStamp& memo = now[2];
+    if (std::uint64_t(memo.size) == mark->memoFileBytes && mark->memoLiveBytes <= mark->memoFileBytes)
+        m_memoSpace = KnownSpace{{mark->memoFileBytes, mark->memoLiveBytes}, memo.inode, memo.device};
+    return true;
+}
+
+void CJournalStore::MarkTaken()
+{
+    // Synced: once a write may follow, the clean close before it must not be what a crash leaves.
+    (void)m_lock.WriteContents(FormatWriterMark(WriterMark{}), true);
+}
+
+void CJournalStore::MarkClosed()
+{
+    // A damaged journal, one of an earlier format or one with a table still open stays marked taken: the next
+    // writer checks it.
+    if (m_writesRefused || !IsCurrentFormat() || m_entries)
+        return;
+    const std::optional<xbase::Table::MemoSpace> space = KnownMemoSpace();
+    if (!space)
+        return;
+    WriterMark mark;
+    mark.closed = true;
+    mark.files = StampJournal();
+    mark.memoFileBytes = space->fileBytes;
+    mark.memoLiveBytes = space->liveBytes;
+    if (std::uint64_t(mark.files[2].size) != space->fileBytes)
+        return;
+    // A file written again within the tick of a coarse file system clock in which it was last written keeps its
+    // times: the mark is made only once that tick has passed, so that any later write shows. It is a wait of a
+    // tick at most, and none where the file system gives a file that was looked at a fine time of its own.
+    std::int64_t newest = 0;
+    for (const FileStamp& f : mark.files)
+        newest = std::max({newest, f.mtimeNs, f.ctimeNs});
+    constexpr int kMostWaits = 50;
+    for (int waits = 0; CoarseNowNs() <= newest; ++waits) {
+        if (waits == kMostWaits)
+            return; // a clock that does not move on (or files from the future): left marked taken
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Not synced: a crash that loses it leaves the mark of the taking, which only costs a check.
+    (void)m_lock.WriteContents(FormatWriterMark(mark), false);
+}
+
+std::optional<xbase::Table::MemoSpace> CJournalStore::KnownMemoSpace() const
+{
+    if (!m_memoSpace)
+        return std::nullopt;
+    const FileStamp memo = StampFile(m_files.PathOf(kMemoExtension));
+    if (!memo.exists || memo.inode != m_memoSpace->inode || memo.device != m_memoSpace->device ||
+        std::uint64_t(memo.size) != m_memoSpace->space.fileBytes)
+        return std::nullopt;
+    return m_memoSpace->space;
+}
+
+void CJournalStore::RememberMemoSpace(const xbase::Table::MemoSpace& space)
+{
+    const FileStamp memo = StampFile(m_files.PathOf(kMemoExtension));
+    m_memoSpace.reset();
+    if (memo.exists && std::uint64_t(memo.size) == space.fileBytes)
+        m_memoSpace = KnownSpace{space, memo.inode, memo.device};
+}
+
+// New memos go to the end of the memo file: what they take is added to both figures, what the memos they
+// replace gave up is taken from the live bytes.
+void CJournalStore::TallyMemoWrites(const xbase::Table::MemoTally& tally)
+{
+    if (!m_memoSpace)
+        return;
+    xbase::Table::MemoSpace& space = m_memoSpace->space;
+    if (!tally.exact || tally.released > space.liveBytes + tally.written) {
+        m_memoSpace.reset();
+        return;
+    }
+    space.fileBytes += tally.written;
+    space.liveBytes = space.liveBytes + tally.written - tally.released;
 }
 
 bool CJournalStore::TakeLock()
@@ -626,6 +748,7 @@ bool CJournalStore::RepairJournal(CProgressWindow* progress)
     }
     (*opened)->SetJournalKey(JournalKey());
     EntriesTable::RepairReport report;
+    m_memoSpace.reset(); // the repair writes the memo file afresh
     const xbase::Status repaired = (*opened)->Repair(m_basePath, old.keys, &report, progress);
     const xbase::Status closed = (*opened)->Close();
     if (!repaired || !closed) {
@@ -721,6 +844,7 @@ void CJournalStore::ReleaseJournal()
     if (!m_lock.IsHeld())
         return;
     CompactIfWasteful();
+    MarkClosed();
     m_presence.Withdraw();
     m_lock.Release();
 }
@@ -733,17 +857,35 @@ void CJournalStore::CompactIfWasteful()
     if (m_writesRefused || !IsCurrentFormat())
         return;
     const bool wasOpen = m_entries != nullptr;
-    if (!OpenEntriesTable())
-        return;
-    xbase::Table& table = m_entries->Table();
-    const auto space = table.MeasureMemoSpace();
-    if (space && space->fileBytes - std::min(space->liveBytes, space->fileBytes) > space->fileBytes / 2) {
+    // The space kept up to date since it was last measured, when the memo file is still the one measured: the
+    // measure walks every record.
+    std::optional<xbase::Table::MemoSpace> space = KnownMemoSpace();
+    std::optional<xbase::Table::MemoSpace> measured;
+    if (!space) {
+        if (!OpenEntriesTable())
+            return;
+        if (auto m = m_entries->Table().MeasureMemoSpace())
+            space = measured = *m;
+    }
+    if (space && space->fileBytes - std::min(space->liveBytes, space->fileBytes) > space->fileBytes / 2 &&
+        OpenEntriesTable()) {
+        xbase::Table& table = m_entries->Table();
         (void)table.MemoCompress();
         if (auto tag = table.TagByName("DATE"))
             (void)table.SelectTag(*tag);
+        measured.reset();
+        if (auto m = table.MeasureMemoSpace())
+            measured = *m;
     }
-    if (!wasOpen)
-        (void)CloseEntriesTable();
+    if (wasOpen) {
+        // What the open table has written is in the measure and would be counted again at its close.
+        if (measured)
+            m_memoSpace.reset();
+        return;
+    }
+    (void)CloseEntriesTable();
+    if (measured)
+        RememberMemoSpace(*measured);
 }
 
 bool CJournalStore::CloseEntriesTable()
@@ -751,6 +893,7 @@ bool CJournalStore::CloseEntriesTable()
     if (!m_entries)
         return true;
     m_tableStatus = m_entries->Close();
+    TallyMemoWrites(m_entries->Table().MemoWrites());
     m_entries.reset();
     if (m_tableStatus.ok())
         StampIfChanged();

@@ -7,12 +7,15 @@
 #include "store/JournalKey.h"
 #include "store/JournalLock.h"
 #include "store/JournalPresence.h"
+#include "store/WriterMark.h"
 
 #include <QMap>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class CProgressWindow;
 class CUserPrompts;
@@ -110,8 +113,12 @@ public:
     // file that is more than half dead space is compacted. A journal another writer holds is refused with the
     // message that names it ("The journal is open in Quillora; close it there first." or "... being changed by
     // quillora-cli ..."). Damage is reported with the days concerned and "Repair it now?": Yes repairs it, No
-    // keeps the journal taken with writes refused (WritesRefused) until RepairJournal.
+    // keeps the journal taken with writes refused (WritesRefused) until RepairJournal. The check and the measure of
+    // the memo file are skipped for a journal whose files are as the last writer's clean close left them (the
+    // writer's mark in the lock file, WriterMark.h); anything else is checked whole.
     [[nodiscard]] bool TakeJournal();
+    // Whether the last TakeJournal checked the journal whole (false: it was as its last writer left it).
+    bool CheckedWhole() const { return m_checkedWhole; }
     // Damage found when the journal was taken and not repaired: the entries table then opens read-only.
     bool WritesRefused() const { return m_writesRefused; }
     // The report of that damage, without the question (empty when none).
@@ -122,7 +129,8 @@ public:
     // what it did; false, with the reason told, when it failed. A record whose DATE is no day gets the day the old
     // index held for it, or its text goes to RecoveredEntryPath, and the user is asked for a day to put it on.
     [[nodiscard]] bool RepairJournal(CProgressWindow* progress = nullptr);
-    // Compacts the memo file as TakeJournal does, then lets the journal go. Nothing when it is not held.
+    // Compacts the memo file as TakeJournal does, marks the journal closed cleanly, then lets the journal go.
+    // Nothing when it is not held.
     void ReleaseJournal();
     bool HoldsJournal() const { return m_lock.IsHeld(); }
 
@@ -208,6 +216,17 @@ private:
     };
     OldIndex ReadOldIndex() const;
     void OfferRecoveredEntry(std::uint32_t record);
+    // The writer's mark: whether the journal is as the last clean close left it (its memo space then known), and
+    // the marks of a writer's taking and of its clean close.
+    JournalStamps StampJournal() const;
+    bool UnchangedSinceCleanClose();
+    void MarkTaken();
+    void MarkClosed();
+    // The memo file's space as measured or kept up to date since, while the memo file is the one it was measured
+    // on; nothing when it must be measured.
+    std::optional<xbase::Table::MemoSpace> KnownMemoSpace() const;
+    void RememberMemoSpace(const xbase::Table::MemoSpace& space);
+    void TallyMemoWrites(const xbase::Table::MemoTally& tally);
     void ReportRepairs(const xbase::OpenRepairs& repairs);
     bool CheckSyncState();
     bool CheckPresence();
@@ -230,4 +249,12 @@ private:
     JournalPresence m_presence;
     QString m_tableFilesBefore; // sizes and times of the DBF and FPT when the table was opened for writing
     QString m_damageReport;
+    bool m_checkedWhole = false;
+    struct KnownSpace
+    {
+        xbase::Table::MemoSpace space;
+        std::uint64_t inode = 0; // of the memo file it is the space of
+        std::uint64_t device = 0;
+    };
+    std::optional<KnownSpace> m_memoSpace;
 };

@@ -162,3 +162,43 @@ void JournalLock::Release()
     m_fd = -1;
     m_path.clear();
 }
+
+std::optional<QByteArray> JournalLock::ReadContents() const
+{
+    if (m_fd < 0)
+        return std::nullopt;
+    // A mark is a few hundred bytes; anything much longer is not one.
+    constexpr qsizetype kMost = 4096;
+    QByteArray bytes(kMost + 1, '\0');
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::pread(m_fd, bytes.data() + got, std::size_t(bytes.size() - got), got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    return bytes;
+}
+
+bool JournalLock::WriteContents(const QByteArray& bytes, bool durable)
+{
+    if (m_fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::pwrite(m_fd, bytes.constData() + done, std::size_t(bytes.size() - done), done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += n;
+    }
+    if (::ftruncate(m_fd, bytes.size()) != 0)
+        return false;
+    return !durable || ::fdatasync(m_fd) == 0;
+}

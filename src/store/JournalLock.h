@@ -1,13 +1,17 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <optional>
 
 // The lock of a journal's one writer: an exclusive open-file-description lock on its lock file (base.LCK beside
 // the header), held by the program from opening the journal to closing it and by a writing command of
 // quillora-cli for its run. The file is created 0600 on first use and never renamed or replaced; readers take no
 // journal lock. Besides the writer's lock on byte 0, the holder marks what it is (byte 1: the program, byte 2:
 // quillora-cli), so that a refused writer can say who has the journal. A backup, which must hold writers off but
-// not other backups, takes a shared lock on byte 0 instead.
+// not other backups, takes a shared lock on byte 0 instead. What the file holds is the writer's mark
+// (WriterMark.h), read and written by the holder.
 //
 // The lock holds where the file system honours open-file-description locks (local file systems, NFS); on others
 // (sshfs, SMB without byte-range locks) two machines can still open one journal.
@@ -47,6 +51,12 @@ public:
     Outcome TakeForBackup(const QString& path, bool* alone = nullptr, QString* error = nullptr);
     void Release();
     bool IsHeld() const { return m_fd >= 0; }
+
+    // What the holder keeps in the lock file (the writer's mark), read and written through the held lock. The
+    // locks are on bytes 0 to 2 whatever the file holds.
+    std::optional<QByteArray> ReadContents() const;
+    // Replaces what the file holds; durable: synced before it returns.
+    bool WriteContents(const QByteArray& bytes, bool durable);
     const QString& Path() const { return m_path; }
 
 private:

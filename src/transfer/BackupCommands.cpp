@@ -221,7 +221,12 @@ void RestoreBackup(CUserPrompts& prompts, const std::function<bool(const QString
     // A stopped restore that could be neither finished nor undone keeps its marker: nothing is put over it.
     if (QFileInfo::exists(RestoreMarkerPath(folder, source.Base())))
         return;
-    const RestoreOutcome outcome = RestoreMembers(source, folder, lock);
+    RestoreOutcome outcome;
+    {
+        // Photo journals unpack for a while: the bar follows the bytes.
+        const std::unique_ptr<CProgressWindow> window = prompts.OpenProgress(QStringLiteral("Restoring journal"));
+        outcome = RestoreMembers(source, folder, lock, {}, window.get());
+    }
     switch (outcome.code) {
     case RestoreOutcome::Code::Restored:
         Tell(prompts, RestoredSummary(outcome, source));

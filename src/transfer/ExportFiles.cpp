@@ -47,7 +47,8 @@ QByteArray ExportBytes(const QTextDocument& text, ExportOptions::Format format)
 
 ExportSummary ExportTableToFolder(EntriesTable& table, const QString& fromKey, const QString& toKey,
                                   const ExportOptions& options, const QString& folder, QTextDocument& text,
-                                  const QTextCharFormat& format, const TopicSectionFilter& filter)
+                                  const QTextCharFormat& format, const TopicSectionFilter& filter,
+                                  const std::function<bool(const QString& key)>& cancelled)
 {
     ExportSummary summary;
     const QString extension =
@@ -68,6 +69,8 @@ ExportSummary ExportTableToFolder(EntriesTable& table, const QString& fromKey, c
                 ++summary.badDates;
                 return true;
             }
+            if (cancelled && cancelled(key))
+                return false;
             const QString path = folder + key + extension;
             const xbase::Result<QByteArray> memo = table.CurrentEntry();
             if (!memo.ok() && memo.status().code() == xbase::StatusCode::Damaged) {
@@ -191,8 +194,16 @@ void ExportEntries(CJournalDoc& doc, CUserPrompts& prompts, CTransferDialogs& di
         prompts.ShowMessage(TableError(store.LastTableStatus()));
         return;
     }
-    const ExportSummary summary = ExportTableToFolder(*store.Entries(), from, to, *options, folder, *doc.Scratch(),
-                                                      doc.JournalCharFormat(), filter);
+    ExportSummary summary;
+    {
+        // A long entry (a photo day) takes a moment: the wait window names the day being written.
+        const std::unique_ptr<CWaitWindow> wait = prompts.OpenWait(QStringLiteral("Exporting..."));
+        const QString extension =
+            options->format == ExportOptions::Format::Text ? QStringLiteral(".txt") : QStringLiteral(".rtf");
+        summary = ExportTableToFolder(
+            *store.Entries(), from, to, *options, folder, *doc.Scratch(), doc.JournalCharFormat(), filter,
+            [&](const QString& key) { return wait && wait->UpdateWaitText(key + extension); });
+    }
     (void)store.CloseEntriesTable();
     const bool range = options->range == ExportOptions::Range::DateRange;
     for (const QString& message : ExportFailureMessages(summary, range ? from : QString(), range ? to : QString()))

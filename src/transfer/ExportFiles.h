@@ -82,9 +82,11 @@ QByteArray ExportBytes(const QTextDocument& text, ExportOptions::Format format);
 
 // Writes one file per filled day from fromKey to toKey (empty: open) of the open table into folder (ending in
 // '/'), each day's entry first filtered by topic. text is the work document and format the journal font.
+// cancelled, when given, is told each day's key before its entry is read and stops the export on true.
 ExportSummary ExportTableToFolder(EntriesTable& table, const QString& fromKey, const QString& toKey,
                                   const ExportOptions& options, const QString& folder, QTextDocument& text,
-                                  const QTextCharFormat& format, const TopicSectionFilter& filter);
+                                  const QTextCharFormat& format, const TopicSectionFilter& filter,
+                                  const std::function<bool(const QString& key)>& cancelled = {});
 // The messages of the summary's failures, for the user; empty when there are none. A range from fromKey to toKey
 // (both given) that held no record is told as well.
 QStringList ExportFailureMessages(const ExportSummary& summary, const QString& fromKey = {}, const QString& toKey = {});

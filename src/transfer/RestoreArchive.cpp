@@ -1,5 +1,6 @@
 #include "transfer/RestoreArchive.h"
 
+#include "base/CUserPrompts.h"
 #include "store/AtomicFile.h"
 #include "store/JournalFiles.h"
 #include "store/JournalLock.h"
@@ -287,7 +288,8 @@ std::variant<QString, RestoreOutcome> JoinedArchive(const BackupSource& source, 
 // Unpacks one member into a temporary beside the journal, checking its size and CRC as it goes.
 std::variant<Extracted, RestoreOutcome> ExtractMember(zip_t* za, const splitzip::BackupMember& m, const QString& folder,
                                                       const QString& base, std::vector<char>& buffer,
-                                                      Temporaries& temporaries)
+                                                      Temporaries& temporaries, CProgressWindow* progress,
+                                                      quint64& unpacked)
 {
     const QString name = QString::fromUtf8(m.name);
     const char* stored = zip_get_name(za, m.index, ZIP_FL_ENC_RAW);
@@ -327,6 +329,9 @@ std::variant<Extracted, RestoreOutcome> ExtractMember(zip_t* za, const splitzip:
         crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
         if ((writeError = out.Write(buffer.data(), static_cast<std::size_t>(n))) != 0)
             break;
+        unpacked += static_cast<quint64>(n);
+        if (progress)
+            progress->SetProgressPos(static_cast<long long>(unpacked));
     }
     zip_fclose(member);
     if (writeError == 0 && !broken)
@@ -383,7 +388,7 @@ RestorePlan PlanRenames(std::vector<Extracted> written, const QString& folder, c
 } // namespace
 
 RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderIn, JournalLock& lock,
-                              const std::function<quint64(const QString&)>& freeSpace)
+                              const std::function<quint64(const QString&)>& freeSpace, CProgressWindow* progress)
 {
     const QString folder = QFileInfo(folderIn).absoluteFilePath();
     const QString base = source.Base();
@@ -404,8 +409,11 @@ RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderI
     });
     std::vector<Extracted> written;
     std::vector<char> buffer(kPiece);
+    quint64 unpacked = 0;
+    if (progress)
+        progress->SetProgressRange(static_cast<long long>(source.check.declaredTotal));
     for (const splitzip::BackupMember& m : source.check.members) {
-        auto extracted = ExtractMember(za, m, folder, base, buffer, temporaries);
+        auto extracted = ExtractMember(za, m, folder, base, buffer, temporaries, progress, unpacked);
         if (const auto* failed = std::get_if<RestoreOutcome>(&extracted))
             return *failed;
         written.push_back(std::get<Extracted>(std::move(extracted)));

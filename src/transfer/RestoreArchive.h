@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class CProgressWindow;
+
 class JournalLock;
 
 // Reading a backup archive (one file or a split set) and writing its journal into a folder. No prompts here: a part
@@ -71,5 +73,7 @@ QString RestoredSummary(const RestoreOutcome& outcome, const BackupSource& sourc
 // folder is left alone. Before the first rename the journal's lock is taken into lock unless it holds it already
 // (NothingWritten, with the journal named open, when another holds it). freeSpace, when given, stands in for the
 // folder's free bytes.
+// progress, when given, is set to the members' bytes and moved as they are unpacked.
 RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folder, JournalLock& lock,
-                              const std::function<quint64(const QString&)>& freeSpace = {});
+                              const std::function<quint64(const QString&)>& freeSpace = {},
+                              CProgressWindow* progress = nullptr);

@@ -106,6 +106,28 @@ Status MemoFile::Read(std::uint32_t block, std::string& out) const
     return Status::Ok();
 }
 
+Status MemoFile::ReadPrefix(std::uint32_t block, std::size_t maxBytes, std::string& out, std::uint32_t& length) const
+{
+    out.clear();
+    const std::uint64_t at = static_cast<std::uint64_t>(block) * m_blockSize;
+    if (at < kHeaderSize || at + kBlockHeaderSize > m_file.size())
+        return Status::Corrupt(m_file.path() + ": memo block " + std::to_string(block) + " outside the file");
+    const std::size_t first =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockHeaderSize + maxBytes, m_file.size() - at));
+    out.resize(first);
+    Result<std::size_t> got = m_file.ReadSome(at, out.data(), first);
+    if (!got)
+        return got.status();
+    if (*got < kBlockHeaderSize)
+        return Status::Corrupt(m_file.path() + ": truncated memo block");
+    length = DecodeBE32(U(out.data()) + 4);
+    if (at + kBlockHeaderSize + length > m_file.size())
+        return Status::Corrupt(m_file.path() + ": memo at block " + std::to_string(block) + " longer than the file");
+    out.erase(0, kBlockHeaderSize);
+    out.resize(std::min<std::size_t>({out.size(), *got - kBlockHeaderSize, length}));
+    return Status::Ok();
+}
+
 Result<std::uint32_t> MemoFile::Length(std::uint32_t block) const
 {
     std::uint32_t length = 0;

@@ -33,6 +33,9 @@ public:
     // The memo at block; Corrupt when the block or its length lies outside the file.
     Status Read(std::uint32_t block, std::string& out) const;
     Result<std::uint32_t> Length(std::uint32_t block) const;
+    // The first bytes of the memo at block, at most maxBytes, in one read, and its whole length; checked as Read
+    // checks.
+    Status ReadPrefix(std::uint32_t block, std::size_t maxBytes, std::string& out, std::uint32_t& length) const;
     // Stores bytes as a new memo in fresh blocks at the end, written before the header's next free block moves
     // past them; returns its block (0 for empty bytes). The blocks of the memo it replaces are never written
     // over: a stop part-way leaves the old memo whole, and no other tool that rewrites the file can be misled by

@@ -188,7 +188,7 @@ Status Table::Impl::PlaceCursor(bool& exact, bool& found)
 
 // --- writing a record back -------------------------------------------------------------------------------------
 
-Status Table::Impl::WriteMemos(bool& wrote)
+Status Table::Impl::WriteMemos(bool& wrote, const std::string* stored, Table::MemoTally& tally)
 {
     wrote = false;
     for (std::size_t i = 0; i < hdr.fields.size(); ++i) {
@@ -197,9 +197,18 @@ Status Table::Impl::WriteMemos(bool& wrote)
         const dbf::Field& f = hdr.fields[i];
         if (!fpt)
             return Status::Corrupt(dbfPath + ": memo field without a memo file");
+        const std::uint64_t blockSize = fpt->blockSize();
+        if (const std::uint32_t old = stored ? MemoBlock(f, *stored) : 0; old != 0) {
+            if (Result<std::uint32_t> length = fpt->Length(old))
+                tally.released += static_cast<std::uint64_t>(fpt->BlocksFor(*length)) * blockSize;
+            else
+                memoTally.exact = false; // what the old memo held is not known
+        }
         Result<std::uint32_t> block = fpt->Write(*memos[i]);
         if (!block)
             return block.status();
+        if (*block != 0)
+            tally.written += static_cast<std::uint64_t>(fpt->BlocksFor(memos[i]->size())) * blockSize;
         SetMemoBlock(f, *block);
         wrote = wrote || *block != 0;
     }
@@ -225,7 +234,8 @@ Status Table::Impl::WriteBack()
     if (Status s = NeedWritable(); !s)
         return s;
     bool wroteMemo = false;
-    if (Status s = WriteMemos(wroteMemo); !s)
+    PendingTally tally{memoTally, {}};
+    if (Status s = WriteMemos(wroteMemo, &diskRec, tally.pending); !s)
         return s;
     // The record points to the new memo only once it is durable: the old one stays whole until then.
     if (wroteMemo)
@@ -281,6 +291,7 @@ Status Table::Impl::WriteBack()
     changed = false;
     for (auto& m : memos)
         m.reset();
+    tally.landed = true;
     return Status::Ok();
 }
 
@@ -1173,7 +1184,8 @@ Status Table::Append()
 
     // 1. memo blocks, on the disk before the record points to them
     bool wroteMemo = false;
-    if (Status s = t.WriteMemos(wroteMemo); !s)
+    Impl::PendingTally tally{t.memoTally, {}};
+    if (Status s = t.WriteMemos(wroteMemo, nullptr, tally.pending); !s)
         return s;
     if (wroteMemo)
         if (Status s = t.fpt->file().Sync(); !s)
@@ -1229,6 +1241,7 @@ Status Table::Append()
     for (auto& m : t.memos)
         m.reset();
     t.cursorValid = false;
+    tally.landed = true;
     return Status::Ok();
 }
 
@@ -1387,6 +1400,35 @@ Result<std::string> Table::MemoRead(Field field)
     if (Status s = t.fpt->Read(block, out); !s)
         return s;
     return out;
+}
+
+Result<Table::MemoStart> Table::MemoReadPrefix(Field field, std::size_t maxBytes)
+{
+    Impl& t = *m_impl;
+    const Result<std::size_t> at = t.RecordField(field.m_index, true);
+    if (!at)
+        return at.status();
+    const std::size_t i = *at;
+    const dbf::Field& f = t.hdr.fields[i];
+    MemoStart start;
+    if (t.memos[i]) {
+        start.length = static_cast<std::uint32_t>(t.memos[i]->size());
+        start.bytes = t.memos[i]->substr(0, maxBytes);
+        return start;
+    }
+    const std::uint32_t block = t.MemoBlock(f, t.rec);
+    if (block == 0)
+        return start;
+    if (!t.fpt)
+        return Status::Corrupt(t.dbfPath + ": memo field without a memo file");
+    if (Status s = t.fpt->ReadPrefix(block, maxBytes, start.bytes, start.length); !s)
+        return s;
+    return start;
+}
+
+Table::MemoTally Table::MemoWrites() const
+{
+    return m_impl->memoTally;
 }
 
 Result<std::uint32_t> Table::MemoLength(Field field)

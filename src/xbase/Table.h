@@ -278,6 +278,17 @@ public:
         std::uint64_t liveBytes = 0;
     };
     Result<MemoSpace> MeasureMemoSpace();
+    // What the writes through this table did to the memo file's space since it was opened: the bytes of whole
+    // blocks taken by new memos and given up by the memos they replaced, so that a measure taken before can be
+    // kept up to date without walking the table. Not exact once a write stopped part-way or the memo file was
+    // rewritten (Pack, MemoCompress).
+    struct MemoTally
+    {
+        std::uint64_t written = 0;
+        std::uint64_t released = 0;
+        bool exact = true;
+    };
+    MemoTally MemoWrites() const;
 
     // One pass over the table for damage that the moves would follow silently: the selected tag's key count
     // against the records it should hold (those not deleted, when it hides deleted ones), and the memos of the
@@ -321,6 +332,14 @@ public:
     // The whole memo (bytes, may contain zeros). Corrupt when the FPT block pointer or length is out of range.
     Result<std::string> MemoRead(Field field);
     Result<std::uint32_t> MemoLength(Field field);
+    // The first bytes of the memo, at most maxBytes, and its whole length: for a look at its start that does not
+    // read it all. A memo assigned but not yet written back is taken from memory.
+    struct MemoStart
+    {
+        std::string bytes;
+        std::uint32_t length = 0;
+    };
+    Result<MemoStart> MemoReadPrefix(Field field, std::size_t maxBytes);
     // Replaces the memo with bytes. The new content is held in memory and written once, to fresh blocks, when the
     // record is written back; the old blocks become dead space until MemoCompress.
     Status MemoAssign(Field field, std::string_view bytes);

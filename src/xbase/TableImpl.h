@@ -75,10 +75,29 @@ struct Table::Impl
     bool changed = false;
     bool appending = false;
     std::vector<std::optional<std::string>> memos; // pending memo content per field
+    Table::MemoTally memoTally;                    // what the writes did to the memo file's space
     cdx::Tree::Cursor cursor;
     bool cursorValid = false;
     bool modified = false;
     bool closed = false;
+
+    // A write's memo blocks, counted into memoTally once the write has landed whole; a write that stops after
+    // writing some leaves the tally inexact.
+    struct PendingTally
+    {
+        Table::MemoTally& total;
+        Table::MemoTally pending;
+        bool landed = false;
+        ~PendingTally()
+        {
+            if (landed) {
+                total.written += pending.written;
+                total.released += pending.released;
+            } else if (pending.written > 0 || pending.released > 0) {
+                total.exact = false;
+            }
+        }
+    };
 
     // --- loading ---
     Status LoadHeader();
@@ -118,7 +137,8 @@ struct Table::Impl
     Result<std::size_t> RecordField(int index, bool memo) const;
     Status Settle();
     Status WriteBack();
-    Status WriteMemos(bool& wrote);
+    // The pending memos to fresh blocks; stored is the record as it was (nullptr for a new one), for the tally.
+    Status WriteMemos(bool& wrote, const std::string* stored, Table::MemoTally& tally);
     std::uint32_t MemoBlock(const dbf::Field& f, std::string_view record) const;
     void SetMemoBlock(const dbf::Field& f, std::uint32_t block);
 

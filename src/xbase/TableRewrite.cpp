@@ -143,6 +143,7 @@ Status Table::Impl::Commit(const std::vector<std::pair<std::string, std::string>
 Status Table::Pack()
 {
     Impl& t = *m_impl;
+    t.memoTally.exact = false; // the memo file is written afresh, or part of it
     if (Status s = t.NeedWritable(); !s)
         return s;
     if (Status s = t.Settle(); !s)
@@ -207,6 +208,7 @@ Status Table::Pack()
 Status Table::MemoCompress()
 {
     Impl& t = *m_impl;
+    t.memoTally.exact = false; // the memo file is written afresh, or part of it
     if (Status s = t.NeedWritable(); !s)
         return s;
     if (Status s = t.Settle(); !s)

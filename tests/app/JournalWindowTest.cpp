@@ -621,6 +621,8 @@ TEST_F(SpellingWindowTest, F7ChecksTheEntryAndTheContextMenuCorrectsAMarkedWord)
     ASSERT_NE(window, nullptr);
     CJournalView* view = View(window);
     QTest::keyClicks(view, QStringLiteral("the catt sat"));
+    // The dictionary comes once the entry has been shown; then the word is marked.
+    QTRY_VERIFY(!view->document()->firstBlock().layout()->formats().isEmpty());
 
     // The context menu over the marked word offers the dictionary's word first.
     const QRect word = view->cursorRect([&] {

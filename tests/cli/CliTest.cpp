@@ -37,11 +37,14 @@ Outcome CliProcess(const QStringList& args, const QByteArray& input = {})
     return clitest::RunProgram(args, input);
 }
 
+// Every file of the folder but the lock file, where each writer leaves its mark.
 QMap<QString, QByteArray> Snapshot(const QString& dir)
 {
     QMap<QString, QByteArray> files;
-    for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden))
-        files[f] = testfiles::ReadAll(QDir(dir).filePath(f));
+    for (const QString& f : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+        if (!f.endsWith(QLatin1String(".LCK"), Qt::CaseInsensitive))
+            files[f] = testfiles::ReadAll(QDir(dir).filePath(f));
+    }
     return files;
 }
 
@@ -122,6 +125,34 @@ TEST_F(CliTest, CreateWriteListReadDeleteAndRebuild)
 }
 
 // An independent xBase reader sees the table the command line wrote: the days, and the memos under the scramble.
+TEST_F(CliTest, ListGivesTheFirstLineTheReaderGivesFromTheStartOfLongEntries)
+{
+    ASSERT_EQ(Cli({"create", Journal(), "--name", "Long"}).code, 0);
+    const QByteArray rest = "\\par " + QByteArray("more words ").repeated(400) + "}";
+    const QByteArray head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\f0 ";
+    const QByteArray firsts[] = {
+        "Plain start",
+        "A \\\\par is text here",               // an escaped backslash before par
+        "Joined\\pard  on",                     // \pard ends no line
+        "{\\*\\comment hidden\\par more}Shown", // a mark in a group without text
+        "One\\line two",                        // a line break before the paragraph mark
+        "Euro \\u8364? and \\'e9t\\'e9",
+        QByteArray("long ").repeated(500), // the first line longer than what is read first
+        "{\\pict\\pngblip 89504e47}Picture first",
+    };
+    int day = 1;
+    QStringList expected;
+    for (const QByteArray& first : firsts) {
+        const QString key = QStringLiteral("202403%1").arg(day++, 2, 10, QLatin1Char('0'));
+        ASSERT_EQ(Cli({"write", Journal(), key, "--rtf", File("e.rtf", head + first + rest)}).code, 0);
+        const QString text = QString::fromUtf8(Cli({"read", Journal(), key}).out);
+        expected << key + QLatin1Char(' ') + text.left(text.indexOf(QLatin1Char('\n')));
+    }
+    const Outcome listed = Cli({"list", Journal()});
+    EXPECT_EQ(listed.code, 0) << listed.err.constData();
+    EXPECT_EQ(QString::fromUtf8(listed.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expected);
+}
+
 TEST_F(CliTest, TableIsReadableByDbfread)
 {
     const QString python = testfiles::SystemPython();

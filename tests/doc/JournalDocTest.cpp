@@ -55,13 +55,16 @@ public:
     std::vector<JournalInfo> infos;
 };
 
-// Bytes and modification times of every file in a folder.
+// Bytes and modification times of every file in a folder but those that say who has the journal.
 std::map<QString, std::pair<QByteArray, QDateTime>> Snapshot(const QString& folder)
 {
     std::map<QString, std::pair<QByteArray, QDateTime>> files;
-    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files))
-        if (!fi.fileName().contains(QLatin1String(".open-"))) // says where the journal is open; goes at close
+    for (const QFileInfo& fi : QDir(folder).entryInfoList(QDir::Files)) {
+        // The presence file says where the journal is open and goes at close; the lock file holds the writer's mark.
+        if (!fi.fileName().contains(QLatin1String(".open-")) &&
+            fi.suffix().compare(QLatin1String("LCK"), Qt::CaseInsensitive) != 0)
             files[fi.fileName()] = {testfiles::ReadAll(fi.filePath()), fi.lastModified()};
+    }
     return files;
 }
 

@@ -102,12 +102,26 @@ TEST(EntryMatchesTest, CaseFoldingIsTheSimpleFoldingOfACaseInsensitiveSearch)
         {"ß", "SS"},
         {"İ", "i"},
         {"K", "k"}, // where simple folding differs from full folding or upper casing
+        // Longer texts: the word found or missed in the middle, at the very end, across non-ASCII letters that
+        // fold to ASCII ones, beside surrogate pairs, and a word longer than what is left.
+        {"The weather was fine and the RAIN came late", "rain came late"},
+        {"The weather was fine and the rain came LATE", "late!"},
+        {"a long day of walking by the sea: ſeaſide and KELVIN", "seaside and kelvin"},
+        {"\xF0\x90\x90\x80\xF0\x90\x90\x80 then Été and more words after it", "\xF0\x90\x90\xA8 then été"},
+        {"rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrRRRRRRRAIN", "rain"},
+        {"rrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrrRRRRRRRAI", "rain"},
+        {"ΣΟΦΊΑ and σοφία and more text to pass eight units at a time", "ΣΟΦΊΑ AND ΣΟΦΊΑ"},
     };
     for (const auto& pair : pairs) {
         const QString text = QString::fromUtf8(pair[0]);
         const QString word = QString::fromUtf8(pair[1]);
         const bool expected = text.contains(word, Qt::CaseInsensitive);
-        EXPECT_EQ(EntryMatches(text, All(word)), expected) << pair[0] << " / " << pair[1];
+        LocateCriteria phrase;
+        phrase.phrase = word;
+        EXPECT_EQ(EntryMatches(text, phrase), expected) << pair[0] << " / " << pair[1];
+        if (!word.contains(QLatin1Char(' '))) {
+            EXPECT_EQ(EntryMatches(text, All(word)), expected) << pair[0] << " / " << pair[1];
+        }
     }
 }
 

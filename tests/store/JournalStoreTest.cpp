@@ -3,10 +3,12 @@
 #include "store/ExpectedRecord.h"
 #include "store/MemoScramble.h"
 #include "store/PasswordHash.h"
+#include "store/WriterMark.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "xbase/FaultInjection.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -575,6 +577,134 @@ TEST_F(JournalStoreTest, DeadMemoSpaceIsTakenBackWhenTheWriterLetsGo)
     EXPECT_EQ(store.Entries()->ReadEntry("20240102").value(), text);
     EXPECT_EQ(store.Entries()->ReadEntry("20240101").value(), other);
     ASSERT_TRUE(store.CloseEntriesTable());
+}
+
+// A writer's open checks the journal whole unless its files are as the last writer's clean close left them.
+TEST_F(JournalStoreTest, TheWholeCheckRunsUnlessTheJournalIsAsItsLastWriterLeftIt)
+{
+    MakeJournal(Base(), 3, QString());
+    const auto session = [](const QString& base, const std::function<void(CJournalStore&)>& work = {}) {
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        EXPECT_EQ(store.OpenJournal(base), OpenResult::Opened);
+        EXPECT_TRUE(store.TakeJournal());
+        const bool whole = store.CheckedWhole();
+        if (work)
+            work(store);
+        store.ReleaseJournal();
+        EXPECT_TRUE(prompts.MessageTexts().isEmpty()) << prompts.MessageTexts().join(' ').toStdString();
+        return whole;
+    };
+    EXPECT_TRUE(session(Base())); // no mark yet
+    const QString lock = Base() + ".LCK";
+    QTemporaryDir elsewhere;
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        bool whole;
+    } cases[] = {
+        {"nothing changed", [] {}, false},
+        {"lock file emptied", [&] { ASSERT_TRUE(testfiles::WriteAll(lock, "")); }, true},
+        {"lock file foreign", [&] { ASSERT_TRUE(testfiles::WriteAll(lock, "someone else's")); }, true},
+        {"mark cut short", [&] { ASSERT_TRUE(QFile::resize(lock, QFileInfo(lock).size() - 3)); }, true},
+        {"a writer that never closed", [&] { ASSERT_TRUE(testfiles::WriteAll(lock, FormatWriterMark({}))); }, true},
+        {"table rewritten with the same bytes",
+         [&] { ASSERT_TRUE(testfiles::WriteAll(Base() + ".DBF", testfiles::ReadAll(Base() + ".DBF"))); }, true},
+        {"memo file grown",
+         [&] {
+             QFile f(Base() + ".FPT");
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             ASSERT_EQ(f.write(QByteArray(64, '\0')), 64);
+         },
+         true},
+        {"index put back from a copy",
+         [&] {
+             ASSERT_TRUE(QFile::copy(Base() + ".CDX", Base() + ".cdx.copy"));
+             ASSERT_TRUE(QFile::remove(Base() + ".CDX"));
+             ASSERT_TRUE(QFile::rename(Base() + ".cdx.copy", Base() + ".CDX"));
+         },
+         true},
+        {"header touched",
+         [&] {
+             QFile f(Base() + ".QLB");
+             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+             ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600), QFileDevice::FileModificationTime));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(session(Base()), c.whole);
+        EXPECT_FALSE(session(Base())); // closed cleanly after it
+    }
+
+    // A copy elsewhere, lock file and all, is checked whole.
+    for (const QString& name : QDir(m_dir.path()).entryList(QDir::Files))
+        ASSERT_TRUE(QFile::copy(m_dir.filePath(name), elsewhere.filePath(name)));
+    EXPECT_TRUE(session(elsewhere.filePath("diary")));
+
+    // The figures of the memo file's space the mark keeps, after saves that replace, grow, shrink and delete
+    // entries, are what a measure of the whole file finds.
+    EXPECT_FALSE(session(Base(), [](CJournalStore& store) {
+        for (const auto& [key, size] : std::vector<std::pair<QString, int>>{
+                 {"20240101", 900}, {"20240102", 5000}, {"20240101", 70}, {"20240102", 20000}, {"20240103", 1}}) {
+            ASSERT_TRUE(store.OpenEntriesTable());
+            ASSERT_TRUE(store.Entries()->WriteEntry(key, QByteArray(size, 'w')).ok());
+            ASSERT_TRUE(store.CloseEntriesTable());
+        }
+        ASSERT_TRUE(store.OpenEntriesTable());
+        ASSERT_TRUE(store.Entries()->DeleteEntry("20240103").ok());
+        ASSERT_TRUE(store.CloseEntriesTable());
+    }));
+    const std::optional<WriterMark> mark = ParseWriterMark(testfiles::ReadAll(lock));
+    ASSERT_TRUE(mark && mark->closed);
+    auto table = EntriesTable::Open(Base(), xbase::Access::ReadOnly);
+    ASSERT_TRUE(table.ok());
+    const auto measured = (*table)->Table().MeasureMemoSpace();
+    ASSERT_TRUE(measured.ok());
+    EXPECT_EQ(mark->memoFileBytes, measured->fileBytes);
+    EXPECT_EQ(mark->memoLiveBytes, measured->liveBytes);
+    EXPECT_FALSE(session(Base()));
+}
+
+// Damage done in place after a clean close is found: the mark does not let the check go.
+TEST_F(JournalStoreTest, DamageAfterACleanCloseIsFoundAtTheNextOpen)
+{
+    MakeJournal(Base(), 3, QString());
+    {
+        ScriptedPrompts prompts;
+        CJournalStore store(prompts);
+        ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+        ASSERT_TRUE(store.TakeJournal());
+        ASSERT_TRUE(store.OpenEntriesTable());
+        ASSERT_TRUE(store.Entries()->WriteEntry("20240101", "one").ok());
+        ASSERT_TRUE(store.Entries()->WriteEntry("20240102", "two").ok());
+        ASSERT_TRUE(store.CloseEntriesTable());
+        store.ReleaseJournal();
+    }
+    // The second record points at the first one's memo, bytes overwritten in place.
+    const QString dbf = Base() + ".DBF";
+    const QByteArray bytes = testfiles::ReadAll(dbf);
+    const int headerSize = static_cast<unsigned char>(bytes[8]) | static_cast<unsigned char>(bytes[9]) << 8;
+    const int recordSize = static_cast<unsigned char>(bytes[10]) | static_cast<unsigned char>(bytes[11]) << 8;
+    ASSERT_TRUE(testfiles::CorruptBytes(dbf, headerSize + recordSize + 9, 10, '\0'));
+    QFile f(dbf);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_EQ(f.seek(headerSize + recordSize + 9), true);
+    ASSERT_EQ(f.write(bytes.mid(headerSize + 9, 10)), 10);
+    f.close();
+    for (int open = 0; open < 2; ++open) {
+        ScriptedPrompts prompts;
+        prompts.PlanAnswer(CUserPrompts::Answer::No);
+        CJournalStore store(prompts);
+        ASSERT_EQ(store.OpenJournal(Base()), OpenResult::Opened);
+        ASSERT_TRUE(store.TakeJournal());
+        EXPECT_TRUE(store.CheckedWhole()) << open;
+        EXPECT_TRUE(store.WritesRefused()) << open; // and again: a journal left damaged is not marked clean
+        store.ReleaseJournal();
+    }
 }
 
 // The cost of the stored hash is the header's to say, so a crafted one must not make an opening allocate

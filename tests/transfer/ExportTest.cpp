@@ -98,17 +98,23 @@ TEST_F(ExportTest, RoundTripThroughFilesGivesTheSameEntries)
 TEST_F(ExportTest, EntireJournalAsTextReplacesWhatIsThereAndKeepsTheEditorAsStored)
 {
     PutEntry(*doc, kMay3, "third of May \u20ac", prompts);
+    PutEntry(*doc, kMay13, "thirteenth", prompts);
     PutEntry(*doc, kMay7, "seventh of May", prompts);
     const QString outside = Path("outside.txt");
     ASSERT_TRUE(testfiles::WriteAll(outside, "not to be written through"));
     ASSERT_TRUE(QFile::link(outside, out + "/19980507.txt"));
+    const QString nowhere = Path("nowhere.txt"); // a link to nothing is replaced too, never followed
+    ASSERT_TRUE(QFile::link(nowhere, out + "/19980513.txt"));
     ASSERT_TRUE(testfiles::WriteAll(out + "/19980503.txt", "an older export"));
     QTextCursor(doc->Editor()).insertText(QStringLiteral("and more "));
 
     Export(Entire(ExportOptions::Format::Text));
     EXPECT_EQ(prompts.FileCaptions().back(), "Select directory to export to");
-    EXPECT_EQ(Written(), (QStringList{"19980503.txt", "19980507.txt"}));
+    EXPECT_EQ(Written(), (QStringList{"19980503.txt", "19980507.txt", "19980513.txt"}));
     EXPECT_EQ(Out("19980503.txt"), QString("third of May \u20ac").toUtf8());
+    EXPECT_EQ(Out("19980513.txt"), "thirteenth");
+    EXPECT_FALSE(QFileInfo(out + "/19980513.txt").isSymLink());
+    EXPECT_FALSE(QFile::exists(nowhere));
     EXPECT_EQ(Out("19980507.txt"), "and more seventh of May"); // the day in view was saved first
     EXPECT_FALSE(QFileInfo(out + "/19980507.txt").isSymLink());
     EXPECT_EQ(testfiles::ReadAll(outside), "not to be written through");
@@ -147,6 +153,13 @@ TEST_F(ExportTest, RangesChooseTheDays)
         ASSERT_EQ(CheckExportDates(c.start, c.end, options, prompts), ExportDateField::None);
         Export(options);
         EXPECT_EQ(Written(), c.files) << c.start.toStdString() << " " << c.end.toStdString();
+        // A range goes through the wait window, which names each day as it is written.
+        if (c.range == ExportOptions::Range::DateRange) {
+            ASSERT_EQ(prompts.Waits().size(), 1u);
+            EXPECT_EQ(prompts.Waits()[0]->line1, "Exporting...");
+            EXPECT_EQ(prompts.Waits()[0]->texts, c.files);
+            EXPECT_TRUE(prompts.Waits()[0]->closed);
+        }
         // A range of days without an entry says so; a day in view without one is simply not exported.
         if (c.files.isEmpty() && c.range == ExportOptions::Range::DateRange)
             EXPECT_EQ(prompts.MessageTexts(),

@@ -202,6 +202,13 @@ TEST_F(RestoreTest, AnExistingJournalIsReplacedByWhatTheBackupHoldsAndNothingEls
     m_prompts.PlanFileName(Target());
     m_prompts.PlanAnswer(CUserPrompts::Answer::Yes);
     RestoreBackup(m_prompts, {});
+    // The bar follows the members' bytes to their end.
+    ASSERT_EQ(m_prompts.Progress().size(), 1u);
+    EXPECT_EQ(m_prompts.Progress()[0]->caption, "Restoring journal");
+    EXPECT_GT(m_prompts.Progress()[0]->total, 0);
+    ASSERT_FALSE(m_prompts.Progress()[0]->positions.empty());
+    EXPECT_EQ(m_prompts.Progress()[0]->positions.back(), m_prompts.Progress()[0]->total);
+    EXPECT_TRUE(m_prompts.Progress()[0]->closed);
     const QStringList kept = QDir(Target()).entryList({"Diary.before-restore-*"}, QDir::Dirs);
     ASSERT_EQ(kept.size(), 1);
     const QString keptIn = QDir(Target()).filePath(kept.front());

@@ -1,0 +1,196 @@
+#!/usr/bin/python3
+"""The GUI as a user starts it, under Xvfb with openbox: the time from launch until the journal's window is up,
+36,500 days beside 3,650; Locate from Enter to the Search Results beside quillora-cli locate; and the peak memory at the first window with 3,650 days (ours: a start that quits once
+its window is up; RedNotebook's VmHWM when its window appears, on the same entries), with a bare Qt window as the
+floor. Medians of alternating runs.
+
+    cmake --build --preset default --target quillora quillora-cli make_bench_journal quillora_minimal_window
+    bench/app/setup-baselines        # RedNotebook, which the project itself does not need
+    bench/app/first_window.py [build/default]
+"""
+import json
+import os
+import shutil
+import sqlite3
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+RUNS = 3
+DISPLAY = ":93"
+
+
+def wait_for_window(pid, env, name=None, timeout=60):
+    """Polls until a visible window of pid (with name in its title, when given) exists."""
+    args = ["xdotool", "search", "--onlyvisible"] + (["--name", name] if name else ["--pid", str(pid)])
+    end = time.perf_counter() + timeout
+    while time.perf_counter() < end:
+        if subprocess.run(args, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0:
+            return True
+        time.sleep(0.005)
+    return False
+
+
+def peak_kb(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1])
+    return 0
+
+
+def launch(command, env, name=None):
+    """Starts the program, waits for its window; returns (seconds to the window, VmHWM then in KB)."""
+    start = time.perf_counter()
+    proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        if not wait_for_window(proc.pid, env, name):
+            sys.exit("no window: %s" % " ".join(command))
+        elapsed = time.perf_counter() - start
+        return elapsed, peak_kb(proc.pid)
+    finally:
+        proc.terminate()
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            proc.kill()
+            proc.wait()
+
+
+def main():
+    build = sys.argv[1] if len(sys.argv) > 1 else "build/default"
+    for tool in ("Xvfb", "openbox", "xdotool"):
+        if not shutil.which(tool):
+            sys.exit("%s is needed" % tool)
+    work = tempfile.mkdtemp(prefix="first-window-")
+    xvfb = subprocess.Popen(["Xvfb", DISPLAY, "-screen", "0", "1600x1000x24"], stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    env = dict(os.environ, DISPLAY=DISPLAY, QT_QPA_PLATFORM="xcb")
+    wm = subprocess.Popen(["openbox"], env=env, stderr=subprocess.DEVNULL)
+    time.sleep(0.5)
+    try:
+        cli = os.path.join(build, "src/cli/quillora-cli")
+        journals = {}
+        for days in (3650, 36500):
+            folder = os.path.join(work, str(days))
+            os.mkdir(folder)
+            journal = os.path.join(folder, "diary.qlb")
+            subprocess.run([cli, "create", journal, "--name", "Bench"], check=True, stdout=subprocess.DEVNULL)
+            subprocess.run([os.path.join(build, "bench/cli/make_bench_journal"), os.path.join(folder, "diary"),
+                            str(days), os.path.join(folder, "plain.txt"), os.path.join(folder, "entries.sqlite")],
+                           check=True)
+            subprocess.run([cli, "write", journal, "20250102", "--text", "/dev/null"], check=True)
+            config = os.path.join(folder, "config")
+            os.makedirs(os.path.join(config, "Vantrel"))
+            os.makedirs(os.path.join(folder, "run"), mode=0o700)
+            with open(os.path.join(config, "Vantrel", "Quillora.conf"), "w") as f:
+                f.write("[Startup]\nFile1=%s\n[Tip]\nStartUp=1\n" % journal)
+            journals[days] = (folder, dict(env, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=os.path.join(folder, "run")))
+        quillora = [os.path.join(build, "src/app/quillora")]
+
+        def ours(days):
+            return launch(quillora, journals[days][1], name="Quillora - Bench")
+
+        big, small = [], []
+        for _ in range(RUNS):
+            big.append(ours(36500))
+            small.append(ours(3650))
+        t_big = statistics.median(t for t, _ in big)
+        t_small = statistics.median(t for t, _ in small)
+        verdict = "ok" if t_big <= 1.1 * t_small else "ABOVE TARGET 1.10"
+        print("open to window, 36,500 / 3,650 days        %7.1f ms %7.1f ms  ratio %.2f  %s"
+              % (t_big * 1e3, t_small * 1e3, t_big / t_small, verdict))
+
+        # Locate as the user runs it: Enter in the Locate dialog until the Search Results dialog is up, beside
+        # quillora-cli locate on the same journal.
+        word = "zeppelin"
+        benv = journals[36500][1]
+
+        def xdo(*args):
+            subprocess.run(["xdotool"] + list(args), env=benv, check=True, stdout=subprocess.DEVNULL)
+
+        def gui_locate():
+            proc = subprocess.Popen(quillora, env=benv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                if not wait_for_window(proc.pid, benv, "Quillora - Bench"):
+                    sys.exit("no window")
+                time.sleep(0.5)
+                xdo("search", "--sync", "--onlyvisible", "--name", "Quillora - Bench", "windowactivate", "--sync")
+                xdo("key", "ctrl+l")
+                if not wait_for_window(proc.pid, benv, "Locate text in journal"):
+                    sys.exit("no Locate dialog")
+                xdo("type", word)
+                start = time.perf_counter()
+                xdo("key", "Return")
+                if not wait_for_window(proc.pid, benv, "Search Results"):
+                    sys.exit("no Search Results")
+                return time.perf_counter() - start
+            finally:
+                proc.kill()
+                proc.wait()
+
+        def cli_locate():
+            start = time.perf_counter()
+            subprocess.run([cli, "locate", os.path.join(journals[36500][0], "diary.qlb"), "--all", word],
+                           stdout=open(os.path.join(work, "out"), "wb"), stderr=subprocess.DEVNULL)
+            return time.perf_counter() - start
+
+        g, c = [], []
+        for _ in range(RUNS):
+            g.append(gui_locate())
+            c.append(cli_locate())
+        g, c = statistics.median(g), statistics.median(c)
+        print("Locate, Enter to Search Results / quillora-cli locate  %7.1f ms %7.1f ms  ratio %.2f  %s"
+              % (g * 1e3, c * 1e3, g / c, "ok" if g <= 1.2 * c else "ABOVE TARGET 1.20"))
+
+        # The same entries for RedNotebook: a month file of days, each with its text.
+        folder = journals[3650][0]
+        notes = os.path.join(folder, "rednotebook")
+        os.mkdir(notes)
+        months = {}
+        for date, text in sqlite3.connect(os.path.join(folder, "entries.sqlite")).execute(
+                "SELECT date, text FROM entries"):
+            months.setdefault(date[:4] + "-" + date[4:6], []).append((int(date[6:]), text.replace("\r\n", "\n")))
+        for month, days in months.items():
+            with open(os.path.join(notes, month + ".txt"), "w") as f:
+                for day, text in days:
+                    f.write("%d: {text: %s}\n" % (day, json.dumps(text)))
+        # Ours at the first window: the peak of a start that quits as soon as its first window is up
+        # (--quit-after-start), so that nothing done after it counts; RedNotebook's is read when its window appears.
+        peaks = []
+        for _ in range(RUNS):
+            done = subprocess.run(["/usr/bin/time", "-f", "%M"] + quillora + ["--quit-after-start"],
+                                  env=journals[3650][1], stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
+            peaks.append(int(done.stderr.strip().splitlines()[-1]))
+        ours_kb = statistics.median(peaks)
+        floor = []
+        for _ in range(RUNS):
+            done = subprocess.run(["/usr/bin/time", "-f", "%M", os.path.join(build, "bench/app/quillora_minimal_window")],
+                                  env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
+            floor.append(int(done.stderr.strip().splitlines()[-1]))
+        floor_kb = statistics.median(floor)
+        if not shutil.which("rednotebook"):
+            print("RedNotebook is not installed (bench/app/setup-baselines installs it): peak memory %d KB, a bare "
+                  "Qt window %d KB" % (ours_kb, floor_kb))
+            return
+        home = os.path.join(folder, "home")
+        os.mkdir(home)
+        red_env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
+        theirs = [launch(["rednotebook", notes], red_env) for _ in range(RUNS)]
+        red_kb = statistics.median(kb for _, kb in theirs)
+        verdict = "ok" if ours_kb <= 0.2 * red_kb else "ABOVE TARGET 0.20"
+        print("peak memory at the first window, 3,650 days: %d KB, RedNotebook %d KB  ratio %.3f  %s"
+              % (ours_kb, red_kb, ours_kb / red_kb, verdict))
+        print("a bare Qt window (the floor): %d KB  ratio to RedNotebook %.3f" % (floor_kb, floor_kb / red_kb))
+    finally:
+        wm.terminate()
+        xvfb.terminate()
+        wm.wait()
+        xvfb.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
