@@ -859,6 +859,13 @@ void CJournalView::mouseReleaseEvent(QMouseEvent* event)
 
 void CJournalView::keyPressEvent(QKeyEvent* event)
 {
+    // Shift+F10 opens the context menu at the caret, as the Menu key does, for keyboards without that key.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, cursorRect().bottomLeft(),
+                               viewport()->mapToGlobal(cursorRect().bottomLeft()));
+        contextMenuEvent(&menu);
+        return;
+    }
     // The frame's shortcuts take these first; the view answers them itself when it stands alone.
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);

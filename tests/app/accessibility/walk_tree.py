@@ -11,9 +11,9 @@ import pyatspi
 # Roles that carry no meaning of their own: a name would only be noise.
 QUIET_ROLES = {"unknown", "filler", "panel", "redundant object", "scroll bar", "separator"}
 
-# What opens each dialog from the journal window, keys only (xdotool names). The calendar is a popup, which Qt's
-# bridge leaves out of the application's tree (its days are checked by the calendar's own tests); Thought of the
-# Day has no item while no themes are installed, as in a build tree.
+# What opens each dialog from the journal window, keys only (xdotool names); Thought of the Day is in the
+# entry's context menu. The calendar is a popup, which Qt's
+# bridge leaves out of the application's tree (its days are checked by the calendar's own tests).
 DIALOGS = [
     ("Locate", ["ctrl+l"]),
     ("Search Results", ["ctrl+l", "TYPE:river", "Return"]),
@@ -24,6 +24,7 @@ DIALOGS = [
     ("Topic list", ["alt+v", "t"]),
     ("Journal overview", ["alt+v", "j"]),
     ("On this day", ["alt+v", "n"]),
+    ("Thought of the Day", ["shift+F10", "d"]),
     ("Font", ["alt+o", "f"]),
     ("Default journal font", ["alt+o", "d"]),
     ("Information", ["alt+f", "i"]),
