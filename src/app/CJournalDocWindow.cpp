@@ -17,7 +17,7 @@
 #include "thought/CThoughtDlg.h"
 #include "thought/ThoughtOfTheDay.h"
 #include "topics/QtTopicsDialogs.h"
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 #include "transfer/ExportFiles.h"
 #include "transfer/ImportFiles.h"
 
