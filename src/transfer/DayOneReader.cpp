@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibrary>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -22,6 +23,8 @@
 #endif
 
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -99,30 +102,79 @@ std::optional<QByteArray> PictureBytes(const std::shared_ptr<Archive>& archive, 
 
 } // namespace
 
+#if QUILLORA_HAVE_LIBHEIF
+namespace {
+
+// The HEIF decoder and its codecs are large and only a Day One import with photos needs them: the library is
+// opened at the first such picture, not with the program.
+struct HeifFunctions
+{
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_read_from_memory_without_copy) readFromMemory = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryImageHandle = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_decode_image) decodeImage = nullptr;
+    decltype(&heif_image_release) imageRelease = nullptr;
+    decltype(&heif_image_get_plane_readonly) planeReadonly = nullptr;
+    decltype(&heif_image_get_width) width = nullptr;
+    decltype(&heif_image_get_height) height = nullptr;
+};
+
+const HeifFunctions* Heif()
+{
+    static const std::optional<HeifFunctions> functions = []() -> std::optional<HeifFunctions> {
+        static QLibrary library(QStringLiteral("heif"), QUILLORA_LIBHEIF_SOVERSION);
+        if (!library.load())
+            return std::nullopt;
+        HeifFunctions f;
+        const auto resolve = [](auto& pointer, const char* name) {
+            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(library.resolve(name));
+            return pointer != nullptr;
+        };
+        if (!resolve(f.contextAlloc, "heif_context_alloc") || !resolve(f.contextFree, "heif_context_free") ||
+            !resolve(f.readFromMemory, "heif_context_read_from_memory_without_copy") ||
+            !resolve(f.primaryImageHandle, "heif_context_get_primary_image_handle") ||
+            !resolve(f.handleRelease, "heif_image_handle_release") || !resolve(f.decodeImage, "heif_decode_image") ||
+            !resolve(f.imageRelease, "heif_image_release") ||
+            !resolve(f.planeReadonly, "heif_image_get_plane_readonly") || !resolve(f.width, "heif_image_get_width") ||
+            !resolve(f.height, "heif_image_get_height"))
+            return std::nullopt;
+        return f;
+    }();
+    return functions ? &*functions : nullptr;
+}
+
+} // namespace
+#endif
+
 std::optional<QByteArray> HeicToPng(const QByteArray& heic)
 {
 #if QUILLORA_HAVE_LIBHEIF
-    heif_context* context = heif_context_alloc();
+    const HeifFunctions* heif = Heif();
+    if (!heif)
+        return std::nullopt;
+    heif_context* context = heif->contextAlloc();
     if (!context)
         return std::nullopt;
-    const std::unique_ptr<heif_context, void (*)(heif_context*)> contextOwner(context, heif_context_free);
-    if (heif_context_read_from_memory_without_copy(context, heic.constData(), static_cast<size_t>(heic.size()), nullptr)
-            .code != heif_error_Ok)
-        return std::nullopt;
-    heif_image_handle* handle = nullptr;
-    if (heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok)
-        return std::nullopt;
-    const std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handleOwner(handle,
-                                                                                             heif_image_handle_release);
-    heif_image* image = nullptr;
-    if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+    const std::unique_ptr<heif_context, void (*)(heif_context*)> contextOwner(context, heif->contextFree);
+    if (heif->readFromMemory(context, heic.constData(), static_cast<size_t>(heic.size()), nullptr).code !=
         heif_error_Ok)
         return std::nullopt;
-    const std::unique_ptr<heif_image, void (*)(const heif_image*)> imageOwner(image, heif_image_release);
+    heif_image_handle* handle = nullptr;
+    if (heif->primaryImageHandle(context, &handle).code != heif_error_Ok)
+        return std::nullopt;
+    const std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handleOwner(handle,
+                                                                                             heif->handleRelease);
+    heif_image* image = nullptr;
+    if (heif->decodeImage(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+        heif_error_Ok)
+        return std::nullopt;
+    const std::unique_ptr<heif_image, void (*)(const heif_image*)> imageOwner(image, heif->imageRelease);
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image, heif_channel_interleaved);
-    const int height = heif_image_get_height(image, heif_channel_interleaved);
+    const uint8_t* pixels = heif->planeReadonly(image, heif_channel_interleaved, &stride);
+    const int width = heif->width(image, heif_channel_interleaved);
+    const int height = heif->height(image, heif_channel_interleaved);
     if (!pixels || width <= 0 || height <= 0)
         return std::nullopt;
     const QImage view(pixels, width, height, stride, QImage::Format_RGBA8888);
