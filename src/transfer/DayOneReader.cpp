@@ -3,6 +3,7 @@
 #include "transfer/JrnlReader.h"
 #include "transfer/RestoreChecks.h"
 #include "transfer/SplitZipFiles.h"
+#include "transfer/ZipLibrary.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -15,8 +16,6 @@
 #include <QLibrary>
 #include <QRegularExpression>
 #include <QTimeZone>
-
-#include <zip.h>
 
 #if QUILLORA_HAVE_LIBHEIF
 #include <libheif/heif.h>
@@ -43,7 +42,7 @@ class Archive
 {
 public:
     explicit Archive(zip_t* za) : m_za(za) {}
-    ~Archive() { zip_discard(m_za); }
+    ~Archive() { ZipDiscard(m_za); }
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
@@ -52,26 +51,26 @@ public:
     {
         if (size > static_cast<std::uint64_t>(kMaxForeignSourceBytes))
             return std::nullopt;
-        zip_file_t* member = zip_fopen_index(m_za, index, 0);
+        zip_file_t* member = ZipFopenIndex(m_za, index, 0);
         if (!member)
             return std::nullopt;
         QByteArray bytes(static_cast<qsizetype>(size) + 1, Qt::Uninitialized);
         qsizetype got = 0;
         for (;;) {
-            const zip_int64_t n = zip_fread(member, bytes.data() + got, static_cast<zip_uint64_t>(bytes.size() - got));
+            const zip_int64_t n = ZipFread(member, bytes.data() + got, static_cast<zip_uint64_t>(bytes.size() - got));
             if (n < 0) {
-                zip_fclose(member);
+                ZipFclose(member);
                 return std::nullopt;
             }
             if (n == 0)
                 break;
             got += static_cast<qsizetype>(n);
             if (got > static_cast<qsizetype>(size)) {
-                zip_fclose(member);
+                ZipFclose(member);
                 return std::nullopt;
             }
         }
-        zip_fclose(member);
+        ZipFclose(member);
         if (got != static_cast<qsizetype>(size))
             return std::nullopt;
         bytes.truncate(got);
@@ -231,14 +230,14 @@ ForeignSource ReadDayOneZip(const QString& path)
         return source;
     }
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_t* za = ZipOpen(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!za) {
         source.error = NotDayOne(path);
         return source;
     }
     const auto archive = std::make_shared<Archive>(za);
     for (std::size_t i = 0; i < dir->entries.size(); ++i) {
-        const char* stored = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+        const char* stored = ZipGetName(za, i, ZIP_FL_ENC_RAW);
         if (!stored || dir->entries[i].name != stored) {
             source.error = NotDayOne(path);
             return source;
