@@ -94,7 +94,7 @@ QString FirstLine(const QString& text)
 
 // The first line of the text of an entry's RTF from its first bytes only: the RTF up to a paragraph mark that ends
 // a line, closed there, scanned as the whole would be. Nothing when the start cannot tell (no such mark, or
-// something the quick scan leaves to the reader, or binary data that may hold anything).
+// something the quick scan leaves to the reader, binary data among them).
 std::optional<QString> FirstLineOfStart(const QByteArray& start)
 {
     const std::string_view bytes(start.constData(), std::size_t(start.size()));
@@ -105,7 +105,9 @@ std::optional<QString> FirstLineOfStart(const QByteArray& start)
         const void* at = memmem(bytes.data() + from, bytes.size() - from, what.data(), what.size());
         return at ? std::size_t(static_cast<const char*>(at) - bytes.data()) : std::string_view::npos;
     };
-    if (!LooksLikeRtf(start) || find("\\bin", 0) != std::string_view::npos)
+    // A \bin before the mark, whose bytes may hold anything, is handed over by the scan itself; after it, it is
+    // not read.
+    if (!LooksLikeRtf(start))
         return std::nullopt;
     constexpr int kMostTries = 4;
     // The start up to the mark, then something after it, so that it counts as a line end and not as the
