@@ -59,6 +59,8 @@ public:
     int RowHeight() const { return m_rowHeight; }
     int HeaderHeight() const { return m_headerHeight; }
     int ColumnCount() const { return int(m_titles.size()); }
+    // Where row (1 to VisibleRows()) is drawn, in the viewport's coordinates.
+    QRect RowRect(int row) const;
     // The record on row (1 to VisibleRows()), 0 for an empty row.
     std::uint32_t RowRecord(int row) const;
     // The text of column (1-based) on row, empty for an empty row.
@@ -111,7 +113,6 @@ private:
         Back,
     };
     void AppendCurrentTexts(Side side);
-    QRect RowRect(int row) const;
     void SetCurrentRow(int row);
     int LastFilledRow() const;
     void MouseTurn();
