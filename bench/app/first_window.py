@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""The GUI as a user starts it, under Xvfb with openbox: the time from launch until the journal's window is up,
+r"""The GUI as a user starts it, under Xvfb with openbox: the time from launch until the journal's window is up,
 36,500 days beside 3,650; Locate from Enter to the Search Results beside quillora-cli locate; and the peak memory at the first window with 3,650 days (each program started as a user
 starts it, its VmHWM read when its window appears and two seconds later, RedNotebook on the same entries), with a bare
 Qt window as the floor. Medians of alternating runs.
 
-    cmake --build --preset default --target quillora quillora-cli make_bench_journal quillora_minimal_window
+    cmake --build --preset default --target quillora quillora-cli make_bench_journal quillora_minimal_window \
+        quillora_window_watch
     bench/app/setup-baselines        # RedNotebook, which the project itself does not need
     bench/app/first_window.py [build/default]
 """
@@ -116,6 +117,8 @@ def main():
         def xdo(*args):
             subprocess.run(["xdotool"] + list(args), env=benv, check=True, stdout=subprocess.DEVNULL)
 
+        watcher = os.path.join(build, "bench/app/quillora_window_watch")
+
         def gui_locate():
             proc = subprocess.Popen(quillora, env=benv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
@@ -127,11 +130,21 @@ def main():
                 if not wait_for_window(proc.pid, benv, "Locate text in journal"):
                     sys.exit("no Locate dialog")
                 xdo("type", word)
-                start = time.perf_counter()
-                xdo("key", "Return")
-                if not wait_for_window(proc.pid, benv, "Search Results"):
-                    sys.exit("no Search Results")
-                return time.perf_counter() - start
+                # The watch listens to the display and says the moment the window is up: polling would add its
+                # interval to our side only.
+                watch = subprocess.Popen([watcher, "Search Results", "60"], env=benv, stdout=subprocess.PIPE,
+                                         text=True)
+                try:
+                    if watch.stdout.readline().strip() != "ready":
+                        sys.exit("the window watch did not start")
+                    start = time.perf_counter()
+                    xdo("key", "Return")
+                    if watch.stdout.readline().strip() != "up":
+                        sys.exit("no Search Results")
+                    return time.perf_counter() - start
+                finally:
+                    watch.kill()
+                    watch.wait()
             finally:
                 proc.kill()
                 proc.wait()
