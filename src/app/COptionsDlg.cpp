@@ -54,6 +54,13 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     layout->addWidget(m_recovery);
     layout->addStretch(1);
     layout->addWidget(buttons);
+    // Tab follows the layout: the radio buttons were made after the check boxes below them.
+    QWidget* previous = m_maximize;
+    for (QAbstractButton* radio : m_tiling->buttons()) {
+        setTabOrder(previous, radio);
+        previous = radio;
+    }
+    setTabOrder(previous, m_spelling);
     setFixedSize(sizeHint());
 }
 

@@ -109,6 +109,10 @@ CEntryFontDlg::CEntryFontDlg(const FontChoice& initial, QWidget* parent, const Q
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addWidget(buttons);
+    // Tab follows the layout: the colour box was made before the effects above it.
+    setTabOrder(m_size, m_underline);
+    setTabOrder(m_underline, m_strikeOut);
+    setTabOrder(m_strikeOut, m_colour);
 
     SetChoice(initial);
 

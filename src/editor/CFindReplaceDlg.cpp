@@ -64,6 +64,9 @@ CFindReplaceDlg::CFindReplaceDlg(Kind kind, const FindOptions& initial, QWidget*
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
     layout->addLayout(buttons);
+    // Tab goes down the fields and options first, then down the buttons.
+    if (m_replaceWith)
+        setTabOrder(m_findWhat, m_replaceWith);
 
     auto enable = [this] {
         const bool any = !m_findWhat->text().isEmpty();

@@ -128,6 +128,9 @@ CPrintJournalDlg::CPrintJournalDlg(const PrintOptions& options, const PrintDialo
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 1);
     layout->addLayout(buttons);
+    // Tab goes down the buttons as they stand: Page Setup was made first.
+    setTabOrder(print, cancel);
+    setTabOrder(cancel, pageSetup);
 
     m_what[std::clamp(options.what, 0, 2)]->setChecked(true);
     m_topicMode[std::clamp(options.topicMode, 0, 2)]->setChecked(true);

@@ -105,6 +105,10 @@ CJournalOverviewDlg::CJournalOverviewDlg(const std::vector<ReviewDay>& days, con
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // Tab follows the layout (the year's arrows stand above its days); the days have the keyboard first.
+    setTabOrder(m_previous, m_next);
+    setTabOrder(m_next, m_yearView);
+    m_yearView->setFocus();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(figures);

@@ -89,6 +89,20 @@ CExportDlg::CExportDlg(CUserPrompts& prompts, bool topicFiltering, MarkTopicsFn 
     layout->addWidget(formatBox, 0, 1);
     layout->addWidget(topicBox, 1, 0, 1, 2);
     layout->addWidget(buttons, 2, 0, 1, 2);
+    // Tab follows the boxes as they stand, range and format first, then the topics.
+    QList<QWidget*> order;
+    for (QButtonGroup* group : {m_range, m_format}) {
+        for (QAbstractButton* b : group->buttons())
+            order << b;
+        if (group == m_range)
+            order << m_start << m_end;
+    }
+    order << m_topicNames;
+    for (QAbstractButton* b : m_topics->buttons())
+        order << b;
+    order << m_filter << m_topicList;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     m_range->button(int(ExportOptions::Range::CurrentEntry))->setChecked(true);
     m_topics->button(int(ExportOptions::Topics::All))->setChecked(true);

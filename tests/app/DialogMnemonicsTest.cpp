@@ -36,6 +36,7 @@
 #include "transfer/CImportDlg.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -47,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -97,13 +99,43 @@ QStringList MnemonicFaults(const QWidget& dialog)
     return faults;
 }
 
+// Where the Tab key goes against the dialog's layout: each step that goes back up to a control above and not in a
+// column to the right of the one before (reading order is down each column, columns left to right).
+QStringList FocusOrderFaults(QWidget& dialog)
+{
+    dialog.show();
+    QApplication::processEvents();
+    QStringList faults;
+    std::vector<QWidget*> chain;
+    for (QWidget* w = dialog.nextInFocusChain(); w && w != &dialog; w = w->nextInFocusChain()) {
+        if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(&dialog) && w->isEnabled() &&
+            std::find(chain.begin(), chain.end(), w) == chain.end())
+            chain.push_back(w);
+        if (chain.size() > 200)
+            break;
+    }
+    const auto name = [](const QWidget* w) {
+        if (const auto* b = qobject_cast<const QAbstractButton*>(w); b && !b->text().isEmpty())
+            return b->text();
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    };
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+        const QRect a(chain[i - 1]->mapTo(&dialog, QPoint()), chain[i - 1]->size());
+        const QRect b(chain[i]->mapTo(&dialog, QPoint()), chain[i]->size());
+        if (b.bottom() < a.top() && b.left() < a.right())
+            faults << QStringLiteral("\"%1\" before \"%2\"").arg(name(chain[i - 1]), name(chain[i]));
+    }
+    dialog.hide();
+    return faults;
+}
+
 class ScriptedFonts : public CFontSpecChooser
 {
 public:
     std::optional<QFont> ChooseFont(const QFont&) override { return std::nullopt; }
 };
 
-TEST(DialogMnemonics, EveryDialogGivesEachControlALetterOfItsOwn)
+TEST(DialogKeyboard, EveryControlHasALetterOfItsOwnAndTabFollowsTheLayout)
 {
     QTemporaryDir dir;
     ScriptedPrompts prompts;
@@ -155,6 +187,8 @@ TEST(DialogMnemonics, EveryDialogGivesEachControlALetterOfItsOwn)
     };
     for (const auto& [name, make] : dialogs) {
         const std::unique_ptr<QWidget> dialog = make();
+        const QStringList order = FocusOrderFaults(*dialog);
+        EXPECT_TRUE(order.isEmpty()) << name << " focus: " << order.join(QStringLiteral("; ")).toStdString();
         const QStringList faults = MnemonicFaults(*dialog);
         EXPECT_TRUE(faults.isEmpty()) << name << ": " << faults.join(QStringLiteral("; ")).toStdString();
     }
