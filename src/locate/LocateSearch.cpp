@@ -6,8 +6,6 @@
 #include "rtf/RtfPlainTextScan.h"
 #include "store/CJournalStore.h"
 #include "store/EntriesTable.h"
-#include "store/MemoCipher.h"
-#include "store/MemoScramble.h"
 #include "store/StoreErrors.h"
 
 #include <QFileInfo>
@@ -88,26 +86,17 @@ struct Batch
     std::atomic<std::size_t> next{0};
 };
 
-// The entry's plain text: the memo opened with the journal key, or unscrambled in place without one. False for a
-// memo that does not open, or a sealed one in a journal without a key.
-bool DecodeText(BatchEntry& e, const SecretKey* journalKey)
+// The entry's plain text, decoded by the table where the memo lies. False for a memo that does not open.
+bool DecodeText(BatchEntry& e, const EntriesTable& table)
 {
-    const QByteArray raw = QByteArray::fromRawData(e.memo.data(), qsizetype(e.memo.size()));
-    if (!journalKey) {
-        if (IsEncryptedMemo(raw))
-            return false;
-        ScrambleMemo(e.memo.data(), e.memo.size());
-        e.text = ScanRtfPlainText(QByteArrayView(e.memo.data(), qsizetype(e.memo.size())));
-        return true;
-    }
-    QByteArray rtf;
-    if (!OpenMemo(raw, e.key.toLatin1(), *journalKey, &rtf))
+    const xbase::Result<QByteArrayView> rtf = table.DecodeMemoInPlace(e.memo, e.key);
+    if (!rtf.ok())
         return false;
-    e.text = ScanRtfPlainText(rtf);
+    e.text = ScanRtfPlainText(*rtf);
     return true;
 }
 
-void Decode(Batch& batch, const LocateMatcher& matcher, const SecretKey* journalKey)
+void Decode(Batch& batch, const LocateMatcher& matcher, const EntriesTable& table)
 {
     const std::size_t n = batch.entries.size();
     for (std::size_t from = batch.next.fetch_add(kTake); from < n; from = batch.next.fetch_add(kTake)) {
@@ -115,7 +104,7 @@ void Decode(Batch& batch, const LocateMatcher& matcher, const SecretKey* journal
             BatchEntry& e = batch.entries[i];
             if (!e.readable)
                 continue;
-            if (!DecodeText(e, journalKey)) {
+            if (!DecodeText(e, table)) {
                 e.damaged = true;
                 continue;
             }
@@ -141,7 +130,6 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
     bool busy = false; // decoding holds a batch the workers have
     bool stopped = false;
 
-    const SecretKey* journalKey = table.JournalKey();
     // Goes through a decoded batch in date order, and empties it for the next read.
     const auto report = [&](Batch& batch) {
         for (BatchEntry& e : batch.entries) {
@@ -175,7 +163,7 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
         std::swap(reading, decoding);
         decoding->next = 0;
         for (int w = 0; w < workers; ++w)
-            pool.start([&batch = *decoding, &matcher, journalKey] { Decode(batch, matcher, journalKey); });
+            pool.start([&batch = *decoding, &matcher, &table] { Decode(batch, matcher, table); });
         busy = true;
         return report(*reading);
     };

@@ -301,6 +301,23 @@ xbase::Result<QByteArray> EntriesTable::DecodeMemo(QByteArray raw, const QString
     return rtf;
 }
 
+xbase::Result<QByteArrayView> EntriesTable::DecodeMemoInPlace(std::string& memo, const QString& key) const
+{
+    // A view, not a copy: a photo journal's memos are megabytes.
+    const QByteArray raw = QByteArray::fromRawData(memo.data(), qsizetype(memo.size()));
+    if (!m_key) {
+        if (IsEncryptedMemo(raw))
+            return xbase::Status::Damaged("an encrypted entry in a journal without a key");
+        ScrambleMemo(memo.data(), memo.size());
+        return QByteArrayView(memo.data(), qsizetype(memo.size()));
+    }
+    QByteArray rtf;
+    if (!OpenMemo(raw, key.toLatin1(), *m_key, &rtf))
+        return xbase::Status::Damaged("the entry does not decrypt");
+    memo.assign(rtf.constData(), std::size_t(rtf.size()));
+    return QByteArrayView(memo.data(), qsizetype(memo.size()));
+}
+
 xbase::Result<EntriesTable::Summary> EntriesTable::Summarize()
 {
     Summary summary;

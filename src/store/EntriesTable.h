@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 class CProgressWindow;
@@ -87,6 +88,10 @@ public:
     // The entry of a memo as read from the file for day key: opened with journalKey, or unscrambled when it is
     // nullptr. Damaged when the memo is not of the journal's form or does not open. Safe on any thread.
     static xbase::Result<QByteArray> DecodeMemo(QByteArray raw, const QString& key, const SecretKey* journalKey);
+    // The same for a memo read raw from the file (Table().MemoRead) for day key, decoded where it lies with the
+    // table's key: unscrambled in place in a plain journal, replaced by its opened text in an encrypted one. The
+    // entry is then the returned view of memo. Safe on any thread while the table is open: it reads only the key.
+    xbase::Result<QByteArrayView> DecodeMemoInPlace(std::string& memo, const QString& key) const;
 
     xbase::Table& Table() { return *m_table; }
     xbase::Field DateField() const { return m_date; }

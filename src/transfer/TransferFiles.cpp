@@ -1,13 +1,11 @@
 #include "transfer/TransferFiles.h"
+#include "store/AtomicFile.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -49,62 +47,15 @@ bool ReadTransferFile(const QString& path, QByteArray* bytes, QString* reason, q
     return true;
 }
 
-namespace {
-
-// Writes all of bytes to fd and closes it; 0, or the errno of the step that failed (fd closed all the same).
-int WriteAndClose(int fd, const QByteArray& bytes)
-{
-    const char* p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<std::size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            const int e = n < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return e;
-        }
-        p += n;
-        left -= n;
-    }
-    return ::close(fd) != 0 ? errno : 0;
-}
-
-} // namespace
-
 bool WriteTransferFile(const QString& path, const QByteArray& bytes, int* error, QString* reason)
 {
-    const QFileInfo info(path);
-    const QByteArray target = QFile::encodeName(info.absoluteFilePath());
-    const auto fail = [&](int e) {
+    WholeFileWrite how;
+    how.durability = Durability::Unsynced;
+    how.createFreeNameDirectly = true;
+    if (const int e = WriteWholeFile(path, bytes, how); e != 0) {
         *error = e;
         *reason = ErrorText(e);
         return false;
-    };
-    // A name nothing has yet is written directly: created here, so nothing is followed and nothing is replaced.
-    const int direct = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (direct >= 0) {
-        if (const int e = WriteAndClose(direct, bytes); e != 0) {
-            ::unlink(target.constData());
-            return fail(e);
-        }
-        return true;
-    }
-    if (errno != EEXIST)
-        return fail(errno);
-    QByteArray temp = QFile::encodeName(info.absolutePath() + QStringLiteral("/.") + info.fileName() + ".XXXXXX");
-    const int fd = ::mkstemp(temp.data()); // 0600
-    if (fd < 0)
-        return fail(errno);
-    if (const int e = WriteAndClose(fd, bytes); e != 0) {
-        ::unlink(temp.constData());
-        return fail(e);
-    }
-    if (::rename(temp.constData(), target.constData()) != 0) {
-        const int e = errno;
-        ::unlink(temp.constData());
-        return fail(e);
     }
     return true;
 }
