@@ -9,7 +9,7 @@ namespace xbase {
 
 using namespace xbase::bytes;
 
-// --- repair at open ------------------------------------------------------------------------------------------
+// --- repair at open ---------------------------------------------------------------------------------------------
 
 // A record past the record count that an append wrote whole: a valid flag, dates that are dates, memo pointers
 // of digits and blanks whose memos lie inside the memo file.
@@ -154,7 +154,7 @@ Status Table::Impl::BuildIndex(cdx::PageFile& out, std::uint32_t count, File& re
     return out.Write(dirHeader, b, sizeof b);
 }
 
-// --- checks ---------------------------------------------------------------------------------------------------
+// --- checks -----------------------------------------------------------------------------------------------------
 
 namespace {
 
