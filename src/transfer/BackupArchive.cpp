@@ -4,8 +4,8 @@
 #include "store/CJournalStore.h"
 #include "store/JournalLock.h"
 #include "store/RestorePlan.h"
-#include "transfer/SplitZip.h"
-#include "transfer/SplitZipFiles.h"
+#include "transfer/SplitZipSet.h"
+#include "transfer/ZipFileAccess.h"
 #include "transfer/ZipWriter.h"
 
 #include <QDateTime>

@@ -2,7 +2,7 @@
 
 #include "transfer/JrnlReader.h"
 #include "transfer/RestoreChecks.h"
-#include "transfer/SplitZipFiles.h"
+#include "transfer/ZipFileAccess.h"
 
 #include <QBuffer>
 #include <QDateTime>

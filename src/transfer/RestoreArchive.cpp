@@ -5,8 +5,8 @@
 #include "store/JournalFiles.h"
 #include "store/JournalLock.h"
 #include "store/RestorePlan.h"
-#include "transfer/SplitZip.h"
-#include "transfer/SplitZipFiles.h"
+#include "transfer/SplitZipSet.h"
+#include "transfer/ZipFileAccess.h"
 
 #include <QDir>
 #include <QFile>
