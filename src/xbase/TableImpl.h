@@ -1,7 +1,8 @@
 #pragma once
 
-// The table's state behind Table, shared by its three source files: Table.cpp (opening, structure, records),
-// TableMoves.cpp (moves in record and index order) and TableRewrite.cpp (Pack and MemoCompress).
+// The table's state behind Table, shared by its source files: TableOpen.cpp (creating, opening, structure),
+// Table.cpp (records and memos), TableMoves.cpp (moves in record and index order), TableCheck.cpp (the check and
+// the repairs at open) and TableRewrite.cpp (Pack and MemoCompress).
 
 #include "xbase/Bytes.h"
 #include "xbase/Cdx.h"
@@ -10,6 +11,8 @@
 #include "xbase/Fpt.h"
 #include "xbase/Table.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -182,6 +185,39 @@ struct Table::Impl
     }
     bool HasRecord() const { return appending || recno != 0; }
 };
+
+// Reads records 1..count of `records` (laid out as h says) kCopyChunk bytes at a time and calls
+// visit(first, n, chunk) for each run of n records from record first; stops at the first failure.
+template <class Visit>
+Status ForEachRecordChunk(const File& records, const dbf::Header& h, std::uint32_t count, Visit&& visit)
+{
+    const std::uint32_t perChunk = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kCopyChunk / h.recordLength));
+    std::string buf;
+    for (std::uint32_t first = 1; first <= count; first += perChunk) {
+        const std::uint32_t n = std::min(perChunk, count - first + 1);
+        buf.resize(static_cast<std::size_t>(n) * h.recordLength);
+        if (Status s = records.ReadExact(h.RecordOffset(first), buf.data(), buf.size()); !s)
+            return s;
+        if (Status s = visit(first, n, std::string_view(buf)); !s)
+            return s;
+    }
+    return Status::Ok();
+}
+
+// The same, a record at a time: visit(recno, record).
+template <class Visit>
+Status ForEachRecord(const File& records, const dbf::Header& h, std::uint32_t count, Visit&& visit)
+{
+    return ForEachRecordChunk(
+        records, h, count, [&](std::uint32_t first, std::uint32_t n, std::string_view chunk) -> Status {
+            for (std::uint32_t i = 0; i < n; ++i) {
+                const std::string_view r = chunk.substr(static_cast<std::size_t>(i) * h.recordLength, h.recordLength);
+                if (Status s = visit(first + i, r); !s)
+                    return s;
+            }
+            return Status::Ok();
+        });
+}
 
 // Finishes the renames of a rewrite whose new files were complete (the swap list exists); see Impl::Commit. base
 // names the table as opened (its files may be links to files elsewhere).

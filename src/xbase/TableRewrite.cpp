@@ -159,26 +159,23 @@ Status Table::Pack()
     dbf::Header h = old;
     dbf::Today(h.year, h.month, h.day);
     h.count = 0;
-    const std::uint32_t perChunk =
-        std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kCopyChunk / old.recordLength));
-    std::string in, out;
-    for (std::uint32_t first = 1; first <= old.count; first += perChunk) {
-        const std::uint32_t n = std::min(perChunk, old.count - first + 1);
-        in.resize(static_cast<std::size_t>(n) * old.recordLength);
-        if (Status s = t.dbf.ReadExact(old.RecordOffset(first), in.data(), in.size()); !s)
-            return s;
+    std::string out;
+    Status copied = ForEachRecordChunk(t.dbf, old, old.count, [&](std::uint32_t, std::uint32_t n, std::string_view in) {
         out.clear();
         for (std::uint32_t i = 0; i < n; ++i) {
             const char* r = in.data() + static_cast<std::size_t>(i) * old.recordLength;
             if (r[0] != dbf::kDeleted)
                 out.append(r, old.recordLength);
         }
-        if (!out.empty()) {
-            if (Status s = newDbf.Write(h.RecordOffset(h.count + 1), out.data(), out.size()); !s)
-                return s;
-            h.count += static_cast<std::uint32_t>(out.size() / old.recordLength);
-        }
-    }
+        if (out.empty())
+            return Status::Ok();
+        if (Status s = newDbf.Write(h.RecordOffset(h.count + 1), out.data(), out.size()); !s)
+            return s;
+        h.count += static_cast<std::uint32_t>(out.size() / old.recordLength);
+        return Status::Ok();
+    });
+    if (!copied)
+        return copied;
     {
         std::string head(old.headerLength, '\0');
         if (Status s = t.dbf.ReadExact(0, head.data(), head.size()); !s)
@@ -282,28 +279,22 @@ Result<Table::MemoSpace> Table::MeasureMemoSpace()
     space.fileBytes = t.fpt->file().size();
     space.liveBytes = (fpt::kHeaderSize + blockSize - 1) / blockSize * blockSize;
     const dbf::Header& h = t.hdr;
-    const std::uint32_t perChunk = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(kCopyChunk / h.recordLength));
-    std::string buf;
-    for (std::uint32_t first = 1; first <= h.count; first += perChunk) {
-        const std::uint32_t n = std::min(perChunk, h.count - first + 1);
-        buf.resize(static_cast<std::size_t>(n) * h.recordLength);
-        if (Status s = t.dbf.ReadExact(h.RecordOffset(first), buf.data(), buf.size()); !s)
-            return s;
-        for (std::uint32_t i = 0; i < n; ++i) {
-            const std::string_view r(buf.data() + static_cast<std::size_t>(i) * h.recordLength, h.recordLength);
-            for (const dbf::Field& f : h.fields) {
-                if (!(f.type == 'M' || f.type == 'G' || f.type == 'P'))
-                    continue;
-                const std::uint32_t block = t.MemoBlock(f, r);
-                if (block == 0)
-                    continue;
-                Result<std::uint32_t> length = t.fpt->Length(block);
-                if (!length)
-                    return length.status();
-                space.liveBytes += static_cast<std::uint64_t>(t.fpt->BlocksFor(*length)) * blockSize;
-            }
+    Status read = ForEachRecord(t.dbf, h, h.count, [&](std::uint32_t, std::string_view r) {
+        for (const dbf::Field& f : h.fields) {
+            if (!(f.type == 'M' || f.type == 'G' || f.type == 'P'))
+                continue;
+            const std::uint32_t block = t.MemoBlock(f, r);
+            if (block == 0)
+                continue;
+            Result<std::uint32_t> length = t.fpt->Length(block);
+            if (!length)
+                return length.status();
+            space.liveBytes += static_cast<std::uint64_t>(t.fpt->BlocksFor(*length)) * blockSize;
         }
-    }
+        return Status::Ok();
+    });
+    if (!read)
+        return read;
     return space;
 }
 
