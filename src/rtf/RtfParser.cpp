@@ -1,4 +1,4 @@
-// The parser's tokenizer and groups, the control words' dispatch, the colour table and control symbols.
+// The parser's tokenizer and groups, the control words' dispatch, the colour table and the document's text words.
 
 #include "rtf/RtfParser.h"
 
@@ -14,6 +14,10 @@
 
 namespace rtfparse {
 namespace {
+
+// Indents and spacing beyond 44 inches are no real document's.
+constexpr qint64 kMaxTwips = 63360;
+constexpr qint64 kMaxHalfPoints = 3276; // 1638 points, the largest size word processors offer
 
 inline bool IsAlpha(char c)
 {
@@ -388,60 +392,6 @@ void Parser::CloseGroup()
     m_stack.pop_back();
 }
 
-bool Parser::EnterDestination(int kwValue, bool fresh)
-{
-    const Kw kw = Kw(kwValue);
-    Group& g = m_stack.back();
-    switch (kw) {
-    case K_fonttbl:
-    case K_colortbl:
-    case K_listtable:
-    case K_listoverridetable:
-    case K_listlevel:
-    case K_leveltext:
-        EnterTable(kw);
-        return true;
-    case K_pn:
-    case K_pntxtb:
-    case K_pntxta:
-        EnterNumbering(kw);
-        return true;
-    case K_pict:
-        EnterPicture(fresh);
-        return true;
-    case K_object:
-        EnterObject(fresh);
-        return true;
-    case K_result:
-        if (g.dest == Dest::Object)
-            g.dest = Dest::ObjectResult;
-        return true;
-    case K_upr:
-        if (g.dest == Dest::Normal)
-            g.dest = Dest::Upr;
-        return true;
-    case K_ud:
-        if (g.dest == Dest::UprChild)
-            g.dest = Dest::Normal;
-        return true;
-    case K_shppict:
-    case K_field:
-    case K_fldrslt:
-        return true;
-    case K_skipdest:
-    case K_pntext:
-    case K_listtext:
-    case K_nonshppict:
-    case K_fldinst:
-    case K_levelnumbers:
-    case K_listname:
-        g.dest = Dest::Skip;
-        return true;
-    default:
-        return false;
-    }
-}
-
 void Parser::ControlWord(std::string_view word, bool hasParam, qint64 v)
 {
     Group& g = m_stack.back();
@@ -558,51 +508,231 @@ void Parser::ColorTableWord(const Word& w)
     }
 }
 
-void Parser::ControlSymbol(char c)
+void Parser::TextWord(const Word& w)
 {
-    Group& g = m_stack.back();
-    if (g.dest == Dest::Skip)
-        return;
-    if (c == '*') {
-        g.starred = true;
-        return;
-    }
-    if (m_skipFallback > 0) {
-        --m_skipFallback;
-        return;
-    }
-    const bool fresh = g.fresh;
-    g.fresh = false;
-    if (g.dest == Dest::UprChild) {
-        g.dest = Dest::Skip;
-        return;
-    }
-    if (fresh && g.starred) {
-        g.dest = Dest::Skip;
-        return;
-    }
-    switch (c) {
-    case '\\':
-    case '{':
-    case '}':
-        AppendChar(char32_t(c));
-        return;
-    case '~':
-        AppendChar(0x00A0);
-        return;
-    case '-':
-        AppendChar(0x00AD);
-        return;
-    case '_':
-        AppendChar(0x2011);
-        return;
-    case '\r':
-    case '\n':
-        if (g.dest == Dest::Normal)
-            EndParagraph();
-        return;
+    if (!CharacterWord(w) && !ParagraphWord(w) && !BreakWord(w) && !HeaderWord(w))
+        m_table.Word(w.text, w.hasParam, w.v, m_stack.back().para.itap);
+}
+
+bool Parser::HeaderWord(const Word& w)
+{
+    const int p = w.p;
+    switch (Kw(w.kw)) {
+    case K_ansi:
+        m_docCodePage = 1252;
+        SetDocCodePage();
+        return true;
+    case K_mac:
+        m_docCodePage = 10000;
+        SetDocCodePage();
+        return true;
+    case K_pc:
+        m_docCodePage = 437;
+        SetDocCodePage();
+        return true;
+    case K_pca:
+        m_docCodePage = 850;
+        SetDocCodePage();
+        return true;
+    case K_ansicpg:
+        if (w.hasParam && (rtfcp::HighHalf(p) || rtfcp::IsDoubleByte(p)))
+            m_docCodePage = p;
+        SetDocCodePage();
+        return true;
+    case K_deff:
+        m_deff = p;
+        return true;
     default:
-        return;
+        return false;
+    }
+}
+
+bool Parser::CharacterWord(const Word& w)
+{
+    const int p = w.p;
+    Group& g = m_stack.back();
+    const bool hasParam = w.hasParam;
+    const qint64 v = w.v;
+    CharState& ch = g.ch;
+    const bool on = !hasParam || p != 0;
+    switch (Kw(w.kw)) {
+    case K_plain:
+        ch = CharState{};
+        g.codePage = CodePageFor(ch.font);
+        return true;
+    case K_f:
+        ch.font = p;
+        g.codePage = CodePageFor(p);
+        return true;
+    case K_fs:
+        if (Range(hasParam ? v : 24, 0, kMaxHalfPoints, "fs"))
+            ch.halfPoints = hasParam && p > 0 ? p : 24;
+        return true;
+    case K_b:
+        ch.bold = on;
+        return true;
+    case K_i:
+        ch.italic = on;
+        return true;
+    case K_strike:
+    case K_striked:
+        ch.strike = on;
+        return true;
+    case K_v:
+        ch.hidden = on;
+        return true;
+    case K_caps:
+        ch.caps = on ? 1 : (ch.caps == 1 ? 0 : ch.caps);
+        return true;
+    case K_scaps:
+        ch.caps = on ? 2 : (ch.caps == 2 ? 0 : ch.caps);
+        return true;
+    case K_effect:
+        ch.effects = on ? quint8(ch.effects | w.value) : quint8(ch.effects & ~w.value);
+        return true;
+    case K_expnd:
+        // Quarter points; \expndtw, written after it by most writers, says the same in twips.
+        if (Range(v, -kMaxTwips, kMaxTwips, "expnd"))
+            ch.expandTwips = p * 5;
+        return true;
+    case K_expndtw:
+        if (Range(v, -kMaxTwips, kMaxTwips, "expndtw"))
+            ch.expandTwips = p;
+        return true;
+    case K_underline:
+        ch.underline = on ? quint8(w.value) : quint8(QTextCharFormat::NoUnderline);
+        return true;
+    case K_ulnone:
+        ch.underline = QTextCharFormat::NoUnderline;
+        return true;
+    case K_cf:
+        ch.fg = std::max(0, p);
+        return true;
+    case K_cb:
+    case K_highlight:
+    case K_chcbpat:
+        ch.bg = std::max(0, p);
+        return true;
+    case K_super:
+        ch.vertical = 1;
+        return true;
+    case K_sub:
+        ch.vertical = 2;
+        return true;
+    case K_nosupersub:
+        ch.vertical = 0;
+        return true;
+    case K_up:
+        ch.vertical = hasParam && p == 0 ? 0 : 1;
+        return true;
+    case K_dn:
+        ch.vertical = hasParam && p == 0 ? 0 : 2;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Parser::ParagraphWord(const Word& w)
+{
+    const int p = w.p;
+    const qint64 v = w.v;
+    ParaState& para = m_stack.back().para;
+    const bool on = !w.hasParam || p != 0;
+    switch (Kw(w.kw)) {
+    case K_pard:
+        para = ParaState{};
+        m_table.EndBorder();
+        return true;
+    case K_ql:
+        para.align = 0;
+        return true;
+    case K_qr:
+        para.align = 1;
+        return true;
+    case K_qc:
+        para.align = 2;
+        return true;
+    case K_qj:
+    case K_qd:
+        para.align = 3;
+        return true;
+    case K_li:
+    case K_lin:
+        if (Range(v, -kMaxTwips, kMaxTwips, "li"))
+            para.li = p;
+        return true;
+    case K_ri:
+    case K_rin:
+        if (Range(v, -kMaxTwips, kMaxTwips, "ri"))
+            para.ri = p;
+        return true;
+    case K_fi:
+        if (Range(v, -kMaxTwips, kMaxTwips, "fi"))
+            para.fi = p;
+        return true;
+    case K_sb:
+        if (Range(v, -kMaxTwips, kMaxTwips, "sb"))
+            para.sb = std::max(0, p);
+        return true;
+    case K_sa:
+        if (Range(v, -kMaxTwips, kMaxTwips, "sa"))
+            para.sa = std::max(0, p);
+        return true;
+    case K_sl:
+        if (Range(v, -kMaxTwips, kMaxTwips, "sl"))
+            para.sl = p;
+        return true;
+    case K_slmult:
+        para.slMult = on;
+        return true;
+    case K_ls:
+        para.ls = p;
+        return true;
+    case K_ilvl:
+        para.ilvl = std::clamp(p, 0, 8);
+        return true;
+    case K_tabkind:
+        para.nextTab.kind = quint8(w.value);
+        return true;
+    case K_tableader:
+        para.nextTab.leader = quint8(w.value);
+        return true;
+    case K_tx:
+        if (Range(v, 0, kMaxTwips, "tx") && para.tabs.size() < 64) {
+            para.nextTab.twips = p;
+            para.tabs.push_back(para.nextTab);
+        }
+        para.nextTab = TabStop{};
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool Parser::BreakWord(const Word& w)
+{
+    switch (Kw(w.kw)) {
+    case K_par:
+        EndParagraph();
+        return true;
+    case K_cell:
+    case K_nestcell:
+    case K_row:
+    case K_nestrow:
+        TableBreak(w.kw);
+        return true;
+    case K_sect:
+    case K_page:
+    case K_column:
+        if (m_paraHasContent || !m_run.isEmpty())
+            EndParagraph();
+        return true;
+    case K_line:
+        AppendChar(0x2028);
+        return true;
+    default:
+        return false;
     }
 }
 

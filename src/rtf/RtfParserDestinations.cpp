@@ -73,6 +73,60 @@ void Parser::StartCapture(Group& g, bool fresh)
     }
 }
 
+bool Parser::EnterDestination(int kwValue, bool fresh)
+{
+    const Kw kw = Kw(kwValue);
+    Group& g = m_stack.back();
+    switch (kw) {
+    case K_fonttbl:
+    case K_colortbl:
+    case K_listtable:
+    case K_listoverridetable:
+    case K_listlevel:
+    case K_leveltext:
+        EnterTable(kw);
+        return true;
+    case K_pn:
+    case K_pntxtb:
+    case K_pntxta:
+        EnterNumbering(kw);
+        return true;
+    case K_pict:
+        EnterPicture(fresh);
+        return true;
+    case K_object:
+        EnterObject(fresh);
+        return true;
+    case K_result:
+        if (g.dest == Dest::Object)
+            g.dest = Dest::ObjectResult;
+        return true;
+    case K_upr:
+        if (g.dest == Dest::Normal)
+            g.dest = Dest::Upr;
+        return true;
+    case K_ud:
+        if (g.dest == Dest::UprChild)
+            g.dest = Dest::Normal;
+        return true;
+    case K_shppict:
+    case K_field:
+    case K_fldrslt:
+        return true;
+    case K_skipdest:
+    case K_pntext:
+    case K_listtext:
+    case K_nonshppict:
+    case K_fldinst:
+    case K_levelnumbers:
+    case K_listname:
+        g.dest = Dest::Skip;
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Parser::EnterTable(int kwValue)
 {
     const Kw kw = Kw(kwValue);
