@@ -1,10 +1,11 @@
 #!/usr/bin/python3
-"""The GUI as a user starts it, under Xvfb with openbox: the time from launch until the journal's window is up,
-36,500 days beside 3,650; Locate from Enter to the Search Results beside quillora-cli locate; and the peak memory at the first window with 3,650 days (ours: a start that quits once
-its window is up; RedNotebook's VmHWM when its window appears, on the same entries), with a bare Qt window as the
-floor. Medians of alternating runs.
+r"""The GUI as a user starts it, under Xvfb with openbox: the time from launch until the journal's window is up,
+36,500 days beside 3,650; Locate from Enter to the Search Results beside quillora-cli locate; and the peak memory at the first window with 3,650 days (each program started as a user
+starts it, its VmHWM read when its window appears and two seconds later, RedNotebook on the same entries), with a bare
+Qt window as the floor. Medians of alternating runs.
 
-    cmake --build --preset default --target quillora quillora-cli make_bench_journal quillora_minimal_window
+    cmake --build --preset default --target quillora quillora-cli make_bench_journal quillora_minimal_window \
+        quillora_window_watch
     bench/app/setup-baselines        # RedNotebook, which the project itself does not need
     bench/app/first_window.py [build/default]
 """
@@ -41,15 +42,20 @@ def peak_kb(pid):
     return 0
 
 
-def launch(command, env, name=None):
-    """Starts the program, waits for its window; returns (seconds to the window, VmHWM then in KB)."""
+def launch(command, env, name=None, settle=0):
+    """Starts the program, waits for its window; returns (seconds to the window, VmHWM then in KB), and with
+    settle, VmHWM that many seconds later as a third value."""
     start = time.perf_counter()
     proc = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         if not wait_for_window(proc.pid, env, name):
             sys.exit("no window: %s" % " ".join(command))
         elapsed = time.perf_counter() - start
-        return elapsed, peak_kb(proc.pid)
+        at_window = peak_kb(proc.pid)
+        if not settle:
+            return elapsed, at_window
+        time.sleep(settle)
+        return elapsed, at_window, peak_kb(proc.pid)
     finally:
         proc.terminate()
         try:
@@ -111,6 +117,8 @@ def main():
         def xdo(*args):
             subprocess.run(["xdotool"] + list(args), env=benv, check=True, stdout=subprocess.DEVNULL)
 
+        watcher = os.path.join(build, "bench/app/quillora_window_watch")
+
         def gui_locate():
             proc = subprocess.Popen(quillora, env=benv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
@@ -122,11 +130,21 @@ def main():
                 if not wait_for_window(proc.pid, benv, "Locate text in journal"):
                     sys.exit("no Locate dialog")
                 xdo("type", word)
-                start = time.perf_counter()
-                xdo("key", "Return")
-                if not wait_for_window(proc.pid, benv, "Search Results"):
-                    sys.exit("no Search Results")
-                return time.perf_counter() - start
+                # The watch listens to the display and says the moment the window is up: polling would add its
+                # interval to our side only.
+                watch = subprocess.Popen([watcher, "Search Results", "60"], env=benv, stdout=subprocess.PIPE,
+                                         text=True)
+                try:
+                    if watch.stdout.readline().strip() != "ready":
+                        sys.exit("the window watch did not start")
+                    start = time.perf_counter()
+                    xdo("key", "Return")
+                    if watch.stdout.readline().strip() != "up":
+                        sys.exit("no Search Results")
+                    return time.perf_counter() - start
+                finally:
+                    watch.kill()
+                    watch.wait()
             finally:
                 proc.kill()
                 proc.wait()
@@ -157,20 +175,15 @@ def main():
             with open(os.path.join(notes, month + ".txt"), "w") as f:
                 for day, text in days:
                     f.write("%d: {text: %s}\n" % (day, json.dumps(text)))
-        # Ours at the first window: the peak of a start that quits as soon as its first window is up
-        # (--quit-after-start), so that nothing done after it counts; RedNotebook's is read when its window appears.
-        peaks = []
-        for _ in range(RUNS):
-            done = subprocess.run(["/usr/bin/time", "-f", "%M"] + quillora + ["--quit-after-start"],
-                                  env=journals[3650][1], stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
-            peaks.append(int(done.stderr.strip().splitlines()[-1]))
-        ours_kb = statistics.median(peaks)
-        floor = []
-        for _ in range(RUNS):
-            done = subprocess.run(["/usr/bin/time", "-f", "%M", os.path.join(build, "bench/app/quillora_minimal_window")],
-                                  env=env, stderr=subprocess.PIPE, stdout=subprocess.DEVNULL, text=True)
-            floor.append(int(done.stderr.strip().splitlines()[-1]))
-        floor_kb = statistics.median(floor)
+        # Each program measured the same way: started as a user starts it, its peak (VmHWM) read as soon as its
+        # window is visible, and again two seconds later, once what it does after its window has been done.
+        def memory(command, env, name=None):
+            runs = [launch(command, env, name, settle=2) for _ in range(RUNS)]
+            return statistics.median(r[1] for r in runs), statistics.median(r[2] for r in runs)
+
+        ours_kb, ours_settled = memory(quillora, journals[3650][1], "Quillora - Bench")
+        floor_kb, floor_settled = memory([os.path.join(build, "bench/app/quillora_minimal_window"), "--stay"], env,
+                                         "Bare Qt window")
         if not shutil.which("rednotebook"):
             print("RedNotebook is not installed (bench/app/setup-baselines installs it): peak memory %d KB, a bare "
                   "Qt window %d KB" % (ours_kb, floor_kb))
@@ -178,12 +191,14 @@ def main():
         home = os.path.join(folder, "home")
         os.mkdir(home)
         red_env = dict(env, HOME=home, XDG_CONFIG_HOME=os.path.join(home, ".config"))
-        theirs = [launch(["rednotebook", notes], red_env) for _ in range(RUNS)]
-        red_kb = statistics.median(kb for _, kb in theirs)
+        red_kb, red_settled = memory(["rednotebook", notes], red_env)
         verdict = "ok" if ours_kb <= 0.2 * red_kb else "ABOVE TARGET 0.20"
         print("peak memory at the first window, 3,650 days: %d KB, RedNotebook %d KB  ratio %.3f  %s"
               % (ours_kb, red_kb, ours_kb / red_kb, verdict))
-        print("a bare Qt window (the floor): %d KB  ratio to RedNotebook %.3f" % (floor_kb, floor_kb / red_kb))
+        print("two seconds later: %d KB, RedNotebook %d KB  ratio %.3f" % (ours_settled, red_settled,
+                                                                          ours_settled / red_settled))
+        print("a bare Qt window (the floor): %d KB, %d KB two seconds later  ratio to RedNotebook %.3f, %.3f"
+              % (floor_kb, floor_settled, floor_kb / red_kb, floor_settled / red_settled))
     finally:
         wm.terminate()
         xvfb.terminate()

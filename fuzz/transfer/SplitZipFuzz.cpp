@@ -2,7 +2,7 @@
 // (1 to 4) the rest is cut into, at even lengths; each part is a reader of its own, as the files of a set are.
 
 #include "transfer/RestoreChecks.h"
-#include "transfer/SplitZip.h"
+#include "transfer/SplitZipSet.h"
 
 #include <cstddef>
 #include <cstdint>

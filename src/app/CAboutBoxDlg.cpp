@@ -13,12 +13,14 @@ CAboutBoxDlg::CAboutBoxDlg(QWidget* parent) : QDialog(parent)
     setWindowTitle(QStringLiteral("About Quillora"));
 
     auto* icon = new QLabel(this);
-    icon->setPixmap(DrawProgramIcon(48));
+    icon->setPixmap(DrawProgramIcon(48, devicePixelRatioF()));
+    icon->setAccessibleName(QStringLiteral("Quillora's icon"));
     auto* name = new QLabel(QStringLiteral("<b>Quillora</b> Version " QUILLORA_VERSION_TEXT), this);
     name->setObjectName(QStringLiteral("NameAndVersion"));
     auto* rule = new QFrame(this);
     rule->setFrameShape(QFrame::HLine);
     rule->setFrameShadow(QFrame::Sunken);
+    rule->setAccessibleName(QStringLiteral("Line"));
     auto* notices = new QLabel(QStringLiteral("A personal journal: one entry for every day you write.\n"
                                               "Copyright \u00a9 Vantrel. Free software under the GNU GPL,\n"
                                               "version 3 or later, with no warranty.\n"

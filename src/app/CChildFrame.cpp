@@ -59,6 +59,7 @@ CChildFrame::~CChildFrame()
 void CChildFrame::UpdateTitle()
 {
     setWindowTitle(m_content->Title());
+    m_inner->setAccessibleName(m_content->Title());
     m_frame->UpdateWindowTitle();
 }
 

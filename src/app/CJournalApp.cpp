@@ -14,7 +14,7 @@
 #include "base/CUserPrompts.h"
 #include "base/ProgramDirectory.h"
 #include "print/QtPrintDialogs.h"
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -29,13 +29,13 @@ public:
     bool SaveEveryEntry(const std::function<void(const QString& failure)>& unsaved) override;
 
     CJournalDocManager& Manager() { return m_manager; }
-    // Page setup, Print and Print Preview work in the windows made after this; dialogs must outlive them.
     // Whether the windows made after this mark misspelled words as the user types (asked again when the
     // settings change); without it they do not.
     void SetSpellingAsYouType(std::function<bool()> enabled) { m_spellingAsYouType = std::move(enabled); }
     // Whether the journals opened after this keep recovery copies of the text being typed (asked again when the
     // settings change); without it they do not.
     void SetRecoveryCopies(std::function<bool()> enabled) { m_recoveryCopies = std::move(enabled); }
+    // Page setup, Print and Print Preview work in the windows made after this; dialogs must outlive them.
     void SetPrinting(CPrintDialogs* dialogs, PrintTopics topics)
     {
         m_printDialogs = dialogs;

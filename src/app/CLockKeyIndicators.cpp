@@ -32,6 +32,7 @@ std::optional<LockKeyStates> QueryLockKeys()
 CLockKeyIndicators::CLockKeyIndicators(QStatusBar* bar) : QObject(bar)
 {
     static const char* const texts[] = {"CAP", "NUM", "SCRL"};
+    static const char* const keys[] = {"Caps Lock", "Num Lock", "Scroll Lock"};
     for (int i = 0; i < 3; ++i) {
         auto* label = new QLabel(bar);
         label->setFrameShape(QFrame::Panel);
@@ -39,6 +40,7 @@ CLockKeyIndicators::CLockKeyIndicators(QStatusBar* bar) : QObject(bar)
         label->setAlignment(Qt::AlignCenter);
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QLatin1String(texts[i])) + 12);
         label->setProperty("indicatorText", QLatin1String(texts[i]));
+        label->setProperty("indicatorKey", QLatin1String(keys[i]));
         bar->addPermanentWidget(label);
         m_panes[i] = label;
     }
@@ -57,8 +59,12 @@ CLockKeyIndicators::CLockKeyIndicators(QStatusBar* bar) : QObject(bar)
 void CLockKeyIndicators::Show(const std::optional<LockKeyStates>& states)
 {
     const bool on[] = {states && states->caps, states && states->num, states && states->scroll};
-    for (int i = 0; i < 3; ++i)
+    for (int i = 0; i < 3; ++i) {
         m_panes[i]->setText(on[i] ? m_panes[i]->property("indicatorText").toString() : QString());
+        // An empty pane still says which key it watches and that it is off.
+        m_panes[i]->setAccessibleName(m_panes[i]->property("indicatorKey").toString() +
+                                      (on[i] ? QStringLiteral(" on") : QStringLiteral(" off")));
+    }
 }
 
 bool CLockKeyIndicators::eventFilter(QObject* watched, QEvent* event)

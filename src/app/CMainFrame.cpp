@@ -38,6 +38,8 @@ CMainFrame::CMainFrame(std::optional<int> screenWidth, QWidget* parent) : QMainW
     m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_mdi->setActivationOrder(QMdiArea::ActivationHistoryOrder);
     setCentralWidget(m_mdi);
+    m_mdi->setAccessibleName(QStringLiteral("Journal windows"));
+    menuBar()->setAccessibleName(QStringLiteral("Menu bar"));
     m_mdi->viewport()->installEventFilter(this);
     setAcceptDrops(true);
 
@@ -124,6 +126,7 @@ void CMainFrame::CreateStatusBar()
     m_messagePane->setObjectName(QStringLiteral("MessagePane"));
     // A normal widget: status-bar prompts cover it while shown and it is back once they clear.
     statusBar()->addWidget(m_messagePane, 1);
+    statusBar()->setAccessibleName(QStringLiteral("Status bar"));
     m_indicators = new CLockKeyIndicators(statusBar());
 }
 

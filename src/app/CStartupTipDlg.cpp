@@ -22,13 +22,15 @@ CStartupTipDlg::CStartupTipDlg(QSettings& settings, const QString& tipsPath, CUs
     auto* area = new QFrame(this);
     area->setObjectName(QStringLiteral("1000"));
     area->setFrameShape(QFrame::Box);
+    area->setAccessibleName(QStringLiteral("Tip"));
     area->setAutoFillBackground(true);
     QPalette white = area->palette();
     white.setColor(QPalette::Window, Qt::white);
     white.setColor(QPalette::WindowText, Qt::black);
     area->setPalette(white);
     auto* bulb = new QLabel(area);
-    bulb->setPixmap(LightBulbPicture());
+    bulb->setPixmap(LightBulbPicture(devicePixelRatioF()));
+    bulb->setAccessibleName(QStringLiteral("Light bulb"));
     auto* heading = new QLabel(QStringLiteral("Did you know..."), area);
     QFont f = heading->font();
     f.setBold(true);

@@ -3,9 +3,11 @@
 #include "app/CommandTable.h"
 #include "base/CommandIds.h"
 
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 
 namespace {
@@ -467,7 +469,11 @@ public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
     {
         if (mode == QIcon::Disabled) {
-            painter->drawPixmap(rect, pixmap(rect.size(), mode, state));
+            // The grey copy is made at the device's pixels, or it would look blurred on a 2x screen.
+            const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+            QPixmap grey = pixmap(rect.size() * dpr, mode, state);
+            grey.setDevicePixelRatio(dpr);
+            painter->drawPixmap(rect, grey);
             return;
         }
         Render(*painter, rect, mode);
@@ -498,9 +504,15 @@ public:
 private:
     void Render(QPainter& painter, const QRect& rect, QIcon::Mode mode) const
     {
+        // On a dark desktop the dark ink would vanish into the toolbar: light ink on dark paper there.
+        const bool dark = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
         Palette c{QColor(40, 40, 48), QColor(255, 255, 255), QColor(40, 100, 180), QColor(200, 50, 50)};
+        if (dark)
+            c = Palette{QColor(228, 228, 234), QColor(62, 62, 70), QColor(110, 170, 240), QColor(240, 100, 100)};
         if (mode == QIcon::Disabled)
-            c = Palette{QColor(150, 150, 150), QColor(235, 235, 235), QColor(170, 170, 170), QColor(170, 170, 170)};
+            c = dark ? Palette{QColor(115, 115, 115), QColor(70, 70, 70), QColor(100, 100, 100), QColor(100, 100, 100)}
+                     : Palette{QColor(150, 150, 150), QColor(235, 235, 235), QColor(170, 170, 170),
+                               QColor(170, 170, 170)};
         painter.save();
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setRenderHint(QPainter::TextAntialiasing);

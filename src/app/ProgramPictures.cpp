@@ -56,8 +56,12 @@ class ProgramIconEngine : public QIconEngine
 public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
     {
+        // Drawn at the device's pixels: a picture made at the logical size looks blurred on a 2x screen.
+        const qreal dpr = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
         const int side = std::min(rect.width(), rect.height());
-        painter->drawPixmap(rect.topLeft(), pixmap(QSize(side, side), QIcon::Normal, QIcon::Off));
+        QPixmap pm = pixmap(QSize(side, side) * dpr, QIcon::Normal, QIcon::Off);
+        pm.setDevicePixelRatio(dpr);
+        painter->drawPixmap(QRect(rect.topLeft(), QSize(side, side)), pm);
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override
     {
@@ -80,9 +84,10 @@ private:
 
 } // namespace
 
-QPixmap DrawProgramIcon(int size)
+QPixmap DrawProgramIcon(int size, qreal dpr)
 {
-    QPixmap pm(size, size);
+    QPixmap pm(QSize(size, size) * dpr);
+    pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.scale(size / 64.0, size / 64.0);
@@ -137,9 +142,10 @@ QPixmap SplashPicture()
     return pm;
 }
 
-QPixmap LightBulbPicture()
+QPixmap LightBulbPicture(qreal dpr)
 {
-    QPixmap pm(40, 48);
+    QPixmap pm(QSize(40, 48) * dpr);
+    pm.setDevicePixelRatio(dpr);
     pm.fill(Qt::transparent);
     QPainter p(&pm);
     p.setRenderHint(QPainter::Antialiasing);

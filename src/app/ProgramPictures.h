@@ -7,7 +7,7 @@
 // The splash picture; data/splash.png is made from it (the program loads the file, which is quicker).
 QPixmap SplashPicture();
 // The light bulb at the top left of the tip dialog.
-QPixmap LightBulbPicture();
+QPixmap LightBulbPicture(qreal dpr = 1.0);
 // The program icon, the quill of icons/quillora.svg drawn here.
 QIcon ProgramIcon();
-QPixmap DrawProgramIcon(int size);
+QPixmap DrawProgramIcon(int size, qreal dpr = 1.0);

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -52,6 +53,10 @@ void SetIcon(QMessageBox& box, CUserPrompts::Icon icon)
         box.setIcon(QMessageBox::Question);
         break;
     }
+    // The picture says what kind of message it is: a screen reader says so too.
+    static const char* const kinds[] = {"", "Information", "Warning", "Error", "Question"};
+    if (auto* picture = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+        picture->setAccessibleName(QString::fromLatin1(kinds[box.icon()]));
 }
 
 // A message box sizes itself by its text alone: a short text would leave too little room for the caption.

@@ -15,6 +15,8 @@
 #include <QFileInfo>
 
 #include <cctype>
+#include <cstring>
+#include <string_view>
 
 namespace {
 
@@ -92,33 +94,54 @@ QString FirstLine(const QString& text)
 
 // The first line of the text of an entry's RTF from its first bytes only: the RTF up to a paragraph mark that ends
 // a line, closed there, scanned as the whole would be. Nothing when the start cannot tell (no such mark, or
-// something the quick scan leaves to the reader, or binary data that may hold anything).
+// something the quick scan leaves to the reader, binary data among them).
 std::optional<QString> FirstLineOfStart(const QByteArray& start)
 {
-    if (!LooksLikeRtf(start) || start.contains("\\bin"))
+    const std::string_view bytes(start.constData(), std::size_t(start.size()));
+    // memmem, not QByteArray::indexOf: RTF is full of backslashes, and these searches are most of list's work.
+    const auto find = [&](std::string_view what, std::size_t from) -> std::size_t {
+        if (from >= bytes.size())
+            return std::string_view::npos;
+        const void* at = memmem(bytes.data() + from, bytes.size() - from, what.data(), what.size());
+        return at ? std::size_t(static_cast<const char*>(at) - bytes.data()) : std::string_view::npos;
+    };
+    // A \bin before the mark, whose bytes may hold anything, is handed over by the scan itself; after it, it is
+    // not read.
+    if (!LooksLikeRtf(start))
         return std::nullopt;
     constexpr int kMostTries = 4;
-    qsizetype at = start.indexOf("\\par");
-    for (int tries = 0; at >= 0 && tries < kMostTries; at = start.indexOf("\\par", at + 1)) {
-        const qsizetype after = at + 4;
-        if (after >= start.size())
+    // The start up to the mark, then something after it, so that it counts as a line end and not as the
+    // document's last, and every group closed: one buffer for every entry.
+    static thread_local QByteArray cut;
+    static constexpr std::string_view kClose = " x"
+                                               "}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}"
+                                               "}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}"
+                                               "}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}"
+                                               "}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}}";
+    static_assert(kClose.size() == 2 + kMostGroups);
+    static thread_local QString text;
+    std::size_t at = find("\\par", 0);
+    for (int tries = 0; at != std::string_view::npos && tries < kMostTries; at = find("\\par", at + 1)) {
+        const std::size_t after = at + 4;
+        if (after >= bytes.size())
             break; // it may go on as \pard
-        const unsigned char next = static_cast<unsigned char>(start[after]);
+        const unsigned char next = static_cast<unsigned char>(bytes[after]);
         if (std::isalnum(next) || next == '-')
             continue; // another word, or a parameter
-        qsizetype escapes = 0;
-        while (at - escapes > 0 && start[at - escapes - 1] == '\\')
+        std::size_t escapes = 0;
+        while (at - escapes > 0 && bytes[at - escapes - 1] == '\\')
             ++escapes;
         if (escapes % 2 == 1)
             continue; // the text "\par", after a backslash of the text
         ++tries;
-        // Something after the mark, so that it counts as a line end and not as the document's last.
-        const QByteArray cut = start.left(after) + " x" + QByteArray(kMostGroups, '}');
-        QString text;
+        cut.resize(qsizetype(after + kClose.size()));
+        std::memcpy(cut.data(), bytes.data(), after);
+        std::memcpy(cut.data() + after, kClose.data(), kClose.size());
         if (!QuickScanRtfPlainText(cut, text))
             return std::nullopt;
-        if (text.contains(u'\r') || text.contains(u'\n'))
-            return FirstLine(text);
+        const auto end = std::find_if(text.cbegin(), text.cend(), [](QChar c) { return c == u'\r' || c == u'\n'; });
+        if (end != text.cend())
+            return text.first(end - text.cbegin());
         // The mark was in a group that holds no text: the next one.
     }
     return std::nullopt;

@@ -1,5 +1,9 @@
 #include "dates/CCalendarWnd.h"
 
+#include "dates/CalendarAccessible.h"
+
+#include <QAccessible>
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QFontMetrics>
@@ -59,6 +63,12 @@ CCalendarWnd::CCalendarWnd() : QWidget(nullptr, Qt::Popup)
     setAutoFillBackground(false);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setWindowTitle(QStringLiteral("Calendar"));
+    static const bool accessible = [] {
+        QAccessible::installFactory(&CalendarAccessible::Create);
+        return true;
+    }();
+    (void)accessible;
 
     m_font = QFont(QStringLiteral("Arial"));
     m_font.setStyleHint(QFont::SansSerif);
@@ -304,6 +314,13 @@ void CCalendarWnd::SetSelected(const JournalDate& day)
         update(CellRect(newCell).translated(1, 0).adjusted(-1, -1, 1, 1));
     if (oldCell >= 0)
         update(CellRect(oldCell).translated(1, 0).adjusted(-1, -1, 1, 1));
+    // A screen reader follows the selected day as it would a focused control.
+    if (newCell >= 0 && QAccessible::isActive()) {
+        if (auto* iface = dynamic_cast<CalendarAccessible*>(QAccessible::queryAccessibleInterface(this))) {
+            QAccessibleEvent focus(iface->child(iface->DayIndex(newCell)), QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
 }
 
 void CCalendarWnd::MoveSelection(const JournalDate& day)

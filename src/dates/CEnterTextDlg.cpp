@@ -28,6 +28,8 @@ CEnterTextDlg::CEnterTextDlg(QWidget* owner) : QDialog(owner)
 
     m_edit = new QLineEdit(this);
     m_edit->setObjectName(QStringLiteral("edit"));
+    // The field has no label of its own: the dialog's title says what to type.
+    connect(this, &QWidget::windowTitleChanged, m_edit, &QWidget::setAccessibleName);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     m_cancel = buttons->button(QDialogButtonBox::Cancel);

@@ -10,7 +10,10 @@ QTextCharFormat JournalFontFormat(const EntryFontSpec& font)
     format.setFontFamilies(QStringList{font.Face()});
     if (font.height > 0)
         format.setFontPointSize(font.height / 20.0);
-    format.setForeground(ColourOfBgr(font.colour));
+    // Black is the text colour of a light desktop: text in it is given no colour of its own, so that a dark
+    // desktop draws it in its own text colour and the entry is written back without one.
+    if ((font.colour & 0xFFFFFF) != 0)
+        format.setForeground(ColourOfBgr(font.colour));
     format.setFontWeight(font.IsBold() ? QFont::Bold : QFont::Normal);
     format.setFontItalic(font.IsItalic());
     format.setFontUnderline(font.IsUnderline());

@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -55,10 +56,13 @@ CEntryFontDlg::CEntryFontDlg(const FontChoice& initial, QWidget* parent, const Q
     m_face->setEditable(true);
     // Screen and printer fonts; no vector fonts (which fontconfig does not have anyway).
     m_face->setFontFilters(QFontComboBox::AllFonts);
+    m_face->lineEdit()->setAccessibleName(QStringLiteral("Font"));
     m_style = new QListWidget(this);
+    m_style->setAccessibleName(QStringLiteral("Font style"));
     m_style->setMaximumHeight(110);
     m_size = new QComboBox(this);
     m_size->setEditable(true);
+    m_size->lineEdit()->setAccessibleName(QStringLiteral("Size"));
     for (int size : kStandardSizes)
         m_size->addItem(QString::number(size));
     m_colour = new QComboBox(this);

@@ -185,8 +185,10 @@ CJournalView::CJournalView(CJournalDoc& doc, CUserPrompts& prompts, QWidget* par
     // An entry that could not be read, or a damaged journal not yet repaired, is never written over: the first
     // entry was loaded before the view was made, the later ones tell it.
     setReadOnly(!doc.EntryEditable());
+    NameAfterDay();
     connect(&doc, &CJournalDoc::entryLoaded, this, [this] {
         setReadOnly(!m_doc->EntryEditable());
+        NameAfterDay();
         moveCursor(QTextCursor::Start);
         emit commandStatesChanged();
         LoadPictures();
@@ -216,6 +218,14 @@ CJournalView::~CJournalView()
 {
     if (m_findDialog)
         delete m_findDialog.data();
+}
+
+void CJournalView::NameAfterDay()
+{
+    // What a screen reader says on reaching the editor: which day is being written.
+    QString day;
+    FormatDisplayDate(day, m_doc->CurrentDay(), 0);
+    setAccessibleName(day.isEmpty() ? QStringLiteral("Entry") : QStringLiteral("Entry for ") + day);
 }
 
 void CJournalView::Init()
@@ -849,6 +859,13 @@ void CJournalView::mouseReleaseEvent(QMouseEvent* event)
 
 void CJournalView::keyPressEvent(QKeyEvent* event)
 {
+    // Shift+F10 opens the context menu at the caret, as the Menu key does, for keyboards without that key.
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, cursorRect().bottomLeft(),
+                               viewport()->mapToGlobal(cursorRect().bottomLeft()));
+        contextMenuEvent(&menu);
+        return;
+    }
     // The frame's shortcuts take these first; the view answers them itself when it stands alone.
     const bool ctrl = event->modifiers().testFlag(Qt::ControlModifier);
     const bool keypad = event->modifiers().testFlag(Qt::KeypadModifier);

@@ -102,6 +102,7 @@ protected:
 
 private:
     void Init();
+    void NameAfterDay();
     void LoadPictures();
     void ApplyToSelection(const std::function<void(QTextCursor&)>& change);
     void FormatSelectionFont();

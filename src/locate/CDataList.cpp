@@ -2,6 +2,8 @@
 
 #include "xbase/Table.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -9,10 +11,113 @@
 #include <QScrollBar>
 
 #include <algorithm>
+#include <vector>
+
+namespace {
+
+// The list paints its rows itself: screen readers get one child a filled row, named by its cells.
+class DataListAccessible : public QAccessibleWidget
+{
+public:
+    explicit DataListAccessible(CDataList* list) : QAccessibleWidget(list, QAccessible::List) {}
+    ~DataListAccessible() override
+    {
+        for (QAccessibleInterface* row : m_rows)
+            QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(row));
+    }
+
+    CDataList* List() const { return static_cast<CDataList*>(widget()); }
+    int childCount() const override
+    {
+        int filled = 0;
+        while (filled < List()->VisibleRows() && List()->RowRecord(filled + 1) != 0)
+            ++filled;
+        return filled;
+    }
+    QAccessibleInterface* child(int index) const override;
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        const auto it = std::find(m_rows.begin(), m_rows.end(), child);
+        return it == m_rows.end() || int(it - m_rows.begin()) >= childCount() ? -1 : int(it - m_rows.begin());
+    }
+
+private:
+    mutable std::vector<QAccessibleInterface*> m_rows;
+};
+
+class DataRowAccessible : public QAccessibleInterface
+{
+public:
+    DataRowAccessible(const DataListAccessible* list, int row) : m_list(list), m_row(row) {}
+    bool isValid() const override { return m_list->isValid(); }
+    QObject* object() const override { return nullptr; }
+    QWindow* window() const override { return m_list->window(); }
+    QAccessibleInterface* parent() const override { return const_cast<DataListAccessible*>(m_list); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessible::Role role() const override { return QAccessible::ListItem; }
+    void setText(QAccessible::Text, const QString&) override {}
+    QString text(QAccessible::Text t) const override
+    {
+        if (t != QAccessible::Name)
+            return {};
+        QStringList cells;
+        for (int column = 1; column <= m_list->List()->ColumnCount(); ++column)
+            cells << m_list->List()->CellText(m_row, column).trimmed();
+        return cells.join(QStringLiteral(", "));
+    }
+    QRect rect() const override
+    {
+        const CDataList* list = m_list->List();
+        const QRect row = list->RowRect(m_row);
+        return QRect(list->viewport()->mapToGlobal(row.topLeft()), row.size());
+    }
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        const CDataList* list = m_list->List();
+        s.selectable = true;
+        s.selected = list->CurrentRow() == m_row;
+        s.focused = s.selected && list->hasFocus();
+        return s;
+    }
+
+private:
+    const DataListAccessible* m_list;
+    int m_row; // 1-based, as the list counts them
+};
+
+QAccessibleInterface* DataListAccessible::child(int index) const
+{
+    if (index < 0 || index >= childCount())
+        return nullptr;
+    while (int(m_rows.size()) <= index) {
+        auto* row = new DataRowAccessible(this, int(m_rows.size()) + 1);
+        QAccessible::registerAccessibleInterface(row);
+        m_rows.push_back(row);
+    }
+    return m_rows[size_t(index)];
+}
+
+QAccessibleInterface* CreateDataListAccessible(const QString&, QObject* object)
+{
+    if (auto* list = qobject_cast<CDataList*>(object))
+        return new DataListAccessible(list);
+    return nullptr;
+}
+
+} // namespace
 
 CDataList::CDataList(QWidget* parent) : QAbstractScrollArea(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    static const bool accessible = [] {
+        QAccessible::installFactory(&CreateDataListAccessible);
+        return true;
+    }();
+    (void)accessible;
     setFrameShape(QFrame::Box);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -189,6 +294,15 @@ void CDataList::SetCurrentRow(int row)
     viewport()->update(RowRect(m_currentRow));
     m_currentRow = row;
     viewport()->update(RowRect(m_currentRow));
+    // A screen reader follows the highlight as it would a focused control.
+    if (row > 0 && QAccessible::isActive()) {
+        if (QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(this)) {
+            if (QAccessibleInterface* item = iface->child(row - 1)) {
+                QAccessibleEvent focus(item, QAccessible::Focus);
+                QAccessible::updateAccessibility(&focus);
+            }
+        }
+    }
 }
 
 void CDataList::Home()

@@ -12,10 +12,11 @@ namespace xbase {
 class Table;
 }
 
-// A list window over an open xBase table in the order of its selected tag. It holds only the rows in view (their
-// record numbers and texts) and moves with the engine's top, bottom, skip, go and relative position, so it browses
-// a table of any size at the same cost; it never loads or counts the table. Subclasses say which table and which
-// columns (AttachTable, GetCellText).
+// A general list window over any open xBase table, in the order of its selected tag: nothing in it knows the
+// journal or Locate. It holds only the rows in view (their record numbers and texts) and moves with the engine's
+// top, bottom, skip, go and relative position, so it browses a table of any size at the same cost; it never loads
+// or counts the table. Subclasses say which table and which columns (AttachTable, GetCellText); CSearchResultList,
+// the list of Locate's results, is the one this program has, and so the class lives here beside it.
 class CDataList : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -58,6 +59,8 @@ public:
     int RowHeight() const { return m_rowHeight; }
     int HeaderHeight() const { return m_headerHeight; }
     int ColumnCount() const { return int(m_titles.size()); }
+    // Where row (1 to VisibleRows()) is drawn, in the viewport's coordinates.
+    QRect RowRect(int row) const;
     // The record on row (1 to VisibleRows()), 0 for an empty row.
     std::uint32_t RowRecord(int row) const;
     // The text of column (1-based) on row, empty for an empty row.
@@ -110,7 +113,6 @@ private:
         Back,
     };
     void AppendCurrentTexts(Side side);
-    QRect RowRect(int row) const;
     void SetCurrentRow(int row);
     int LastFilledRow() const;
     void MouseTurn();

@@ -15,8 +15,10 @@ CSearchResultsDlg::CSearchResultsDlg(const QString& tablePath, QWidget* parent)
     // The frame marks where the list goes; the list lies exactly over it.
     m_frame->setObjectName(QStringLiteral("listFrame"));
     m_frame->setFrameShape(QFrame::Box);
+    m_frame->setAccessibleName(QStringLiteral("Search results"));
     m_frame->setMinimumSize(DialogUnitsSize(*this, 296, 187));
     m_list->setObjectName(QStringLiteral("searchResults"));
+    m_list->setAccessibleName(QStringLiteral("Search results"));
     m_list->setProperty("controlId", kListId);
     m_list->SetPath(tablePath);
     m_list->AttachTable();

@@ -128,8 +128,8 @@ void Decode(Batch& batch, const LocateMatcher& matcher, const SecretKey* journal
     }
 }
 
-// The scanning thread reads the next batch from the table while the workers decode the one before; it then goes
-// through the decoded batch in date order as the single-thread scan goes through the table.
+// The scanning thread reads the next batch from the table while the workers decode the one before; it goes through
+// each decoded batch in date order, as the single-thread scan goes through the table, while they decode the next.
 LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
                                const LocateTick& tick, const LocateHit& hit, int workers, std::size_t batchSize)
 {
@@ -142,19 +142,9 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
     bool stopped = false;
 
     const SecretKey* journalKey = table.JournalKey();
-    const auto start = [&] {
-        std::swap(reading, decoding);
-        decoding->next = 0;
-        for (int w = 0; w < workers; ++w)
-            pool.start([&batch = *decoding, &matcher, journalKey] { Decode(batch, matcher, journalKey); });
-        busy = true;
-    };
-    const auto finish = [&] {
-        if (!busy)
-            return !stopped;
-        pool.waitForDone();
-        busy = false;
-        for (BatchEntry& e : decoding->entries) {
+    // Goes through a decoded batch in date order, and empties it for the next read.
+    const auto report = [&](Batch& batch) {
+        for (BatchEntry& e : batch.entries) {
             ++counts.searched;
             if (tick && !tick(counts.searched)) {
                 counts.cancelled = true;
@@ -174,10 +164,21 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
                 break;
             }
         }
-        decoding->entries.clear();
+        batch.entries.clear();
         return !stopped;
     };
-
+    // The workers get the batch just read as soon as they are done with theirs; the one they finished is gone
+    // through (the wait window's ticks, the hits) while they decode, not while they wait.
+    const auto handOver = [&] {
+        if (busy)
+            pool.waitForDone();
+        std::swap(reading, decoding);
+        decoding->next = 0;
+        for (int w = 0; w < workers; ++w)
+            pool.start([&batch = *decoding, &matcher, journalKey] { Decode(batch, matcher, journalKey); });
+        busy = true;
+        return report(*reading);
+    };
     const xbase::Field entry = table.EntryField();
     counts.status = table.Walk(
         [&](const QString& key) {
@@ -191,15 +192,15 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
             reading->entries.push_back(std::move(e));
             if (reading->entries.size() < batchSize)
                 return true;
-            if (!finish())
-                return false;
-            start();
-            return true;
+            return handOver();
         },
         range.fromKey, range.toKey);
-    if (finish() && !reading->entries.empty()) {
-        start();
-        (void)finish();
+    if (!stopped && !reading->entries.empty())
+        (void)handOver();
+    if (busy) {
+        pool.waitForDone();
+        if (!stopped)
+            (void)report(*decoding);
     }
     pool.waitForDone();
     return counts;

@@ -43,7 +43,7 @@ public:
 };
 
 // The dialogs of page setup and printing, so that the logic never touches a widget. The Qt implementation lives in
-// quillora_print_dialogs; tests script it.
+// quillora_print_engine_dialogs; tests script it.
 class CPrintDialogs
 {
 public:

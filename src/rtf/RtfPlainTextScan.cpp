@@ -130,6 +130,13 @@ void Widen(const unsigned char* __restrict in, qsizetype n, char16_t* __restrict
         out[i] = in[i];
 }
 
+// The words of a font table entry that say nothing of its code page, known at once without the parser's tables.
+bool IsFontDescription(std::string_view w)
+{
+    return w == "fnil" || w == "froman" || w == "fswiss" || w == "fmodern" || w == "fscript" || w == "fdecor" ||
+           w == "ftech" || w == "fbidi" || w == "fprq";
+}
+
 // Words of our writer's document header that neither the reader nor the scan does anything with.
 bool IsHeaderWord(std::string_view w)
 {
@@ -380,9 +387,9 @@ bool QuickScan::ReadFontTable()
             Word w;
             if (!ReadWord(w) || w.name == "bin" || w.name == "cpg")
                 return false;
-            if (starredDepth)
+            if (starredDepth || IsFontDescription(w.name))
                 continue;
-            if (rtfparse::IsDestinationWord(w.name))
+            if (w.name != "f" && w.name != "fcharset" && rtfparse::IsDestinationWord(w.name))
                 return false; // a table or picture inside the font table: the reader's business
             if (w.name == "f") {
                 const int number = int(w.param);

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,6 +18,8 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +46,7 @@ CThoughtDlg::CThoughtDlg(const QList<ThemeEntry>& themes, CJournalStore& store, 
 
     m_text = new QTextEdit(this);
     m_text->setAcceptRichText(true);
+    m_text->setAccessibleName(QStringLiteral("Thought"));
 
     auto button = [this](const char* themeIcon, QStyle::StandardPixmap fallback, const char* caption,
                          const char* description) {
@@ -69,7 +73,10 @@ CThoughtDlg::CThoughtDlg(const QList<ThemeEntry>& themes, CJournalStore& store, 
     layout->addLayout(top);
     layout->addWidget(m_text, 1);
     layout->addLayout(buttons);
-    resize(620, 440);
+    // Sized from the font, so that large fonts and scaled screens get room to match.
+    const QFontMetrics metrics(font());
+    resize(std::max(sizeHint().width(), metrics.averageCharWidth() * 88),
+           std::max(sizeHint().height(), metrics.lineSpacing() * 26));
 
     for (const ThemeEntry& theme : m_themes)
         m_themeList->addItem(theme.name.left(kShownNameLength));

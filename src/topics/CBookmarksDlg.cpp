@@ -14,6 +14,7 @@ CBookmarksDlg::CBookmarksDlg(CUserPrompts& prompts, QWidget* owner) : QDialog(ow
     m_echo = new QLabel(this);
     m_echo->setFrameShape(QFrame::StyledPanel);
     m_list = new CBookmarkListBox(this);
+    m_list->setAccessibleName(QStringLiteral("Bookmarks"));
     m_list->SetEcho(m_echo);
 
     const auto button = [this](const char* name, const char* description, const char* theme,

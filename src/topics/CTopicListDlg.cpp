@@ -22,6 +22,7 @@ CTopicListDlg::CTopicListDlg(CUserPrompts& prompts, const QString& programDirect
     m_echo = new QLabel(this);
     m_echo->setFrameShape(QFrame::StyledPanel);
     m_list = new CTopicListBox(this);
+    m_list->setAccessibleName(QStringLiteral("Topics"));
     m_list->SetEcho(m_echo);
 
     const auto button = [this](const char* name, const char* description, const char* theme,

@@ -4,8 +4,9 @@
 #include "store/CJournalStore.h"
 #include "store/JournalLock.h"
 #include "store/RestorePlan.h"
-#include "transfer/SplitZip.h"
-#include "transfer/SplitZipFiles.h"
+#include "transfer/SplitZipSet.h"
+#include "transfer/ZipFileAccess.h"
+#include "transfer/ZipLibrary.h"
 #include "transfer/ZipWriter.h"
 
 #include <QDateTime>
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <zip.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -151,30 +151,30 @@ int WriteZip(const QString& path, const std::vector<SourceFile>& files, QString*
 bool VerifyZip(const QString& path, const std::vector<SourceFile>& files, QString* detail)
 {
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    zip_t* za = ZipOpen(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
     if (!za) {
         *detail = QStringLiteral("the archive cannot be read back");
         return false;
     }
-    bool ok = zip_get_num_entries(za, 0) == static_cast<zip_int64_t>(files.size());
+    bool ok = ZipGetNumEntries(za, 0) == static_cast<zip_int64_t>(files.size());
     std::vector<char> buffer(static_cast<std::size_t>(kPiece));
     for (const SourceFile& file : files) {
         if (!ok)
             break;
-        const zip_int64_t index = zip_name_locate(za, file.name.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
+        const zip_int64_t index = ZipNameLocate(za, file.name.toUtf8().constData(), ZIP_FL_ENC_UTF_8);
         zip_stat_t st;
-        zip_stat_init(&st);
-        zip_file_t* member = index < 0 ? nullptr : zip_fopen_index(za, static_cast<zip_uint64_t>(index), 0);
-        if (!member || zip_stat_index(za, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
+        ZipStatInit(&st);
+        zip_file_t* member = index < 0 ? nullptr : ZipFopenIndex(za, static_cast<zip_uint64_t>(index), 0);
+        if (!member || ZipStatIndex(za, static_cast<zip_uint64_t>(index), 0, &st) != 0) {
             ok = false;
             if (member)
-                zip_fclose(member);
+                ZipFclose(member);
             break;
         }
         uLong crc = crc32(0, nullptr, 0);
         quint64 size = 0;
         for (;;) {
-            const zip_int64_t n = zip_fread(member, buffer.data(), buffer.size());
+            const zip_int64_t n = ZipFread(member, buffer.data(), buffer.size());
             if (n < 0) {
                 ok = false;
                 break;
@@ -184,11 +184,11 @@ bool VerifyZip(const QString& path, const std::vector<SourceFile>& files, QStrin
             crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer.data()), static_cast<uInt>(n));
             size += static_cast<quint64>(n);
         }
-        zip_fclose(member);
+        ZipFclose(member);
         ok = ok && size == file.size && static_cast<quint32>(crc) == file.crc && st.size == file.size &&
              st.crc == file.crc;
     }
-    zip_discard(za);
+    ZipDiscard(za);
     if (!ok)
         *detail = QStringLiteral("the archive read back differs from the journal's files");
     return ok;

@@ -29,6 +29,7 @@ CBackupDlg::CBackupDlg(const BackupChoice& initial, QWidget* parent)
 {
     setWindowTitle(QStringLiteral("Backup Current Journal"));
     m_partSize->setEditable(true);
+    m_partSize->lineEdit()->setAccessibleName(QStringLiteral("Part size (MiB)"));
     m_partSize->setCompleter(nullptr); // a typed number is taken as typed: "1" never becomes "100"
     m_partSize->addItems({QStringLiteral("100"), QStringLiteral("700"), QStringLiteral("4095")});
     m_partSize->setValidator(new QIntValidator(1, INT_MAX, m_partSize));

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 
 #include <QDialog>
 

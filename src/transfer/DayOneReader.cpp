@@ -2,7 +2,8 @@
 
 #include "transfer/JrnlReader.h"
 #include "transfer/RestoreChecks.h"
-#include "transfer/SplitZipFiles.h"
+#include "transfer/ZipFileAccess.h"
+#include "transfer/ZipLibrary.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -12,16 +13,17 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLibrary>
 #include <QRegularExpression>
 #include <QTimeZone>
-
-#include <zip.h>
 
 #if QUILLORA_HAVE_LIBHEIF
 #include <libheif/heif.h>
 #endif
 
 #include <memory>
+#include <optional>
+#include <type_traits>
 
 namespace {
 
@@ -40,7 +42,7 @@ class Archive
 {
 public:
     explicit Archive(zip_t* za) : m_za(za) {}
-    ~Archive() { zip_discard(m_za); }
+    ~Archive() { ZipDiscard(m_za); }
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
 
@@ -49,26 +51,26 @@ public:
     {
         if (size > static_cast<std::uint64_t>(kMaxForeignSourceBytes))
             return std::nullopt;
-        zip_file_t* member = zip_fopen_index(m_za, index, 0);
+        zip_file_t* member = ZipFopenIndex(m_za, index, 0);
         if (!member)
             return std::nullopt;
         QByteArray bytes(static_cast<qsizetype>(size) + 1, Qt::Uninitialized);
         qsizetype got = 0;
         for (;;) {
-            const zip_int64_t n = zip_fread(member, bytes.data() + got, static_cast<zip_uint64_t>(bytes.size() - got));
+            const zip_int64_t n = ZipFread(member, bytes.data() + got, static_cast<zip_uint64_t>(bytes.size() - got));
             if (n < 0) {
-                zip_fclose(member);
+                ZipFclose(member);
                 return std::nullopt;
             }
             if (n == 0)
                 break;
             got += static_cast<qsizetype>(n);
             if (got > static_cast<qsizetype>(size)) {
-                zip_fclose(member);
+                ZipFclose(member);
                 return std::nullopt;
             }
         }
-        zip_fclose(member);
+        ZipFclose(member);
         if (got != static_cast<qsizetype>(size))
             return std::nullopt;
         bytes.truncate(got);
@@ -99,30 +101,79 @@ std::optional<QByteArray> PictureBytes(const std::shared_ptr<Archive>& archive, 
 
 } // namespace
 
+#if QUILLORA_HAVE_LIBHEIF
+namespace {
+
+// The HEIF decoder and its codecs are large and only a Day One import with photos needs them: the library is
+// opened at the first such picture, not with the program.
+struct HeifFunctions
+{
+    decltype(&heif_context_alloc) contextAlloc = nullptr;
+    decltype(&heif_context_free) contextFree = nullptr;
+    decltype(&heif_context_read_from_memory_without_copy) readFromMemory = nullptr;
+    decltype(&heif_context_get_primary_image_handle) primaryImageHandle = nullptr;
+    decltype(&heif_image_handle_release) handleRelease = nullptr;
+    decltype(&heif_decode_image) decodeImage = nullptr;
+    decltype(&heif_image_release) imageRelease = nullptr;
+    decltype(&heif_image_get_plane_readonly) planeReadonly = nullptr;
+    decltype(&heif_image_get_width) width = nullptr;
+    decltype(&heif_image_get_height) height = nullptr;
+};
+
+const HeifFunctions* Heif()
+{
+    static const std::optional<HeifFunctions> functions = []() -> std::optional<HeifFunctions> {
+        static QLibrary library(QStringLiteral("heif"), QUILLORA_LIBHEIF_SOVERSION);
+        if (!library.load())
+            return std::nullopt;
+        HeifFunctions f;
+        const auto resolve = [](auto& pointer, const char* name) {
+            pointer = reinterpret_cast<std::remove_reference_t<decltype(pointer)>>(library.resolve(name));
+            return pointer != nullptr;
+        };
+        if (!resolve(f.contextAlloc, "heif_context_alloc") || !resolve(f.contextFree, "heif_context_free") ||
+            !resolve(f.readFromMemory, "heif_context_read_from_memory_without_copy") ||
+            !resolve(f.primaryImageHandle, "heif_context_get_primary_image_handle") ||
+            !resolve(f.handleRelease, "heif_image_handle_release") || !resolve(f.decodeImage, "heif_decode_image") ||
+            !resolve(f.imageRelease, "heif_image_release") ||
+            !resolve(f.planeReadonly, "heif_image_get_plane_readonly") || !resolve(f.width, "heif_image_get_width") ||
+            !resolve(f.height, "heif_image_get_height"))
+            return std::nullopt;
+        return f;
+    }();
+    return functions ? &*functions : nullptr;
+}
+
+} // namespace
+#endif
+
 std::optional<QByteArray> HeicToPng(const QByteArray& heic)
 {
 #if QUILLORA_HAVE_LIBHEIF
-    heif_context* context = heif_context_alloc();
+    const HeifFunctions* heif = Heif();
+    if (!heif)
+        return std::nullopt;
+    heif_context* context = heif->contextAlloc();
     if (!context)
         return std::nullopt;
-    const std::unique_ptr<heif_context, void (*)(heif_context*)> contextOwner(context, heif_context_free);
-    if (heif_context_read_from_memory_without_copy(context, heic.constData(), static_cast<size_t>(heic.size()), nullptr)
-            .code != heif_error_Ok)
-        return std::nullopt;
-    heif_image_handle* handle = nullptr;
-    if (heif_context_get_primary_image_handle(context, &handle).code != heif_error_Ok)
-        return std::nullopt;
-    const std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handleOwner(handle,
-                                                                                             heif_image_handle_release);
-    heif_image* image = nullptr;
-    if (heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+    const std::unique_ptr<heif_context, void (*)(heif_context*)> contextOwner(context, heif->contextFree);
+    if (heif->readFromMemory(context, heic.constData(), static_cast<size_t>(heic.size()), nullptr).code !=
         heif_error_Ok)
         return std::nullopt;
-    const std::unique_ptr<heif_image, void (*)(const heif_image*)> imageOwner(image, heif_image_release);
+    heif_image_handle* handle = nullptr;
+    if (heif->primaryImageHandle(context, &handle).code != heif_error_Ok)
+        return std::nullopt;
+    const std::unique_ptr<heif_image_handle, void (*)(const heif_image_handle*)> handleOwner(handle,
+                                                                                             heif->handleRelease);
+    heif_image* image = nullptr;
+    if (heif->decodeImage(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGBA, nullptr).code !=
+        heif_error_Ok)
+        return std::nullopt;
+    const std::unique_ptr<heif_image, void (*)(const heif_image*)> imageOwner(image, heif->imageRelease);
     int stride = 0;
-    const uint8_t* pixels = heif_image_get_plane_readonly(image, heif_channel_interleaved, &stride);
-    const int width = heif_image_get_width(image, heif_channel_interleaved);
-    const int height = heif_image_get_height(image, heif_channel_interleaved);
+    const uint8_t* pixels = heif->planeReadonly(image, heif_channel_interleaved, &stride);
+    const int width = heif->width(image, heif_channel_interleaved);
+    const int height = heif->height(image, heif_channel_interleaved);
     if (!pixels || width <= 0 || height <= 0)
         return std::nullopt;
     const QImage view(pixels, width, height, stride, QImage::Format_RGBA8888);
@@ -179,14 +230,14 @@ ForeignSource ReadDayOneZip(const QString& path)
         return source;
     }
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    zip_t* za = ZipOpen(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
     if (!za) {
         source.error = NotDayOne(path);
         return source;
     }
     const auto archive = std::make_shared<Archive>(za);
     for (std::size_t i = 0; i < dir->entries.size(); ++i) {
-        const char* stored = zip_get_name(za, i, ZIP_FL_ENC_RAW);
+        const char* stored = ZipGetName(za, i, ZIP_FL_ENC_RAW);
         if (!stored || dir->entries[i].name != stored) {
             source.error = NotDayOne(path);
             return source;

@@ -5,15 +5,15 @@
 #include "store/JournalFiles.h"
 #include "store/JournalLock.h"
 #include "store/RestorePlan.h"
-#include "transfer/SplitZip.h"
-#include "transfer/SplitZipFiles.h"
+#include "transfer/SplitZipSet.h"
+#include "transfer/ZipFileAccess.h"
+#include "transfer/ZipLibrary.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-#include <zip.h>
 #include <zlib.h>
 
 #include <cerrno>
@@ -292,16 +292,16 @@ std::variant<Extracted, RestoreOutcome> ExtractMember(zip_t* za, const splitzip:
                                                       quint64& unpacked)
 {
     const QString name = QString::fromUtf8(m.name);
-    const char* stored = zip_get_name(za, m.index, ZIP_FL_ENC_RAW);
+    const char* stored = ZipGetName(za, m.index, ZIP_FL_ENC_RAW);
     if (!stored || m.stored != stored)
         return Outcome(RestoreOutcome::Code::Refused, {}, name);
-    zip_file_t* member = zip_fopen_index(za, m.index, 0);
+    zip_file_t* member = ZipFopenIndex(za, m.index, 0);
     if (!member)
         return Outcome(RestoreOutcome::Code::Refused, {}, name);
     QString temp;
     const int fd = MakeTemporary(folder, base, "restore", &temp);
     if (fd < 0) {
-        zip_fclose(member);
+        ZipFclose(member);
         return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("cannot write in %1").arg(folder));
     }
     temporaries.paths << temp;
@@ -314,7 +314,7 @@ std::variant<Extracted, RestoreOutcome> ExtractMember(zip_t* za, const splitzip:
         // Never more than one byte past the declared size is asked for.
         const std::size_t want =
             static_cast<std::size_t>(std::min<quint64>(buffer.size(), m.size - std::min<quint64>(m.size, size) + 1));
-        const zip_int64_t n = zip_fread(member, buffer.data(), want);
+        const zip_int64_t n = ZipFread(member, buffer.data(), want);
         if (n < 0) {
             broken = true;
             break;
@@ -333,7 +333,7 @@ std::variant<Extracted, RestoreOutcome> ExtractMember(zip_t* za, const splitzip:
         if (progress)
             progress->SetProgressPos(static_cast<long long>(unpacked));
     }
-    zip_fclose(member);
+    ZipFclose(member);
     if (writeError == 0 && !broken)
         writeError = out.Finish();
     if (writeError != 0)
@@ -400,11 +400,11 @@ RestoreOutcome RestoreMembers(const BackupSource& source, const QString& folderI
     if (const auto* failed = std::get_if<RestoreOutcome>(&archive))
         return *failed;
     int code = 0;
-    zip_t* za = zip_open(QFile::encodeName(std::get<QString>(archive)).constData(), ZIP_RDONLY, &code);
+    zip_t* za = ZipOpen(QFile::encodeName(std::get<QString>(archive)).constData(), ZIP_RDONLY, &code);
     if (!za)
         return Outcome(RestoreOutcome::Code::NothingWritten, QStringLiteral("the archive cannot be opened"));
     const std::unique_ptr<zip_t, int (*)(zip_t*)> closer(za, [](zip_t* z) {
-        zip_discard(z);
+        ZipDiscard(z);
         return 0;
     });
     std::vector<Extracted> written;

@@ -5,7 +5,7 @@
 // password. Archives of the journal's folder (every member in one common folder) are read without that folder;
 // members not named after the header are passed over. Standard library only (fuzzed with the joiner).
 
-#include "transfer/SplitZipFormat.h"
+#include "transfer/ZipStructures.h"
 
 namespace splitzip {
 

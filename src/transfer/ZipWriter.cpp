@@ -1,6 +1,6 @@
 #include "transfer/ZipWriter.h"
 
-#include "transfer/SplitZipFormat.h"
+#include "transfer/ZipStructures.h"
 
 #include <zlib.h>
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 
 namespace {
@@ -74,6 +75,45 @@ TEST(CommandTable, MenusToolbarsAndKeysUseKnownCommands)
     for (const auto& a : AcceleratorTable()) {
         EXPECT_NE(FindCommand(a.id), nullptr) << a.id;
         EXPECT_TRUE(keys.insert(a.key.toString()).second) << "key used twice: " << a.key.toString().toStdString();
+    }
+}
+
+// Every menu title and item has an Alt letter, and no two in one menu share it (the recent files and the window
+// list bring their own numbers).
+TEST(CommandTable, EveryMenuItemHasAnAltLetterOfItsOwnInItsMenu)
+{
+    const auto letter = [](const QString& text) -> QChar {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+            if (text.at(i) != u'&')
+                continue;
+            if (text.at(i + 1) != u'&')
+                return text.at(i + 1).toLower();
+            ++i;
+        }
+        return {};
+    };
+    std::function<void(const QString&, const std::vector<MenuEntry>&)> check =
+        [&](const QString& where, const std::vector<MenuEntry>& items) {
+            std::set<QChar> used;
+            for (const MenuEntry& e : items) {
+                if (e.kind != MenuEntry::Kind::Command && e.kind != MenuEntry::Kind::Submenu)
+                    continue;
+                const QChar c = letter(e.text);
+                EXPECT_FALSE(c.isNull()) << where.toStdString() << ": no letter in " << e.text.toStdString();
+                if (!c.isNull()) {
+                    EXPECT_TRUE(used.insert(c).second) << where.toStdString() << ": '" << QString(c).toStdString()
+                                                       << "' twice, again in " << e.text.toStdString();
+                }
+                check(e.text, e.children);
+            }
+        };
+    for (const auto* menu : {&MainMenu(), &JournalMenu()}) {
+        std::vector<MenuEntry> bar;
+        for (const MenuSpec& spec : *menu) {
+            bar.push_back(MenuEntry{MenuEntry::Kind::Submenu, 0, spec.title, {}});
+            check(spec.title, spec.items);
+        }
+        check(QStringLiteral("menu bar"), bar);
     }
 }
 

@@ -29,7 +29,7 @@
 #include "topics/CMarkTopicsDlg.h"
 #include "topics/CTopicIdeasDlg.h"
 #include "topics/CTopicListDlg.h"
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 #include "transfer/CBackupDlg.h"
 #include "transfer/CExportDlg.h"
 #include "transfer/CForeignImportDlg.h"

@@ -21,7 +21,7 @@
 #include "store/MemoScramble.h"
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -26,7 +26,7 @@
 #include "topics/CMarkTopicsDlg.h"
 #include "topics/CTopicListBox.h"
 #include "topics/CTopicListDlg.h"
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 #include "transfer/CExportDlg.h"
 
 #include <QAction>

@@ -84,7 +84,7 @@ TEST_F(MainFrameTest, MenuWithoutJournal)
     ASSERT_EQ(Start(Options()), CJournalApp::StartResult::Running);
     ASSERT_FALSE(Frame()->ShowsJournalMenu());
     CheckMenus(Frame()->CurrentMenus(), {{"&File",
-                                          {"&New", "&Open...", "-", "P&rint Setup...", "-", "Restore backup...", "-",
+                                          {"&New", "&Open...", "-", "P&rint Setup...", "-", "Restore bac&kup...", "-",
                                            "Recent File", "-", "E&xit"}},
                                          {"&View", {"&Toolbar", "&Status Bar"}},
                                          {"&Tools", {"&Options..."}},
@@ -129,8 +129,8 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
           "Select A&ll", "-", "&Find text in current entry...", "F&ind Next", "R&eplace text in current entry...", "-",
           "Lin&ks...", "Object P&roperties", "&Object"}},
         {"&View",
-         {"T&oolbar", "&Status Bar", "-", "&Calendar...", "&Topic list...", "&Bookmarks...", "-", "Journal &overview",
-          "On this &day", "-", "Thought of the &Day..."}},
+         {"T&oolbar", "&Status Bar", "-", "&Calendar...", "&Topic list...", "&Bookmarks...", "-", "&Journal overview",
+          "O&n this day", "-", "Thought of the &Day..."}},
         {"&Go",
          {"Locate &entries in journal...", "&Repeat last locate...", "-", "&Previous entry", "&Next entry",
           "&First entry", "&Last entry", "-", "Ne&xt day", "Pre&vious day", "-", "&Jump to a date..."}},
@@ -143,7 +143,7 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
           "Export as &Markdown or HTML...", "-", "Mer&ge another journal...", "-", "&Name and password...",
           "&Options..."}},
         {"&Window",
-         {"&Cascade", "Tile &vertically", "&Tile horizontally", "&Arrange Icons", "-", "Cl&ose", "Close &All"}},
+         {"&Cascade", "Tile &vertically", "&Tile horizontally", "&Arrange Icons", "-", "Cl&ose", "Close A&ll"}},
         {"&Help", {"&Tip of the Day...", "&Help Topics", "-", "&About Quillora..."}},
     };
     ASSERT_EQ(menus.size(), 9);
@@ -168,8 +168,8 @@ TEST_F(MainFrameTest, MenuOfAJournalWindow)
     // however often a menu opens.
     OpenMenu(menus[0]);
     const QStringList view = {"T&oolbar",       "&Status Bar",   "-", "&Calendar...",
-                              "&Topic list...", "&Bookmarks...", "-", "Journal &overview",
-                              "On this &day"};
+                              "&Topic list...", "&Bookmarks...", "-", "&Journal overview",
+                              "O&n this day"};
     EXPECT_EQ(ItemTexts(menus[2]), view);
     OpenMenu(menus[2]);
     OpenMenu(menus[2]);

@@ -139,6 +139,7 @@ TEST_F(CliTest, ListGivesTheFirstLineTheReaderGivesFromTheStartOfLongEntries)
         "Euro \\u8364? and \\'e9t\\'e9",
         QByteArray("long ").repeated(500), // the first line longer than what is read first
         "{\\pict\\pngblip 89504e47}Picture first",
+        "Binary\\bin4 \\par after", // a mark that is four bytes of binary data
     };
     int day = 1;
     QStringList expected;

@@ -1,6 +1,8 @@
 #include "dates/CCalendarWnd.h"
+#include "dates/CalendarAccessible.h"
 #include "support/ModalDialogs.h"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -284,4 +286,55 @@ TEST(CalendarPaint, MarksTodayAndSelectionInTheirColours)
     EXPECT_EQ(image.pixelColor(selectedCell.topLeft() + QPoint(1, 1)), wnd.palette().color(QPalette::Highlight));
     // An unmarked day of another month is grey, never red.
     EXPECT_EQ(countColour(wnd.CellRect(41), QColor(255, 0, 0)), 0);
+}
+
+TEST(CalendarAccessibility, OneChildADayNamedWithItsDateAndWhetherItHoldsAnEntry)
+{
+    CCalendarWnd wnd;
+    // March 1998: the grid starts on Sunday 22 February; the 4th has an entry.
+    wnd.Prepare(JournalDate(1998, 3, 4), [](const CalendarDays& days) {
+        CalendarMarks marks{};
+        for (size_t i = 0; i < days.size(); ++i)
+            marks[i] = days[i] == JournalDate(1998, 3, 4);
+        return marks;
+    });
+    QAccessibleInterface* calendar = QAccessible::queryAccessibleInterface(&wnd);
+    ASSERT_NE(calendar, nullptr);
+    EXPECT_EQ(calendar->text(QAccessible::Name), QStringLiteral("Calendar"));
+    const auto* ours = dynamic_cast<CalendarAccessible*>(calendar);
+    ASSERT_NE(ours, nullptr);
+    // The four buttons come first, then the 42 days.
+    ASSERT_EQ(calendar->childCount(), 4 + kCalendarCells);
+    struct Case
+    {
+        int cell;
+        const char* name;
+        bool selected;
+    } cases[] = {
+        {0, "Sunday February 22, 1998: no entry", false},
+        {10, "Wednesday March 4, 1998: has an entry", true},
+        {41, "Saturday April 4, 1998: no entry", false},
+    };
+    for (const Case& c : cases) {
+        QAccessibleInterface* day = calendar->child(ours->DayIndex(c.cell));
+        ASSERT_NE(day, nullptr);
+        EXPECT_EQ(day->text(QAccessible::Name), QString::fromLatin1(c.name));
+        EXPECT_EQ(day->role(), QAccessible::ListItem);
+        EXPECT_EQ(bool(day->state().selected), c.selected) << c.name;
+        EXPECT_EQ(day->parent(), calendar);
+        EXPECT_EQ(calendar->indexOfChild(day), ours->DayIndex(c.cell));
+        // The same object each time: a screen reader keeps it by its id.
+        EXPECT_EQ(calendar->child(ours->DayIndex(c.cell)), day);
+    }
+    EXPECT_EQ(calendar->child(4 + kCalendarCells), nullptr);
+    // The displayed month moves on: the same children carry the new days.
+    QTest::keyClick(&wnd, Qt::Key_PageDown);
+    EXPECT_EQ(calendar->child(ours->DayIndex(0))->text(QAccessible::Name),
+              QStringLiteral("Sunday March 29, 1998: no entry"));
+}
+
+TEST(CalendarAccessibility, TodayIsSaidAfterTheEntry)
+{
+    EXPECT_EQ(CalendarDayName(JournalDate(2024, 2, 29), true, true),
+              QStringLiteral("Thursday February 29, 2024: has an entry, today"));
 }

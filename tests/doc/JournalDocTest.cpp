@@ -11,10 +11,13 @@
 #include "support/TestFiles.h"
 #include "xbase/FaultInjection.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QPainter>
+#include <QPalette>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -827,4 +830,64 @@ TEST_F(JournalDocTest, QuilloraCliReadsButDoesNotWriteAJournalOpenHere)
 
     doc->OnCloseDocument(prompts);
     EXPECT_EQ(testfiles::Run(cli, {"write", Path("diary.QLB"), "19980503"}, &out, "x", &err), 0) << err.constData();
+}
+
+// Text without a colour of its own (RTF \cf0, an automatic colour, the journal font's black) is drawn in the
+// palette's text colour, so that a dark desktop shows it, and is written back still without one; a colour of its
+// own is kept.
+TEST(EntryColours, UncolouredTextFollowsThePaletteAndIsWrittenBackUncoloured)
+{
+    EntryFontSpec font;
+    ASSERT_TRUE(font.SetFace(QStringLiteral("DejaVu Sans")));
+    font.height = 240;
+    font.colour = 0;
+    EXPECT_FALSE(JournalFontFormat(font).hasProperty(QTextFormat::ForegroundBrush));
+    font.colour = 0x000000FF; // red, as 0x00BBGGRR
+    EXPECT_EQ(JournalFontFormat(font).foreground().color(), QColor(255, 0, 0));
+
+    // Index 0 and an automatic entry of the table (no components) are no colour; entry 2 is red.
+    const QByteArray rtf = R"({\rtf1\ansi{\fonttbl{\f0 DejaVu Sans;}}{\colortbl;;\red255\green0\blue0;})"
+                           R"(\f0\fs48\cf0 plain \cf1 auto \cf2 red\par})";
+    QTextDocument entry;
+    ASSERT_TRUE(ReadRtf(entry, rtf));
+    QTextCursor typed(&entry);
+    typed.movePosition(QTextCursor::End);
+    typed.insertText(QStringLiteral(" typed"), JournalFontFormat(EntryFontSpec{}));
+    const QByteArray written = WriteRtf(entry);
+    QTextDocument again;
+    ASSERT_TRUE(ReadRtf(again, written));
+    struct Case
+    {
+        const char* word;
+        bool coloured;
+    } cases[] = {{"plain", false}, {"auto", false}, {"red", true}, {"typed", false}};
+    for (const Case& c : cases) {
+        const QTextCursor at = again.find(QString::fromLatin1(c.word));
+        ASSERT_FALSE(at.isNull()) << c.word;
+        EXPECT_EQ(at.charFormat().hasProperty(QTextFormat::ForegroundBrush), c.coloured) << c.word << written.data();
+    }
+
+    // Drawn on a dark palette: the uncoloured words come out light, the red one red, and nothing black.
+    QPalette dark;
+    dark.setColor(QPalette::Base, QColor(30, 30, 30));
+    dark.setColor(QPalette::Text, QColor(235, 235, 235));
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette = dark;
+    QImage image(600, 80, QImage::Format_RGB32);
+    image.fill(dark.color(QPalette::Base));
+    {
+        QPainter painter(&image);
+        again.documentLayout()->draw(&painter, context);
+    }
+    int light = 0, red = 0, black = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor p = image.pixelColor(x, y);
+            light += p.red() > 200 && p.green() > 200;
+            red += p.red() > 200 && p.green() < 60;
+            black += p.red() < 20 && p.green() < 20 && p.blue() < 20;
+        }
+    EXPECT_GT(light, 50);
+    EXPECT_GT(red, 20);
+    EXPECT_EQ(black, 0);
 }

@@ -4,7 +4,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "transfer/BackupArchive.h"
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 
 #include <QByteArray>
 #include <QMap>

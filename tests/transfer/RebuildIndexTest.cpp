@@ -8,7 +8,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/SealedJournals.h"
 #include "support/TestFiles.h"
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 
 #include <QDir>
 #include <QTemporaryDir>

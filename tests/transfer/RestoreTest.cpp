@@ -7,7 +7,7 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "transfer/BackupArchive.h"
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 #include "transfer/RestoreArchive.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "support/ScriptedPrompts.h"
 #include "support/TestFiles.h"
 #include "transfer/BackupArchive.h"
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 #include "transfer/RestoreArchive.h"
-#include "transfer/SplitZip.h"
+#include "transfer/SplitZipSet.h"
 
 #include <QDir>
 #include <QFile>
@@ -170,7 +170,7 @@ TEST_F(SplitZipTest, AFullDiskAsksForAnotherDiskForTheNextPart)
     EXPECT_EQ(Restored(), FolderContents(m_dir.filePath("notes")));
 }
 
-TEST(SplitZipFormatTest, JoiningASplitSetGivesTheArchiveBack)
+TEST(SplitZipSetTest, JoiningASplitSetGivesTheArchiveBack)
 {
     // A whole archive in memory, split into memory parts and joined again: same directory, same member bytes.
     QTemporaryDir dir;
@@ -245,7 +245,7 @@ TEST(SplitZipFormatTest, JoiningASplitSetGivesTheArchiveBack)
 
 namespace {
 
-TEST(SplitZipFormatTest, NamesAreUtf8AndLargeValuesTakeZip64Fields)
+TEST(ZipStructuresTest, NamesAreUtf8AndLargeValuesTakeZip64Fields)
 {
     QTemporaryDir dir;
     const QString base = dir.filePath(QString::fromUtf8("Dagbók"));

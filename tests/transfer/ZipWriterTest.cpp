@@ -3,7 +3,7 @@
 #include "store/JournalLock.h"
 #include "support/TestFiles.h"
 #include "transfer/RestoreArchive.h"
-#include "transfer/SplitZipFiles.h"
+#include "transfer/ZipFileAccess.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "transfer/SplitZipFiles.h"
+#include "transfer/ZipFileAccess.h"
 
 #include <cerrno>
 #include <fcntl.h>

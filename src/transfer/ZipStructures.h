@@ -1,10 +1,10 @@
 #pragma once
 
-// The parts of the zip format that the backup reads and writes itself: the end records (with their ZIP64 forms),
-// the central directory and the local header's fixed part. ZipWriter.h writes the archive; this layer splits a whole
-// archive into the split-zip form (name.z01 ... name.zip), joins such a set back into one archive, and checks a
-// directory before anything is extracted. Standard library only, so it can be fuzzed alone. docs/formats/split-zip.md
-// describes the layout.
+// The zip structures that the backup reads and writes itself: the end records (with their ZIP64 forms), the
+// central directory and the local header's fixed part, and the byte readers and sinks they are read from and
+// written to. ZipWriter.h writes the whole archive with them, SplitZipSet.h cuts it into a split set (name.z01 ...
+// name.zip) and joins such a set back, and RestoreChecks.h checks a directory before anything is extracted.
+// Standard library only, so it can be fuzzed alone. docs/formats/split-zip.md describes the layout.
 
 #include <cstdint>
 #include <functional>

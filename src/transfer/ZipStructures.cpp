@@ -1,4 +1,4 @@
-#include "transfer/SplitZipFormat.h"
+#include "transfer/ZipStructures.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "transfer/BackupCommands.h"
+#include "transfer/BackupMenuActions.h"
 
 #include "base/CUserPrompts.h"
 #include "doc/CJournalDoc.h"

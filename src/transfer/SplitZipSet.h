@@ -3,7 +3,7 @@
 // Split ("disk-spanning") archives: a whole zip archive cut into parts (name.z01, name.z02, ..., name.zip), and a
 // set of parts joined back into one archive that libzip can open. Standard library only.
 
-#include "transfer/SplitZipFormat.h"
+#include "transfer/ZipStructures.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-// The split-zip layer's readers and writers over files (POSIX descriptors).
+// The split-zip layer's reader and writer over files (POSIX descriptors): whole archives and the parts of a set.
 
-#include "transfer/SplitZip.h"
+#include "transfer/SplitZipSet.h"
 
 #include <string>
 

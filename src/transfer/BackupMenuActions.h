@@ -1,5 +1,8 @@
 #pragma once
 
+// The backup's menu actions: Back up journal, Restore backup and Rebuild index, over the user's prompts and the
+// backup's dialog. quillora-cli's backup and restore commands run the archive functions beneath them.
+
 #include <QString>
 
 #include <functional>

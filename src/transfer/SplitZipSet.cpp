@@ -1,4 +1,4 @@
-#include "transfer/SplitZip.h"
+#include "transfer/SplitZipSet.h"
 
 #include <algorithm>
 #include <cerrno>
