@@ -202,7 +202,12 @@ private:
         int p;    // the parameter as an int
         std::string_view text;
     };
-    void TextWord(const Word& w); // character and paragraph words of the document's text
+    // The words of the document's text, a handler per group; each says whether the word was of its group.
+    void TextWord(const Word& w);
+    bool HeaderWord(const Word& w); // code pages and the default font
+    bool CharacterWord(const Word& w);
+    bool ParagraphWord(const Word& w);
+    bool BreakWord(const Word& w); // paragraph, line, section, cell and row ends
     void FontTableWord(const Word& w);
     void ColorTableWord(const Word& w);
     void ListTableWord(const Word& w);
@@ -230,6 +235,10 @@ private:
     void SetDocCodePage();
     void EndFontName();
     bool EnterDestination(int kw, bool fresh);
+    void EnterTable(int kw);     // the font, colour and list tables and a list's levels
+    void EnterNumbering(int kw); // \pn and its text before and after the number
+    void EnterPicture(bool fresh);
+    void EnterObject(bool fresh);
     void StartCapture(Group& g, bool fresh);
     void ComputePictureSize();
     void FinishPicture(QByteArrayView group);

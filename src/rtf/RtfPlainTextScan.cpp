@@ -215,7 +215,10 @@ private:
         m_anyParagraph = true;
     }
     bool Text();
+    // A control symbol or word after its backslash; false to hand the entry to the reader.
     bool Control();
+    bool Symbol(char c); // c is read; for \' the two hex digits after it are read here
+    bool UnicodeWord(const Word& w);
     bool Finish()
     {
         // A final paragraph mark ends the last paragraph; it does not start an empty one.
@@ -486,57 +489,7 @@ bool QuickScan::Control()
     const char c = *m_p;
     if (!IsAlpha(c)) {
         ++m_p;
-        if (c == '*')
-            return false; // a \* that does not open its group
-        if (c == '\'') {
-            if (m_end - m_p < 2 || HexValue(m_p[0]) < 0 || HexValue(m_p[1]) < 0)
-                return false;
-            const int b = HexValue(m_p[0]) * 16 + HexValue(m_p[1]);
-            m_p += 2;
-            if (m_fallback > 0) {
-                --m_fallback;
-                return true;
-            }
-            if (m_pendingHigh)
-                return false;
-            const char16_t* high = m_groups.back().high;
-            if (b >= 0x80)
-                Append(high ? high[b - 0x80] : char16_t(b));
-            else if (b >= 0x20 || b == '\t')
-                Append(char16_t(b));
-            else
-                return false;
-            return true;
-        }
-        if (m_fallback > 0) {
-            --m_fallback;
-            return true;
-        }
-        if (m_pendingHigh)
-            return false;
-        switch (c) {
-        case '\\':
-        case '{':
-        case '}':
-            Append(char16_t(c));
-            break;
-        case '~':
-            Append(0x00A0);
-            break;
-        case '-':
-            Append(0x00AD);
-            break;
-        case '_':
-            Append(0x2011);
-            break;
-        case '\r':
-        case '\n':
-            EndParagraph();
-            break;
-        default:
-            break; // symbols without a meaning are passed over
-        }
-        return true;
+        return Symbol(c);
     }
 
     Word w;
@@ -547,38 +500,8 @@ bool QuickScan::Control()
         --m_fallback;
         return w.name != "bin";
     }
-    if (w.name == "u") {
-        if (!w.hasParam)
-            return true;
-        if (w.param < -32768 || w.param > 0x10FFFF)
-            return false;
-        const char32_t u = char32_t(w.param < 0 ? w.param + 65536 : w.param);
-        m_fallback = m_groups.back().uc;
-        if (QChar::isHighSurrogate(u)) {
-            if (m_pendingHigh)
-                return false;
-            m_pendingHigh = char16_t(u);
-        } else if (QChar::isLowSurrogate(u)) {
-            if (!m_pendingHigh)
-                return false;
-            Append(std::exchange(m_pendingHigh, char16_t(0)));
-            Append(char16_t(u));
-        } else if (m_pendingHigh) {
-            return false;
-        } else if (u > 0xFFFF) {
-            Append(QChar::highSurrogate(u));
-            Append(QChar::lowSurrogate(u));
-        } else {
-            AppendEscaped(char16_t(u));
-        }
-        // The usual stand-in, plain characters such as "?", is passed over here at once.
-        while (m_fallback > 0 && m_p < m_end && static_cast<unsigned char>(*m_p) >= 0x20 && *m_p != '{' &&
-               *m_p != '}' && *m_p != '\\') {
-            ++m_p;
-            --m_fallback;
-        }
-        return true;
-    }
+    if (w.name == "u")
+        return UnicodeWord(w);
     if (!m_pendingHigh) {
         // The words between nearly every run first, without asking the parser's tables.
         if (w.name == "par") {
@@ -620,6 +543,95 @@ bool QuickScan::Control()
         Append(named);
     }
     return true; // formatting, and words the reader does not know either
+}
+
+bool QuickScan::Symbol(char c)
+{
+    if (c == '*')
+        return false; // a \* that does not open its group
+    if (c == '\'') {
+        if (m_end - m_p < 2 || HexValue(m_p[0]) < 0 || HexValue(m_p[1]) < 0)
+            return false;
+        const int b = HexValue(m_p[0]) * 16 + HexValue(m_p[1]);
+        m_p += 2;
+        if (m_fallback > 0) {
+            --m_fallback;
+            return true;
+        }
+        if (m_pendingHigh)
+            return false;
+        const char16_t* high = m_groups.back().high;
+        if (b >= 0x80)
+            Append(high ? high[b - 0x80] : char16_t(b));
+        else if (b >= 0x20 || b == '\t')
+            Append(char16_t(b));
+        else
+            return false;
+        return true;
+    }
+    if (m_fallback > 0) {
+        --m_fallback;
+        return true;
+    }
+    if (m_pendingHigh)
+        return false;
+    switch (c) {
+    case '\\':
+    case '{':
+    case '}':
+        Append(char16_t(c));
+        break;
+    case '~':
+        Append(0x00A0);
+        break;
+    case '-':
+        Append(0x00AD);
+        break;
+    case '_':
+        Append(0x2011);
+        break;
+    case '\r':
+    case '\n':
+        EndParagraph();
+        break;
+    default:
+        break; // symbols without a meaning are passed over
+    }
+    return true;
+}
+
+bool QuickScan::UnicodeWord(const Word& w)
+{
+    if (!w.hasParam)
+        return true;
+    if (w.param < -32768 || w.param > 0x10FFFF)
+        return false;
+    const char32_t u = char32_t(w.param < 0 ? w.param + 65536 : w.param);
+    m_fallback = m_groups.back().uc;
+    if (QChar::isHighSurrogate(u)) {
+        if (m_pendingHigh)
+            return false;
+        m_pendingHigh = char16_t(u);
+    } else if (QChar::isLowSurrogate(u)) {
+        if (!m_pendingHigh)
+            return false;
+        Append(std::exchange(m_pendingHigh, char16_t(0)));
+        Append(char16_t(u));
+    } else if (m_pendingHigh) {
+        return false;
+    } else if (u > 0xFFFF) {
+        Append(QChar::highSurrogate(u));
+        Append(QChar::lowSurrogate(u));
+    } else {
+        AppendEscaped(char16_t(u));
+    }
+    // The usual stand-in, plain characters such as "?", is passed over here at once.
+    while (m_fallback > 0 && m_p < m_end && static_cast<unsigned char>(*m_p) >= 0x20 && *m_p != '{' && *m_p != '}' &&
+           *m_p != '\\') {
+        ++m_p;
+        --m_fallback;
+    }
+    return true;
 }
 
 bool QuickScan::Run()
