@@ -189,6 +189,77 @@ std::optional<QByteArray> HeicToPng(const QByteArray& heic)
 #endif
 }
 
+// One entry of a journal's JSON; nullopt for one that is passed over (its reason noted) or, with source.error set,
+// one that stops the import.
+std::optional<ForeignEntry> ReadDayOneEntry(const QJsonObject& o, const QString& journal, int index,
+                                            const QHash<QString, Member>& members,
+                                            const std::shared_ptr<Archive>& archive, ForeignSource& source)
+{
+    const QString& path = source.path;
+    ForeignEntry entry;
+    entry.kind = ForeignEntry::Body::Markdown;
+    entry.origin = QStringLiteral("%1 entry %2").arg(journal).arg(index);
+    const QString created = o.value(QStringLiteral("creationDate")).toString();
+    QDateTime utc = QDateTime::fromString(created, Qt::ISODate);
+    if (!utc.isValid()) {
+        source.notes << QStringLiteral("%1: %2: its date %3 is no time; not imported").arg(path, entry.origin, created);
+        return std::nullopt;
+    }
+    utc = utc.toUTC();
+    const QString zoneName = o.value(QStringLiteral("timeZone")).toString();
+    QTimeZone zone(zoneName.toUtf8());
+    if (zoneName.isEmpty() || !zone.isValid()) {
+        zone = QTimeZone::utc();
+        source.notes << QStringLiteral("%1: %2: time zone %3 unknown; the time is taken as UTC")
+                            .arg(path, ListDate(utc.date()), zoneName.isEmpty() ? QStringLiteral("(none)") : zoneName);
+    }
+    const QDateTime local = utc.toTimeZone(zone);
+    entry.day = local.date();
+    entry.time = QTime(local.time().hour(), local.time().minute());
+    QString text = o.value(QStringLiteral("text")).toString();
+    if (text.size() * 3 > kMaxForeignEntryBytes && text.toUtf8().size() > kMaxForeignEntryBytes) {
+        source.error = QStringLiteral("%1: %2 is larger than 64 MiB.").arg(path, entry.origin);
+        return std::nullopt;
+    }
+    // Video, audio and PDF moments are listed, not imported.
+    QString cleaned;
+    qsizetype at = 0;
+    for (auto it = kMoment.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1) == QLatin1String("/"))
+            continue;
+        cleaned += text.mid(at, m.capturedStart() - at);
+        at = m.capturedEnd();
+        QString kind = m.captured(1);
+        kind.chop(1);
+        source.notes << QStringLiteral("%1: %2: %3 %4 not imported")
+                            .arg(path, ListDate(entry.day),
+                                 kind == QLatin1String("pdfAttachment") ? QStringLiteral("PDF") : kind, m.captured(2));
+    }
+    text = cleaned + text.mid(at);
+    for (const QJsonValue& p : o.value(QStringLiteral("photos")).toArray()) {
+        const QJsonObject photo = p.toObject();
+        const QString id = photo.value(QStringLiteral("identifier")).toString();
+        const QString type = photo.value(QStringLiteral("type")).toString();
+        const QString file = QStringLiteral("photos/%1.%2").arg(photo.value(QStringLiteral("md5")).toString(), type);
+        ForeignPicture picture;
+        picture.name = file;
+        const auto found = members.constFind(file.toLower());
+        if (found != members.cend()) {
+            const Member m = *found;
+            picture.load = [archive, m, type]() { return PictureBytes(archive, m, type); };
+        }
+        entry.pictures.insert(QStringLiteral("dayone-moment://") + id, picture);
+    }
+    entry.body = text;
+    for (const QJsonValue& t : o.value(QStringLiteral("tags")).toArray())
+        if (!t.toString().trimmed().isEmpty())
+            entry.tags << t.toString().trimmed();
+    if (o.value(QStringLiteral("starred")).toBool())
+        entry.tags << QStringLiteral("Starred");
+    return entry;
+}
+
 ForeignSource ReadDayOneZip(const QString& path)
 {
     ForeignSource source;
@@ -269,74 +340,12 @@ ForeignSource ReadDayOneZip(const QString& path)
         }
         int index = 0;
         for (const QJsonValue& value : doc.object().value(QStringLiteral("entries")).toArray()) {
-            ++index;
-            const QJsonObject o = value.toObject();
-            ForeignEntry entry;
-            entry.kind = ForeignEntry::Body::Markdown;
-            entry.origin = QStringLiteral("%1 entry %2").arg(journal).arg(index);
-            const QString created = o.value(QStringLiteral("creationDate")).toString();
-            QDateTime utc = QDateTime::fromString(created, Qt::ISODate);
-            if (!utc.isValid()) {
-                source.notes
-                    << QStringLiteral("%1: %2: its date %3 is no time; not imported").arg(path, entry.origin, created);
-                continue;
-            }
-            utc = utc.toUTC();
-            const QString zoneName = o.value(QStringLiteral("timeZone")).toString();
-            QTimeZone zone(zoneName.toUtf8());
-            if (zoneName.isEmpty() || !zone.isValid()) {
-                zone = QTimeZone::utc();
-                source.notes << QStringLiteral("%1: %2: time zone %3 unknown; the time is taken as UTC")
-                                    .arg(path, ListDate(utc.date()),
-                                         zoneName.isEmpty() ? QStringLiteral("(none)") : zoneName);
-            }
-            const QDateTime local = utc.toTimeZone(zone);
-            entry.day = local.date();
-            entry.time = QTime(local.time().hour(), local.time().minute());
-            QString text = o.value(QStringLiteral("text")).toString();
-            if (text.size() * 3 > kMaxForeignEntryBytes && text.toUtf8().size() > kMaxForeignEntryBytes) {
-                source.error = QStringLiteral("%1: %2 is larger than 64 MiB.").arg(path, entry.origin);
+            std::optional<ForeignEntry> entry =
+                ReadDayOneEntry(value.toObject(), journal, ++index, members, archive, source);
+            if (!source.error.isEmpty())
                 return source;
-            }
-            // Video, audio and PDF moments are listed, not imported.
-            QString cleaned;
-            qsizetype at = 0;
-            for (auto it = kMoment.globalMatch(text); it.hasNext();) {
-                const QRegularExpressionMatch m = it.next();
-                if (m.captured(1) == QLatin1String("/"))
-                    continue;
-                cleaned += text.mid(at, m.capturedStart() - at);
-                at = m.capturedEnd();
-                QString kind = m.captured(1);
-                kind.chop(1);
-                source.notes << QStringLiteral("%1: %2: %3 %4 not imported")
-                                    .arg(path, ListDate(entry.day),
-                                         kind == QLatin1String("pdfAttachment") ? QStringLiteral("PDF") : kind,
-                                         m.captured(2));
-            }
-            text = cleaned + text.mid(at);
-            for (const QJsonValue& p : o.value(QStringLiteral("photos")).toArray()) {
-                const QJsonObject photo = p.toObject();
-                const QString id = photo.value(QStringLiteral("identifier")).toString();
-                const QString type = photo.value(QStringLiteral("type")).toString();
-                const QString file =
-                    QStringLiteral("photos/%1.%2").arg(photo.value(QStringLiteral("md5")).toString(), type);
-                ForeignPicture picture;
-                picture.name = file;
-                const auto found = members.constFind(file.toLower());
-                if (found != members.cend()) {
-                    const Member m = *found;
-                    picture.load = [archive, m, type]() { return PictureBytes(archive, m, type); };
-                }
-                entry.pictures.insert(QStringLiteral("dayone-moment://") + id, picture);
-            }
-            entry.body = text;
-            for (const QJsonValue& t : o.value(QStringLiteral("tags")).toArray())
-                if (!t.toString().trimmed().isEmpty())
-                    entry.tags << t.toString().trimmed();
-            if (o.value(QStringLiteral("starred")).toBool())
-                entry.tags << QStringLiteral("Starred");
-            source.entries.push_back(std::move(entry));
+            if (entry)
+                source.entries.push_back(std::move(*entry));
         }
     }
     return source;
