@@ -76,6 +76,9 @@ struct BatchEntry
 
 // Entries handed to the workers at once: enough that waking them is rare, few enough that a stop wastes little.
 constexpr std::size_t kBatchSize = 2048;
+// The memo bytes a batch holds at most: a photo journal's entries (megabytes each) go in batches of a few, so that
+// the memory of one batch is used again for the next instead of fresh pages faulted in for every entry.
+constexpr std::size_t kBatchBytes = 32 * 1024 * 1024;
 // Entries a worker takes at a time from its batch.
 constexpr std::size_t kTake = 16;
 
@@ -83,6 +86,7 @@ constexpr std::size_t kTake = 16;
 struct Batch
 {
     std::vector<BatchEntry> entries;
+    std::size_t bytes = 0; // of the memos
     std::atomic<std::size_t> next{0};
 };
 
@@ -153,6 +157,7 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
             }
         }
         batch.entries.clear();
+        batch.bytes = 0;
         return !stopped;
     };
     // The workers get the batch just read as soon as they are done with theirs; the one they finished is gone
@@ -177,8 +182,9 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
                 e.memo = std::move(memo).value();
             else
                 e.readable = false;
+            reading->bytes += e.memo.size();
             reading->entries.push_back(std::move(e));
-            if (reading->entries.size() < batchSize)
+            if (reading->entries.size() < batchSize && reading->bytes < kBatchBytes)
                 return true;
             return handOver();
         },
