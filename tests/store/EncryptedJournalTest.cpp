@@ -166,7 +166,7 @@ TEST_F(EncryptedJournalTest, DamagedMemosAndKeysAreToldAndNothingIsWritten)
     const Entries raw = RawMemos();
     const qsizetype at = fpt.indexOf(raw.at("20240102"));
     ASSERT_GT(at, 0);
-    testfiles::CorruptBytes(Base() + ".FPT", at + 40, 1, '\x5a');
+    testfiles::CorruptBytes(Base() + ".FPT", at + 40, 1, static_cast<char>(fpt.at(at + 40) ^ 0x5a));
     EXPECT_EQ(open(header, &read, &messages), OpenResult::Opened);
     Entries expected = kEntries;
     expected["20240102"] = "<damaged>";
@@ -261,7 +261,9 @@ TEST_F(EncryptedJournalTest, ADamagedEntryStopsTheSwitchWithTheJournalUnchanged)
     MakeJournal(true);
     const Entries raw = RawMemos();
     const QByteArray fpt = testfiles::ReadAll(Base() + ".FPT");
-    testfiles::CorruptBytes(Base() + ".FPT", fpt.indexOf(raw.at("20240315")) + 35, 1, '\x01');
+    // A byte of the sealed text changed (to whatever it is not: the ciphertext is random).
+    const qsizetype at = fpt.indexOf(raw.at("20240315")) + 35;
+    testfiles::CorruptBytes(Base() + ".FPT", at, 1, static_cast<char>(fpt.at(at) ^ 0x01));
     const QByteArray header = testfiles::ReadAll(Base() + ".QLB");
     const QByteArray damagedFpt = testfiles::ReadAll(Base() + ".FPT");
 
