@@ -1,14 +1,12 @@
 // quillora-cli stats over a journal of 36,500 entries (a hundred years of about 1.5 KB each, filled as the Locate
 // benchmark fills its journal) beside quillora-cli locate for one word over the same journal. Each iteration starts
 // the program and waits for it; the figure to read is the ratio of the two times. Beside them, inside this process,
-// the read of the figures beside Locate's scan for the word on the same workers (what the command-line locate
-// would cost were it to scan on workers too).
+// the read of the figures beside Locate's scan for the word on the same workers.
 //
 //   build/default/bench/review/review_bench --benchmark_enable_random_interleaving=true --benchmark_repetitions=6
 //
 // On a busy machine the runs in turns are what compare (random interleaving here, or interleaved.py beside it): the
-// figures' read uses Locate's threads, the command-line locate one thread, so a machine short of cores slows the
-// first more.
+// figures' read does more on the same workers, so a machine short of cores slows it more.
 
 #include "dates/DateText.h"
 #include "locate/LocateSearch.h"

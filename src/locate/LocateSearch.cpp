@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,6 +73,7 @@ struct BatchEntry
     bool damaged = false; // the memo does not open
     QString text;
     bool matches = false;
+    EntryFigures figures{};
 };
 
 // Entries handed to the workers at once: enough that waking them is rare, few enough that a stop wastes little.
@@ -100,7 +102,10 @@ bool DecodeText(BatchEntry& e, const EntriesTable& table)
     return true;
 }
 
-void Decode(Batch& batch, const LocateMatcher& matcher, const EntriesTable& table)
+// What the scanning thread hands each matching entry to: its text, or with a measure, its figures.
+using ScanHit = std::function<bool(const QString& key, const QString& text, const EntryFigures& figures)>;
+
+void Decode(Batch& batch, const LocateMatcher& matcher, const LocateMeasure* measure, const EntriesTable& table)
 {
     const std::size_t n = batch.entries.size();
     for (std::size_t from = batch.next.fetch_add(kTake); from < n; from = batch.next.fetch_add(kTake)) {
@@ -113,9 +118,11 @@ void Decode(Batch& batch, const LocateMatcher& matcher, const EntriesTable& tabl
                 continue;
             }
             e.matches = matcher.Matches(e.text);
+            if (e.matches && measure)
+                e.figures = (*measure)(e.text);
             // Memory goes back to the thread that took it: the memo to the scanning thread (with the batch), the
-            // text of an entry that does not match to this one.
-            if (!e.matches)
+            // text of an entry that does not match, or that was measured, to this one.
+            if (!e.matches || measure)
                 e.text = QString();
         }
     }
@@ -124,7 +131,8 @@ void Decode(Batch& batch, const LocateMatcher& matcher, const EntriesTable& tabl
 // The scanning thread reads the next batch from the table while the workers decode the one before; it goes through
 // each decoded batch in date order, as the single-thread scan goes through the table, while they decode the next.
 LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
-                               const LocateTick& tick, const LocateHit& hit, int workers, std::size_t batchSize)
+                               const LocateTick& tick, const LocateMeasure* measure, const ScanHit& hit, int workers,
+                               std::size_t batchSize)
 {
     LocateScanCounts counts;
     QThreadPool pool;
@@ -151,7 +159,7 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
                 counts.damaged.Add(e.key);
                 continue;
             }
-            if (e.matches && !hit(e.key, e.text)) {
+            if (e.matches && !hit(e.key, e.text, e.figures)) {
                 stopped = true;
                 break;
             }
@@ -168,7 +176,7 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
         std::swap(reading, decoding);
         decoding->next = 0;
         for (int w = 0; w < workers; ++w)
-            pool.start([&batch = *decoding, &matcher, &table] { Decode(batch, matcher, table); });
+            pool.start([&batch = *decoding, &matcher, measure, &table] { Decode(batch, matcher, measure, table); });
         busy = true;
         return report(*reading);
     };
@@ -200,20 +208,13 @@ LocateScanCounts ScanInBatches(EntriesTable& table, const LocateMatcher& matcher
     return counts;
 }
 
-} // namespace
-
-int LocateWorkers()
-{
-    // Past a few workers the scanning thread's own walk through the table is what the scan waits for.
-    constexpr int kMostWorkers = 6;
-    return std::clamp(QThread::idealThreadCount(), 1, kMostWorkers);
-}
-
-LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
-                             const LocateTick& tick, const LocateHit& hit, int workers, std::size_t batchSize)
+LocateScanCounts Scan(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
+                      const LocateTick& tick, const LocateMeasure* measure, const ScanHit& hit, int workers,
+                      std::size_t batchSize)
 {
     if (workers > 1)
-        return ScanInBatches(table, matcher, range, tick, hit, workers, batchSize > 0 ? batchSize : kBatchSize);
+        return ScanInBatches(table, matcher, range, tick, measure, hit, workers,
+                             batchSize > 0 ? batchSize : kBatchSize);
     LocateScanCounts counts;
     counts.status = table.Walk(
         [&](const QString& key) {
@@ -232,11 +233,39 @@ LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, 
             }
             const QString text = ScanRtfPlainText(*memo);
             if (matcher.Matches(text))
-                return hit(key, text);
+                return hit(key, text, measure ? (*measure)(text) : EntryFigures{});
             return true;
         },
         range.fromKey, range.toKey);
     return counts;
+}
+
+} // namespace
+
+int LocateWorkers()
+{
+    // Past a few workers the scanning thread's own walk through the table is what the scan waits for.
+    constexpr int kMostWorkers = 6;
+    return std::clamp(QThread::idealThreadCount(), 1, kMostWorkers);
+}
+
+LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
+                             const LocateTick& tick, const LocateHit& hit, int workers, std::size_t batchSize)
+{
+    return Scan(
+        table, matcher, range, tick, nullptr,
+        [&hit](const QString& key, const QString& text, const EntryFigures&) { return hit(key, text); }, workers,
+        batchSize);
+}
+
+LocateScanCounts MeasureEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
+                                const LocateMeasure& measure, const LocateMeasuredHit& hit, int workers,
+                                std::size_t batchSize)
+{
+    return Scan(
+        table, matcher, range, {}, &measure,
+        [&hit](const QString& key, const QString&, const EntryFigures& figures) { return hit(key, figures); }, workers,
+        batchSize);
 }
 
 bool SearchJournal(CJournalDoc& doc, const LocateCriteria& criteria, CUserPrompts& prompts)

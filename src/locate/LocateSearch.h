@@ -6,7 +6,9 @@
 #include "xbase/Status.h"
 
 #include <QString>
+#include <QStringView>
 
+#include <array>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -59,6 +61,16 @@ using LocateHit = std::function<bool(const QString& key, const QString& plainTex
 // batchSize 0 is the usual size (tests pass small ones to cross batch ends).
 LocateScanCounts ScanEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
                              const LocateTick& tick, const LocateHit& hit, int workers = 1, std::size_t batchSize = 0);
+// Figures taken of a matching entry's plain text on the worker that decoded it (the words of it, say), so that the
+// text need not travel back to the scanning thread.
+using EntryFigures = std::array<long long, 2>;
+using LocateMeasure = std::function<EntryFigures(QStringView plainText)>;
+using LocateMeasuredHit = std::function<bool(const QString& key, const EntryFigures& figures)>;
+// ScanEntries that hands each matching entry's figures to hit, in date order, in place of its text; measure runs on
+// the workers and must be safe to call from several at once.
+LocateScanCounts MeasureEntries(EntriesTable& table, const LocateMatcher& matcher, const LocateRange& range,
+                                const LocateMeasure& measure, const LocateMeasuredHit& hit, int workers = 1,
+                                std::size_t batchSize = 0);
 // The workers a scan on this machine uses: one a core, up to six.
 int LocateWorkers();
 

@@ -6,12 +6,10 @@
 #include "store/EntriesTable.h"
 
 #include <QChar>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <set>
 
 namespace {
@@ -79,26 +77,6 @@ CharacterKind KindBeyondAscii(char16_t c)
         return kApostrophe;
     return c < 0x0530 && !(c >= 0x02B0 && c < 0x0370) && QChar::isLetter(c) ? kLetter : kOther;
 }
-
-// Words of one entry counted on the workers: the texts of a batch go in, the days come out.
-constexpr std::size_t kCountBatch = 512;
-
-struct CountBatch
-{
-    std::vector<QString> keys;
-    std::vector<QString> texts;
-    std::vector<ReviewDay> days;
-
-    void Count()
-    {
-        days.reserve(keys.size());
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            const TextCounts counts = CountText(texts[i]);
-            days.push_back({DateFromKey(keys[i]), counts.words, counts.characters, false});
-            texts[i] = QString();
-        }
-    }
-};
 
 } // namespace
 
@@ -269,44 +247,23 @@ std::array<ReviewTally, 12> MonthsOfYear(const std::vector<ReviewDay>& days, int
 
 ReviewScan ReadReviewDays(EntriesTable& table, const QString& fromKey, const QString& toKey)
 {
-    // Locate's workers, shared: half decode the entries, half count their words, so that the pass takes no more
-    // threads than Locate's own.
-    const int workers = std::max(1, LocateWorkers() / 2);
-    QThreadPool pool;
-    pool.setMaxThreadCount(workers);
-    std::vector<std::unique_ptr<CountBatch>> batches;
-    batches.push_back(std::make_unique<CountBatch>());
-    const auto dispatch = [&] {
-        CountBatch* batch = batches.back().get();
-        if (workers > 1)
-            pool.start([batch] { batch->Count(); });
-        else
-            batch->Count();
-        batches.push_back(std::make_unique<CountBatch>());
-    };
-
-    // Empty criteria match every entry: each one's text comes to the hit, in date order.
+    ReviewScan scan;
+    // Empty criteria match every entry: each one is counted where it was decoded, and its figures come back in
+    // date order.
     const LocateMatcher everything{LocateCriteria{}};
-    const LocateScanCounts counts = ScanEntries(
-        table, everything, {fromKey, toKey}, {},
-        [&](const QString& key, const QString& text) {
-            CountBatch& batch = *batches.back();
-            batch.keys.push_back(key);
-            batch.texts.push_back(text);
-            if (batch.keys.size() >= kCountBatch)
-                dispatch();
+    const LocateScanCounts counts = MeasureEntries(
+        table, everything, {fromKey, toKey},
+        [](QStringView text) {
+            const TextCounts c = CountText(text);
+            return EntryFigures{c.words, c.characters};
+        },
+        [&](const QString& key, const EntryFigures& figures) {
+            if (const JournalDate day = DateFromKey(key); day.IsValid())
+                scan.days.push_back({day, figures[0], figures[1], false});
             return true;
         },
-        LocateWorkers() - workers > 1 ? LocateWorkers() - workers : 1);
-    dispatch();
-    pool.waitForDone();
-
-    ReviewScan scan;
+        LocateWorkers());
     scan.status = counts.status;
-    for (const auto& batch : batches)
-        for (const ReviewDay& d : batch->days)
-            if (d.day.IsValid())
-                scan.days.push_back(d);
 
     // The scan names only the first entry that does not open; the days of them all come from a walk over the
     // keys alone, made only when there are such entries.

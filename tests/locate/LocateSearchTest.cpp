@@ -361,4 +361,37 @@ TEST_F(LocateSearchTest, WorkersFindWhatOneThreadFindsInTheSameOrder)
     EXPECT_EQ(Scan(doc, rain, 1, 0).hits.size(), 100);
 }
 
+// Figures taken on the workers come back to the scanning thread in date order, each with its own entry's key.
+TEST_F(LocateSearchTest, MeasuredEntriesComeBackInDateOrderWithTheirOwnFigures)
+{
+    std::vector<std::pair<QString, QString>> entries;
+    const JournalDate first(2001, 5, 1);
+    for (int i = 0; i < 450; ++i)
+        entries.emplace_back(FormatDateKey(first + i), QString(i % 37 + 1, QLatin1Char(i % 5 == 0 ? 'x' : 'y')));
+    ASSERT_TRUE(journal.Write(entries));
+    LocateCriteria x;
+    x.allWords = QStringLiteral("x");
+    CJournalStore& store = doc.Store();
+    ASSERT_TRUE(store.OpenEntriesTable());
+    for (int workers : {1, 4}) {
+        QStringList got;
+        const LocateScanCounts counts = MeasureEntries(
+            *store.Entries(), LocateMatcher(x), {},
+            [](QStringView text) {
+                return EntryFigures{text.size(), text.count(QLatin1Char('x'))};
+            },
+            [&](const QString& key, const EntryFigures& f) {
+                got << QStringLiteral("%1 %2 %3").arg(key).arg(f[0]).arg(f[1]);
+                return got.size() < 60;
+            },
+            workers, 32);
+        QStringList expected;
+        for (int i = 0; i < 300 && expected.size() < 60; i += 5)
+            expected << QStringLiteral("%1 %2 %2").arg(FormatDateKey(first + i)).arg(i % 37 + 1);
+        EXPECT_EQ(got, expected) << workers;
+        EXPECT_TRUE(counts.status.ok());
+    }
+    (void)store.CloseEntriesTable();
+}
+
 } // namespace
