@@ -2,6 +2,8 @@
 // after start-up with two journals, without any of its own work: a menu bar, a status bar message and an MDI area
 // with two tiled windows, each with a rich-text editor holding one line. It tells how much of quillora's time is
 // the toolkit's own cost of showing text (the font set-up and text layout that the empty window never needs).
+// With --stay it stays open until it is ended: the floor of the memory benchmark for a window of quillora's kind,
+// maximized as quillora starts.
 #include <QApplication>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -11,10 +13,14 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cstring>
+
 int main(int argc, char** argv)
 {
+    const bool stay = argc > 1 && std::strcmp(argv[1], "--stay") == 0;
     QApplication app(argc, argv);
     QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Qt text windows"));
     for (const char* name : {"&File", "&Edit", "&View", "&Go", "&Window", "&Help"})
         window.menuBar()->addMenu(QString::fromLatin1(name));
     window.statusBar()->showMessage(QStringLiteral("For Help, press F1"));
@@ -29,6 +35,7 @@ int main(int argc, char** argv)
     }
     window.showMaximized();
     mdi->tileSubWindows();
-    QTimer::singleShot(0, &window, &QWidget::close);
+    if (!stay)
+        QTimer::singleShot(0, &window, &QWidget::close);
     return app.exec();
 }

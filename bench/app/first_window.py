@@ -2,10 +2,11 @@
 r"""The GUI as a user starts it, under Xvfb with openbox: the time from launch until the journal's window is up,
 36,500 days beside 3,650; Locate from Enter to the Search Results beside quillora-cli locate; and the peak memory at the first window with 3,650 days (each program started as a user
 starts it, its VmHWM read when its window appears and two seconds later, RedNotebook on the same entries), with a bare
-Qt window as the floor. Medians of alternating runs.
+Qt window as the floor, and beside it a window of quillora's kind (maximized, text in an MDI area) with none of
+its work. Medians of alternating runs.
 
     cmake --build --preset default --target quillora quillora-cli make_bench_journal quillora_minimal_window \
-        quillora_window_watch
+        quillora_text_windows quillora_window_watch
     bench/app/setup-baselines        # RedNotebook, which the project itself does not need
     bench/app/first_window.py [build/default]
 """
@@ -184,9 +185,14 @@ def main():
         ours_kb, ours_settled = memory(quillora, journals[3650][1], "Quillora - Bench")
         floor_kb, floor_settled = memory([os.path.join(build, "bench/app/quillora_minimal_window"), "--stay"], env,
                                          "Bare Qt window")
+        # A window of quillora's kind with none of its work: maximized, a menu bar, a status bar and an MDI area of
+        # two rich-text editors. Its backing store for the whole screen and the fonts that text needs are the
+        # toolkit's cost of what the first window shows.
+        kind_kb, kind_settled = memory([os.path.join(build, "bench/app/quillora_text_windows"), "--stay"], env,
+                                       "Qt text windows")
         if not shutil.which("rednotebook"):
             print("RedNotebook is not installed (bench/app/setup-baselines installs it): peak memory %d KB, a bare "
-                  "Qt window %d KB" % (ours_kb, floor_kb))
+                  "Qt window %d KB, Qt text windows %d KB" % (ours_kb, floor_kb, kind_kb))
             return
         home = os.path.join(folder, "home")
         os.mkdir(home)
@@ -199,6 +205,9 @@ def main():
                                                                           ours_settled / red_settled))
         print("a bare Qt window (the floor): %d KB, %d KB two seconds later  ratio to RedNotebook %.3f, %.3f"
               % (floor_kb, floor_settled, floor_kb / red_kb, floor_settled / red_settled))
+        print("Qt text windows, maximized (the floor of a window of this kind): %d KB, %d KB two seconds later  "
+              "ratio to RedNotebook %.3f, %.3f; ours to it %.2f"
+              % (kind_kb, kind_settled, kind_kb / red_kb, kind_settled / red_settled, ours_settled / kind_settled))
     finally:
         wm.terminate()
         xvfb.terminate()

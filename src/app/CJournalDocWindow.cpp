@@ -30,6 +30,8 @@
 #include <QTextDocumentFragment>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 // Calls then once, from the event loop, after the first paint of the widget it watches.
@@ -56,6 +58,12 @@ private:
     std::function<void()> m_then;
     bool m_done = false;
 };
+
+bool HoldsALetter(const QTextDocument& document)
+{
+    const QString text = document.toPlainText();
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetter(); });
+}
 
 } // namespace
 
@@ -268,8 +276,8 @@ void CJournalDocWindow::ExecuteCommand(int id)
 void CJournalDocWindow::ApplySpellingSetting()
 {
     const bool wanted = m_spellingAsYouType && m_spellingAsYouType();
-    // The dictionary is loaded once the entry has been shown: the first window does not wait for it, nor carry it
-    // before it is seen.
+    // The dictionary is loaded once the entry has been shown, and only when there is a word to mark: the first
+    // window does not wait for it, and a new day's empty entry does not carry it until the first word is typed.
     if (wanted && m_doc && m_view && !m_shown) {
         if (!m_waitingForPaint) {
             m_waitingForPaint = true;
@@ -280,6 +288,17 @@ void CJournalDocWindow::ApplySpellingSetting()
         }
         return;
     }
+    if (wanted && m_doc && !m_highlighter && !SpellChecker::IsSharedLoaded() && !HoldsALetter(*m_doc->Editor())) {
+        if (!m_waitingForWord)
+            m_waitingForWord = QObject::connect(m_doc->Editor(), &QTextDocument::contentsChanged, &m_context, [this] {
+                if (m_doc && HoldsALetter(*m_doc->Editor())) {
+                    QObject::disconnect(m_waitingForWord);
+                    ApplySpellingSetting();
+                }
+            });
+        return;
+    }
+    QObject::disconnect(m_waitingForWord);
     SpellChecker* checker = wanted ? SpellChecker::Shared(ProgramDirectory()) : nullptr;
     if (!checker || !m_doc) {
         delete m_highlighter;

@@ -91,8 +91,9 @@ private:
     std::function<bool()> m_spellingAsYouType;
     std::function<bool()> m_recoveryCopies;
     QPointer<SpellHighlighter> m_highlighter;
-    bool m_shown = false;           // the entry has been painted once
-    bool m_waitingForPaint = false; // for that first paint, to load the dictionary after it
+    bool m_shown = false;                     // the entry has been painted once
+    bool m_waitingForPaint = false;           // for that first paint, to load the dictionary after it
+    QMetaObject::Connection m_waitingForWord; // for the entry to hold a word, to load it then
     QtLocateDialogs m_locateDialogs;
     QtTransferDialogs m_transferDialogs;
     QtForeignTransferDialogs m_foreignDialogs;

@@ -122,6 +122,11 @@ SpellChecker* SpellChecker::Shared(const QString& programDirectory)
     return SharedInstance().get();
 }
 
+bool SpellChecker::IsSharedLoaded()
+{
+    return SharedLoaded();
+}
+
 void SpellChecker::ResetSharedForTesting()
 {
     SharedInstance().reset();

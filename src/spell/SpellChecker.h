@@ -40,6 +40,8 @@ public:
     // The checker for the program: the main dictionary of programDirectory with the user's and the shared words,
     // loaded once; nullptr when no main dictionary is installed.
     static SpellChecker* Shared(const QString& programDirectory);
+    // Whether Shared has loaded (or tried to load) the dictionary already.
+    static bool IsSharedLoaded();
     static void ResetSharedForTesting();
 
 private:

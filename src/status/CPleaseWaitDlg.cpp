@@ -51,12 +51,17 @@ QString CPleaseWaitDlg::Line2() const
 bool CPleaseWaitDlg::UpdateWaitText(const QString& text)
 {
     // Painting a new text costs a trip to the display: it is shown when the last one has been up a while, often
-    // enough to read. Input goes through at every call, so that a cancel counts at once.
+    // enough to read. Input goes through at a call a millisecond or more after the last that let it through, so
+    // that a cancel counts at once, while a scan calling thousands of times a second does not spend its time in
+    // the event loop.
     if ((!m_shown.isValid() || m_shown.elapsed() >= kTextEveryMs) && m_state.SetText(text)) {
         m_line2->setText(text);
         m_shown.start();
     }
-    QApplication::processEvents();
+    if (!m_inputSeen.isValid() || m_inputSeen.nsecsElapsed() >= kInputEveryNs) {
+        QApplication::processEvents();
+        m_inputSeen.start();
+    }
     if (m_state.TakeCancelReport())
         ReportCancel();
     return m_state.Cancelled();

@@ -37,10 +37,12 @@ private:
     void ReportCancel();
 
     static constexpr qint64 kTextEveryMs = 100;
+    static constexpr qint64 kInputEveryNs = 1'000'000;
 
     CUserPrompts* m_prompts;
     CWaitState m_state;
-    QElapsedTimer m_shown; // since the text in line 2 was shown
+    QElapsedTimer m_shown;     // since the text in line 2 was shown
+    QElapsedTimer m_inputSeen; // since input was last let through
     QLabel* m_line1;
     QLabel* m_line2;
     QPushButton* m_cancel;

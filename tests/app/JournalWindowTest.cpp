@@ -620,6 +620,11 @@ TEST_F(SpellingWindowTest, F7ChecksTheEntryAndTheContextMenuCorrectsAMarkedWord)
     CChildFrame* window = NewJournal(QStringLiteral("Notes"), QStringLiteral("notes.qlb"));
     ASSERT_NE(window, nullptr);
     CJournalView* view = View(window);
+    // A new day's empty entry, shown, has no word to mark: the dictionary waits for the first one typed.
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Frame()));
+    view->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(SpellChecker::IsSharedLoaded());
     QTest::keyClicks(view, QStringLiteral("the catt sat"));
     // The dictionary comes once the entry has been shown; then the word is marked.
     QTRY_VERIFY(!view->document()->firstBlock().layout()->formats().isEmpty());

@@ -262,8 +262,10 @@ TEST_F(StatusWindows, PleaseWaitReportsTwoCancelsOnce)
     EXPECT_TRUE(prompts.Messages().empty());
     testgui::SaveScreenshot(dlg->grab().toImage(), QStringLiteral("please-wait.png"));
 
-    // The press waits in the event queue until UpdateWaitText lets input through, and counts at once.
+    // The press waits in the event queue until UpdateWaitText lets input through (at a call a millisecond or more
+    // after the last that did), and counts at once.
     QTimer::singleShot(0, dlg->CancelButton(), [dlg] { QTest::mouseClick(dlg->CancelButton(), Qt::LeftButton); });
+    QTest::qSleep(2);
     EXPECT_TRUE(window.UpdateWaitText(QStringLiteral("Entries searched: 20")));
     ASSERT_EQ(prompts.MessageTexts(), QStringList{QStringLiteral("Operation cancelled.")});
     EXPECT_EQ(prompts.Messages()[0].icon, CUserPrompts::Icon::Information);
