@@ -6,8 +6,8 @@
 #include <QString>
 #include <QStringList>
 
-class QLocalServer;
-class QLocalSocket;
+class QSocketNotifier;
+class QTimer;
 
 // Keeps Quillora to one copy per user. The first copy listens on a local socket in the user's runtime folder
 // (user-only access); a later copy connects there, hands over the journals it was asked to open and exits.
@@ -41,7 +41,8 @@ public:
 
     // Becomes the running copy, or hands files (made absolute) to the copy that runs. A socket left behind by a
     // copy that crashed (one that refuses connections: nobody listens) is removed; a copy that listens but is slow
-    // to answer is NotAnswering, and its socket stays. Blocks for at most a few seconds while handing over.
+    // to answer is NotAnswering, and its socket stays. A path too long for a socket address is Failed. Blocks for at
+    // most a few seconds while handing over.
     Result Acquire(const QStringList& files);
     const QString& SocketPath() const { return m_path; }
 
@@ -59,11 +60,24 @@ private:
     };
     HandOverResult HandOver(const QStringList& files);
     void OnNewConnection();
-    void OnReadyRead(QLocalSocket* socket);
+    void OnReadyRead(int fd);
+    void Drop(int fd);
+
+    // A connection whose request has not come whole yet.
+    struct Pending
+    {
+        QSocketNotifier* notifier = nullptr;
+        QTimer* timer = nullptr;
+        QByteArray buffer;
+    };
 
     QString m_path;
-    QLocalServer* m_server = nullptr;
-    QHash<QLocalSocket*, QByteArray> m_buffers;
+    int m_listenFd = -1;
+    QSocketNotifier* m_listenNotifier = nullptr;
+    // The socket file as bound, so that only our own is removed at the end.
+    quint64 m_device = 0;
+    quint64 m_inode = 0;
+    QHash<int, Pending> m_pending;
 };
 
 // True when the peer of the connected local socket descriptor runs as this process's user.
