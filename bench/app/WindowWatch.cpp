@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 
 namespace {
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
     XSelectInput(display, root, SubstructureNotifyMask);
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     bool up = FindUp(display, root, name);
+    std::set<Window> clients;
     std::printf("ready\n");
     std::fflush(stdout);
     while (!up && std::chrono::steady_clock::now() < end) {
@@ -106,10 +108,22 @@ int main(int argc, char** argv)
         }
         XEvent event;
         XNextEvent(display, &event);
-        if (event.type == CreateNotify && event.xcreatewindow.parent == root)
+        if (event.type == CreateNotify && event.xcreatewindow.parent == root) {
             XSelectInput(display, event.xcreatewindow.window, SubstructureNotifyMask); // a frame: its client's map
-        else if (event.type == MapNotify)
-            up = FindUp(display, event.xmap.window, name, 1);
+        } else if (event.type == ReparentNotify && event.xreparent.parent != root) {
+            clients.insert(event.xreparent.window); // a client taken into a frame
+        } else if (event.type == MapNotify) {
+            // Only a frame or a client is looked into: a window manager maps a dozen decorations with each frame,
+            // and asking after each one's title would leave the watch behind the display.
+            const Window mapped = event.xmap.window;
+            if (event.xmap.event == root) {
+                for (Window client : clients)
+                    up = up || (TitleOf(display, client).find(name) != std::string::npos && Viewable(display, client));
+                up = up || FindUp(display, mapped, name, 1);
+            } else if (clients.count(mapped)) {
+                up = FindUp(display, mapped, name, 1);
+            }
+        }
     }
     if (up) {
         std::printf("up\n");

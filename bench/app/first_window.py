@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-r"""The GUI as a user starts it, under Xvfb with openbox: the time from launch until the journal's window is up,
-36,500 days beside 3,650; Locate from Enter to the Search Results beside quillora-cli locate; and the peak memory at the first window with 3,650 days (each program started as a user
+r"""The GUI as a user starts it, under Xvfb with openbox: the time from launch until the journal's window is up
+(reported by a watch on the display, not by polling), 36,500 days beside 3,650; Locate from Enter to the Search Results beside quillora-cli locate; and the peak memory at the first window with 3,650 days (each program started as a user
 starts it, its VmHWM read when its window appears and two seconds later, RedNotebook on the same entries), with a bare
 Qt window as the floor, and beside it a window of quillora's kind (maximized, text in an MDI area) with none of
 its work. Medians of alternating runs.
@@ -21,6 +21,8 @@ import tempfile
 import time
 
 RUNS = 3
+# The timings swing by a few milliseconds from run to run: more runs for them than for the memory readings.
+TIMED_RUNS = 9
 DISPLAY = ":93"
 
 
@@ -97,15 +99,40 @@ def main():
             journals[days] = (folder, dict(env, XDG_CONFIG_HOME=config, XDG_RUNTIME_DIR=os.path.join(folder, "run")))
         quillora = [os.path.join(build, "src/app/quillora")]
 
+        watcher = os.path.join(build, "bench/app/quillora_window_watch")
+
+        def watched(env, name, start):
+            """Runs start() once the window watch listens; the seconds until the window named name is up."""
+            watch = subprocess.Popen([watcher, name, "60"], env=env, stdout=subprocess.PIPE, text=True)
+            try:
+                if watch.stdout.readline().strip() != "ready":
+                    sys.exit("the window watch did not start")
+                begin = time.perf_counter()
+                start()
+                if watch.stdout.readline().strip() != "up":
+                    sys.exit("no window named %s" % name)
+                return time.perf_counter() - begin
+            finally:
+                watch.kill()
+                watch.wait()
+
         def ours(days):
-            return launch(quillora, journals[days][1], name="Quillora - Bench")
+            env = journals[days][1]
+            procs = []
+            try:
+                return watched(env, "Quillora - Bench", lambda: procs.append(
+                    subprocess.Popen(quillora, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)))
+            finally:
+                for proc in procs:
+                    proc.terminate()
+                    proc.wait()
 
         big, small = [], []
-        for _ in range(RUNS):
+        for _ in range(TIMED_RUNS):
             big.append(ours(36500))
             small.append(ours(3650))
-        t_big = statistics.median(t for t, _ in big)
-        t_small = statistics.median(t for t, _ in small)
+        t_big = statistics.median(big)
+        t_small = statistics.median(small)
         verdict = "ok" if t_big <= 1.1 * t_small else "ABOVE TARGET 1.10"
         print("open to window, 36,500 / 3,650 days        %7.1f ms %7.1f ms  ratio %.2f  %s"
               % (t_big * 1e3, t_small * 1e3, t_big / t_small, verdict))
@@ -117,8 +144,6 @@ def main():
 
         def xdo(*args):
             subprocess.run(["xdotool"] + list(args), env=benv, check=True, stdout=subprocess.DEVNULL)
-
-        watcher = os.path.join(build, "bench/app/quillora_window_watch")
 
         def gui_locate():
             proc = subprocess.Popen(quillora, env=benv, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -133,19 +158,7 @@ def main():
                 xdo("type", word)
                 # The watch listens to the display and says the moment the window is up: polling would add its
                 # interval to our side only.
-                watch = subprocess.Popen([watcher, "Search Results", "60"], env=benv, stdout=subprocess.PIPE,
-                                         text=True)
-                try:
-                    if watch.stdout.readline().strip() != "ready":
-                        sys.exit("the window watch did not start")
-                    start = time.perf_counter()
-                    xdo("key", "Return")
-                    if watch.stdout.readline().strip() != "up":
-                        sys.exit("no Search Results")
-                    return time.perf_counter() - start
-                finally:
-                    watch.kill()
-                    watch.wait()
+                return watched(benv, "Search Results", lambda: xdo("key", "Return"))
             finally:
                 proc.kill()
                 proc.wait()
@@ -157,7 +170,7 @@ def main():
             return time.perf_counter() - start
 
         g, c = [], []
-        for _ in range(RUNS):
+        for _ in range(TIMED_RUNS):
             g.append(gui_locate())
             c.append(cli_locate())
         g, c = statistics.median(g), statistics.median(c)
