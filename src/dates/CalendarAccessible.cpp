@@ -1,5 +1,6 @@
 #include "dates/CalendarAccessible.h"
 
+#include "base/AccessibleLeaf.h"
 #include "dates/CCalendarWnd.h"
 #include "dates/DateText.h"
 
@@ -7,21 +8,14 @@
 
 namespace {
 
-class DayAccessible : public QAccessibleInterface
+class DayAccessible : public CAccessibleLeaf
 {
 public:
     DayAccessible(const CalendarAccessible* parent, int cell) : m_parent(parent), m_cell(cell) {}
 
     bool isValid() const override { return m_parent->isValid(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_parent->window(); }
     QAccessibleInterface* parent() const override { return const_cast<CalendarAccessible*>(m_parent); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
-    void setText(QAccessible::Text, const QString&) override {}
 
     QString text(QAccessible::Text t) const override
     {

@@ -1,5 +1,6 @@
 #include "locate/CDataList.h"
 
+#include "base/AccessibleLeaf.h"
 #include "xbase/Table.h"
 
 #include <QAccessible>
@@ -45,20 +46,13 @@ private:
     mutable std::vector<QAccessibleInterface*> m_rows;
 };
 
-class DataRowAccessible : public QAccessibleInterface
+class DataRowAccessible : public CAccessibleLeaf
 {
 public:
     DataRowAccessible(const DataListAccessible* list, int row) : m_list(list), m_row(row) {}
     bool isValid() const override { return m_list->isValid(); }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return m_list->window(); }
     QAccessibleInterface* parent() const override { return const_cast<DataListAccessible*>(m_list); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessible::Role role() const override { return QAccessible::ListItem; }
-    void setText(QAccessible::Text, const QString&) override {}
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name)

@@ -1,5 +1,7 @@
 #include "review/PaintedItems.h"
 
+#include "base/AccessibleLeaf.h"
+
 #include <QAccessibleWidget>
 #include <QWidget>
 
@@ -12,7 +14,7 @@ CPaintedItems* ItemsOf(QObject* object)
     return dynamic_cast<CPaintedItems*>(object);
 }
 
-class CPaintedItemAccessible : public QAccessibleInterface
+class CPaintedItemAccessible : public CAccessibleLeaf
 {
 public:
     CPaintedItemAccessible(QWidget* widget, int index) : m_widget(widget), m_index(index) {}
@@ -22,20 +24,13 @@ public:
         CPaintedItems* items = ItemsOf(m_widget);
         return items && m_index < items->ItemCount();
     }
-    QObject* object() const override { return nullptr; }
-    QWindow* window() const override { return parent() ? parent()->window() : nullptr; }
-    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
     QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(m_widget); }
-    QAccessibleInterface* child(int) const override { return nullptr; }
-    int childCount() const override { return 0; }
-    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
     QString text(QAccessible::Text t) const override
     {
         if (t != QAccessible::Name || !isValid())
             return {};
         return ItemsOf(m_widget)->ItemText(m_index);
     }
-    void setText(QAccessible::Text, const QString&) override {}
     QRect rect() const override
     {
         if (!isValid())
