@@ -73,47 +73,15 @@ Status MemoFile::CheckBlock(std::uint32_t block, std::uint32_t& length) const
     return Status::Ok();
 }
 
-Status MemoFile::Read(std::uint32_t block, std::string& out) const
-{
-    out.clear();
-    const std::uint64_t at = static_cast<std::uint64_t>(block) * m_blockSize;
-    if (at < kHeaderSize || at + kBlockHeaderSize > m_file.size())
-        return Status::Corrupt(m_file.path() + ": memo block " + std::to_string(block) + " outside the file");
-    // One read for the header and the first bytes; a second only for a memo longer than the last one.
-    const std::size_t first =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockHeaderSize + m_readGuess, m_file.size() - at));
-    out.resize(first);
-    Result<std::size_t> got = m_file.ReadSome(at, out.data(), first);
-    if (!got)
-        return got.status();
-    if (*got < kBlockHeaderSize)
-        return Status::Corrupt(m_file.path() + ": truncated memo block");
-    const std::uint32_t length = DecodeBE32(U(out.data()) + 4);
-    if (at + kBlockHeaderSize + length > m_file.size())
-        return Status::Corrupt(m_file.path() + ": memo at block " + std::to_string(block) + " longer than the file");
-    const std::size_t have = *got - kBlockHeaderSize;
-    m_readGuess = std::clamp<std::size_t>(length, 64, kMaxGuess);
-    if (length <= have) {
-        out.erase(0, kBlockHeaderSize);
-        out.resize(length);
-        return Status::Ok();
-    }
-    std::string whole(length, '\0');
-    std::memcpy(whole.data(), out.data() + kBlockHeaderSize, have);
-    if (Status s = m_file.ReadExact(at + kBlockHeaderSize + have, whole.data() + have, length - have); !s)
-        return s;
-    out = std::move(whole);
-    return Status::Ok();
-}
-
-Status MemoFile::ReadPrefix(std::uint32_t block, std::size_t maxBytes, std::string& out, std::uint32_t& length) const
+Status MemoFile::ReadHead(std::uint32_t block, std::size_t want, std::string& out, std::uint32_t& length,
+                          std::size_t& have) const
 {
     out.clear();
     const std::uint64_t at = static_cast<std::uint64_t>(block) * m_blockSize;
     if (at < kHeaderSize || at + kBlockHeaderSize > m_file.size())
         return Status::Corrupt(m_file.path() + ": memo block " + std::to_string(block) + " outside the file");
     const std::size_t first =
-        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockHeaderSize + maxBytes, m_file.size() - at));
+        static_cast<std::size_t>(std::min<std::uint64_t>(kBlockHeaderSize + want, m_file.size() - at));
     out.resize(first);
     Result<std::size_t> got = m_file.ReadSome(at, out.data(), first);
     if (!got)
@@ -123,8 +91,39 @@ Status MemoFile::ReadPrefix(std::uint32_t block, std::size_t maxBytes, std::stri
     length = DecodeBE32(U(out.data()) + 4);
     if (at + kBlockHeaderSize + length > m_file.size())
         return Status::Corrupt(m_file.path() + ": memo at block " + std::to_string(block) + " longer than the file");
+    have = *got - kBlockHeaderSize;
+    return Status::Ok();
+}
+
+Status MemoFile::Read(std::uint32_t block, std::string& out) const
+{
+    // One read for the header and the first bytes; a second only for a memo longer than the last one.
+    std::uint32_t length = 0;
+    std::size_t have = 0;
+    if (Status s = ReadHead(block, m_readGuess, out, length, have); !s)
+        return s;
+    m_readGuess = std::clamp<std::size_t>(length, 64, kMaxGuess);
+    if (length <= have) {
+        out.erase(0, kBlockHeaderSize);
+        out.resize(length);
+        return Status::Ok();
+    }
+    std::string whole(length, '\0');
+    std::memcpy(whole.data(), out.data() + kBlockHeaderSize, have);
+    const std::uint64_t rest = static_cast<std::uint64_t>(block) * m_blockSize + kBlockHeaderSize + have;
+    if (Status s = m_file.ReadExact(rest, whole.data() + have, length - have); !s)
+        return s;
+    out = std::move(whole);
+    return Status::Ok();
+}
+
+Status MemoFile::ReadPrefix(std::uint32_t block, std::size_t maxBytes, std::string& out, std::uint32_t& length) const
+{
+    std::size_t have = 0;
+    if (Status s = ReadHead(block, maxBytes, out, length, have); !s)
+        return s;
     out.erase(0, kBlockHeaderSize);
-    out.resize(std::min<std::size_t>({out.size(), *got - kBlockHeaderSize, length}));
+    out.resize(std::min<std::size_t>(have, length));
     return Status::Ok();
 }
 

@@ -48,6 +48,10 @@ public:
 
 private:
     Status CheckBlock(std::uint32_t block, std::uint32_t& length) const;
+    // Reads the memo header at block and up to `want` bytes after it into out (header included); length is the
+    // memo's, have the bytes of it read.
+    Status ReadHead(std::uint32_t block, std::size_t want, std::string& out, std::uint32_t& length,
+                    std::size_t& have) const;
     Status WriteAt(std::uint32_t block, std::string_view bytes);
     Status SetNextFree(std::uint32_t next);
 
