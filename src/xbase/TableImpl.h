@@ -111,6 +111,9 @@ struct Table::Impl
     std::vector<TagSpec> freshTags;
     std::string oldIndexKeptAs;
     Status ReplaceIndex(const std::string& oldIndex);
+    // Builds the index of every record under a temporary name beside cdxPath and puts it in place (the file there
+    // moved to keptAs first, when given), then reads its tags.
+    Status WriteIndexInPlace(const std::string& keptAs);
     Status CheckTrailingRecords(bool& rebuild);
     bool WholeTrailingRecord(std::string_view r) const;
     OpenRepairs repairs;

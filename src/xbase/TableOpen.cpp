@@ -198,28 +198,8 @@ Status Table::Impl::OpenCompanions(bool& rebuildIndex, const TableFiles* found)
             if (!t.usable && !readOnly)
                 return Status::Unsupported(cdxPath + ": tag " + t.name + " (" + t.expression +
                                            ") cannot be kept up to date by this engine");
-        if (rebuildIndex) {
-            const std::string temp = cdxPath + kNewSuffix;
-            if (Status s = RemoveFile(temp); !s)
-                return s;
-            Result<File> nf = File::Create(temp);
-            if (!nf)
-                return nf.status();
-            cdx::PageFile out(std::move(*nf));
-            if (Status s = BuildIndex(out, hdr.count, dbf, hdr); !s) {
-                (void)RemoveFile(temp);
-                return s;
-            }
-            if (Status s = out.file().Sync(); !s)
-                return s;
-            if (Status s = RenameFile(temp, cdxPath); !s)
-                return s;
-            (void)SyncFolderOf(cdxPath);
-            cdx = std::make_unique<cdx::PageFile>(std::move(out.file()));
-            if (Status s = LoadTags(); !s)
-                return s;
-            repairs.indexRebuilt = true;
-        }
+        if (rebuildIndex)
+            return WriteIndexInPlace({});
     }
     return Status::Ok();
 }
@@ -503,6 +483,11 @@ Status Table::Impl::ReplaceIndex(const std::string& oldIndex)
         return fresh.status();
     tags = std::move(*fresh);
     cdxPath = oldIndex.empty() ? NamesFor(dbfPath).cdx : oldIndex;
+    return WriteIndexInPlace(oldIndex.empty() ? std::string() : oldIndexKeptAs);
+}
+
+Status Table::Impl::WriteIndexInPlace(const std::string& keptAs)
+{
     const std::string temp = cdxPath + kNewSuffix;
     if (Status s = RemoveFile(temp); !s)
         return s;
@@ -516,8 +501,8 @@ Status Table::Impl::ReplaceIndex(const std::string& oldIndex)
     }
     if (Status s = out.file().Sync(); !s)
         return s;
-    if (!oldIndex.empty() && !oldIndexKeptAs.empty())
-        if (Status s = RenameFile(oldIndex, oldIndexKeptAs); !s)
+    if (!keptAs.empty())
+        if (Status s = RenameFile(cdxPath, keptAs); !s)
             return s;
     if (Status s = RenameFile(temp, cdxPath); !s)
         return s;
