@@ -3,6 +3,7 @@
 #include "locate/LocateTestJournal.h"
 #include "store/CJournalStore.h"
 #include "store/MemoCipher.h"
+#include "support/ScopedEnv.h"
 #include "support/SealedJournals.h"
 #include "support/TestFiles.h"
 
@@ -22,29 +23,6 @@ using locatetest::ResultRows;
 using locatetest::TestJournal;
 
 namespace {
-
-// Sets an environment variable for the life of the object, then puts back what was there.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
 
 mode_t ModeOf(const QString& path)
 {
@@ -116,7 +94,7 @@ protected:
 
     sealed::CheapKeys m_cheap;
     QTemporaryDir m_runtime;
-    ScopedEnv m_env{"XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path())};
+    testfiles::ScopedEnv m_env{"XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path())};
     TestJournal plain;
     TestJournal encrypted;
 };
@@ -233,8 +211,8 @@ TEST_F(EncryptedLocateTest, WithoutAPrivateFolderNothingIsSearchedOrWritten)
     ASSERT_TRUE(testfiles::WriteAll(QDir(temp.path()).filePath("runtime-" + QString::fromLocal8Bit(user->pw_name)),
                                     "not a folder"));
     {
-        ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
-        ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
+        testfiles::ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
+        testfiles::ScopedEnv tmp("TMPDIR", QFile::encodeName(temp.path()));
         ASSERT_TRUE(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
         EXPECT_FALSE(SearchJournal(encrypted.Doc(), AllWords("rain"), encrypted.Prompts()));
     }
@@ -244,7 +222,7 @@ TEST_F(EncryptedLocateTest, WithoutAPrivateFolderNothingIsSearchedOrWritten)
     for (const QString& folder : {open.path(), temp.path(), encrypted.Folder(), m_runtime.path()})
         EXPECT_TRUE(QDir(folder).entryList({"QRS*"}, QDir::Files).isEmpty()) << folder.toStdString();
     // The plain journal does not need one.
-    ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
+    testfiles::ScopedEnv runtime("XDG_RUNTIME_DIR", QFile::encodeName(open.path()));
     EXPECT_TRUE(SearchJournal(plain.Doc(), AllWords("rain"), plain.Prompts()));
 }
 

@@ -4,6 +4,7 @@
 #include "locate/SearchResultTable.h"
 #include "rtf/EntryText.h"
 #include "store/CJournalStore.h"
+#include "support/ScopedEnv.h"
 #include "support/TestFiles.h"
 
 #include <QDir>
@@ -200,29 +201,6 @@ TEST_F(LocateSearchTest, AnEntryThatCannotBeReadIsCountedAndSkipped)
     EXPECT_EQ(prompts.MessageTexts(), QStringList{"1 entry could not be read and was not searched."});
 }
 
-// Sets an environment variable for the life of the object.
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const QByteArray& value)
-        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
-    {
-        qputenv(name, value);
-    }
-    ~ScopedEnv()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
-
 // The journal's folder cannot take the result table (here a folder stands where its index would go, as a full or
 // read-only disk refuses the files): the search runs with its table in the private runtime folder, or without one
 // in the program's 0700 folder of state.
@@ -245,9 +223,10 @@ TEST_F(LocateSearchTest, AFolderThatCannotTakeTheResultTableSearchesThroughAPriv
     ASSERT_NE(user, nullptr);
     ASSERT_TRUE(testfiles::WriteAll(home.filePath("tmp/runtime-" + QString::fromLocal8Bit(user->pw_name)), "no"));
     for (const auto& c : cases) {
-        ScopedEnv run("XDG_RUNTIME_DIR", QFile::encodeName(c.haveRuntime ? runtime.path() : home.filePath("open")));
-        ScopedEnv tmp("TMPDIR", QFile::encodeName(home.filePath("tmp")));
-        ScopedEnv state("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
+        testfiles::ScopedEnv run("XDG_RUNTIME_DIR",
+                                 QFile::encodeName(c.haveRuntime ? runtime.path() : home.filePath("open")));
+        testfiles::ScopedEnv tmp("TMPDIR", QFile::encodeName(home.filePath("tmp")));
+        testfiles::ScopedEnv state("XDG_STATE_HOME", QFile::encodeName(home.filePath(QStringLiteral("state"))));
         TestJournal other;
         ASSERT_TRUE(other.Write({{"19980304", "Went skating."}}));
         ASSERT_TRUE(QDir(other.Folder()).mkdir(QStringLiteral("QRS}{1.cdx")));
