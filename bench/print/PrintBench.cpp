@@ -9,7 +9,7 @@
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
-#include "support/SilentPrompts.h"
+#include "support/BenchJournal.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -69,21 +69,15 @@ QString JournalOf(int days)
     static std::map<int, QString> made;
     if (const auto it = made.find(days); it != made.end())
         return it->second;
-    SilentPrompts prompts;
-    CJournalStore store(prompts);
     const QString path = dir.filePath(QStringLiteral("journal%1.qlb").arg(days));
-    if (!store.CreateJournal(path) || !store.Header().SetName(QStringLiteral("Bench")) || !store.WriteHeader())
-        std::abort();
-    auto table = EntriesTable::Open(store.BasePath());
-    if (!table.ok())
-        std::abort();
-    const QByteArray rtf = EntryRtf();
-    JournalDate day(1950, 1, 1);
-    for (int i = 0; i < days; ++i, day += 1)
-        if (!(*table)->WriteEntry(FormatDateKey(day), rtf).ok())
-            std::abort();
-    if (!(*table)->Close().ok())
-        std::abort();
+    MakeBenchJournal(path, [days](EntriesTable& table) {
+        const QByteArray rtf = EntryRtf();
+        JournalDate day(1950, 1, 1);
+        for (int i = 0; i < days; ++i, day += 1)
+            if (!table.WriteEntry(FormatDateKey(day), rtf).ok())
+                return false;
+        return true;
+    });
     return made[days] = path;
 }
 

@@ -8,7 +8,7 @@
 #include "rtf/RtfReader.h"
 #include "rtf/RtfWriter.h"
 #include "store/CJournalStore.h"
-#include "support/SilentPrompts.h"
+#include "support/BenchJournal.h"
 
 #include <QFile>
 #include <QGuiApplication>
@@ -77,15 +77,10 @@ QString JournalOf(int rows)
     static std::map<int, QString> made;
     if (const auto it = made.find(rows); it != made.end())
         return it->second;
-    SilentPrompts prompts;
-    CJournalStore store(prompts);
     const QString path = dir.filePath(QStringLiteral("journal%1.qlb").arg(rows));
-    if (!store.CreateJournal(path) || !store.Header().SetName(QStringLiteral("Bench")) || !store.WriteHeader())
-        std::abort();
-    auto table = EntriesTable::Open(store.BasePath());
-    if (!table.ok() || !(*table)->WriteEntry(QStringLiteral("20240301"), TableRtf(rows)).ok() ||
-        !(*table)->Close().ok())
-        std::abort();
+    MakeBenchJournal(path, [rows](EntriesTable& table) {
+        return table.WriteEntry(QStringLiteral("20240301"), TableRtf(rows)).ok();
+    });
     return made[rows] = path;
 }
 
