@@ -223,3 +223,17 @@ std::optional<QString> DateArgument(const QString& text, CliIo& io)
     io.PrintError(QStringLiteral("'%1' is not a date (write YYYYMMDD or YYYY-MM-DD, from year 100 on).").arg(text));
     return std::nullopt;
 }
+
+bool DateRangeOptions(const QCommandLineParser& parser, CliIo& io, const QCommandLineOption& fromOption, QString& from,
+                      const QCommandLineOption& toOption, QString& to)
+{
+    for (auto [option, key] : {std::pair{&fromOption, &from}, std::pair{&toOption, &to}}) {
+        if (!parser.isSet(*option))
+            continue;
+        const std::optional<QString> date = DateArgument(parser.value(*option), io);
+        if (!date)
+            return false;
+        *key = *date;
+    }
+    return true;
+}

@@ -144,6 +144,10 @@ int DamagedSummaryFailure(const DamagedEntries& damaged, CliIo& io);
 // A date on the command line: a key YYYYMMDD or an ISO date YYYY-MM-DD naming a day a journal can hold. The
 // key, or nullopt after printing why not.
 std::optional<QString> DateArgument(const QString& text, CliIo& io);
+// The days of a range's two options (--from, --to) as keys into from and to, each left as it is when its option is
+// not given; false, after printing why, when one of them is not a date.
+bool DateRangeOptions(const QCommandLineParser& parser, CliIo& io, const QCommandLineOption& fromOption, QString& from,
+                      const QCommandLineOption& toOption, QString& to);
 
 // The text of a stored entry: RTF as its plain text, anything else as a text file.
 QString EntryTextOf(const QByteArray& memo);

@@ -64,17 +64,12 @@ protected:
         }
         if (parser.isSet(kFrom) || parser.isSet(kTo)) {
             m_criteria.range = 1;
-            m_criteria.startDate = JournalDate::FirstJournalDay();
-            m_criteria.endDate = JournalDate::LastJournalDay();
-            for (auto [option, day] :
-                 {std::pair{&kFrom, &m_criteria.startDate}, std::pair{&kTo, &m_criteria.endDate}}) {
-                if (!parser.isSet(*option))
-                    continue;
-                const auto key = DateArgument(parser.value(*option), io);
-                if (!key)
-                    return kExitUsage;
-                *day = DateFromKey(*key);
-            }
+            QString from = FormatDateKey(JournalDate::FirstJournalDay());
+            QString to = FormatDateKey(JournalDate::LastJournalDay());
+            if (!DateRangeOptions(parser, io, kFrom, from, kTo, to))
+                return kExitUsage;
+            m_criteria.startDate = DateFromKey(from);
+            m_criteria.endDate = DateFromKey(to);
         }
         return kExitOk;
     }

@@ -65,20 +65,12 @@ std::optional<PrintOptions> OptionsFrom(const QCommandLineParser& parser, CliIo&
     options.what = PrintOptions::EntireJournal;
     if (parser.isSet(kFrom) || parser.isSet(kTo)) {
         options.what = PrintOptions::DateRange;
-        options.startDate = JournalDate(100, 1, 1);
-        options.endDate = JournalDate(9999, 12, 31);
-        if (parser.isSet(kFrom)) {
-            const std::optional<QString> key = DateArgument(parser.value(kFrom), io);
-            if (!key)
-                return std::nullopt;
-            options.startDate = DateFromKey(*key);
-        }
-        if (parser.isSet(kTo)) {
-            const std::optional<QString> key = DateArgument(parser.value(kTo), io);
-            if (!key)
-                return std::nullopt;
-            options.endDate = DateFromKey(*key);
-        }
+        QString from = FormatDateKey(JournalDate(100, 1, 1));
+        QString to = FormatDateKey(JournalDate(9999, 12, 31));
+        if (!DateRangeOptions(parser, io, kFrom, from, kTo, to))
+            return std::nullopt;
+        options.startDate = DateFromKey(from);
+        options.endDate = DateFromKey(to);
     }
     if (parser.isSet(kStartPage)) {
         bool ok = false;

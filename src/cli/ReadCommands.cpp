@@ -178,14 +178,8 @@ protected:
 
     int Prepare(const QCommandLineParser& parser, CliIo& io) override
     {
-        for (auto [option, key] : {std::pair{&kFrom, &m_from}, std::pair{&kTo, &m_to}}) {
-            if (!parser.isSet(*option))
-                continue;
-            const auto date = DateArgument(parser.value(*option), io);
-            if (!date)
-                return kExitUsage;
-            *key = *date;
-        }
+        if (!DateRangeOptions(parser, io, kFrom, m_from, kTo, m_to))
+            return kExitUsage;
         return kExitOk;
     }
 
